@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+
+// System-wide hot keys. A combination another application holds is refused.
+namespace platform {
+
+class HotKeys {
+public:
+    virtual ~HotKeys() = default;
+    // The handler of every press of a registered hot key; it may run inside event dispatch.
+    virtual void installHandler(std::function<void()> onPressed) = 0;
+    // Registers keyCode (platform/Keys.h) with a hot-key modifier mask. Returns 0 on success
+    // and stores a reference in ref; any other value is the refusal.
+    virtual int registerHotKey(int keyCode, quint32 modifiers, quint64& ref) = 0;
+    virtual void unregisterHotKey(quint64 ref) = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Accessibility.h"
+#include "Clock.h"
+#include "Defaults.h"
+#include "Dialogs.h"
+#include "FileManager.h"
+#include "HotKeys.h"
+#include "KeyEvents.h"
+#include "Log.h"
+#include "LoginItem.h"
+#include "Notifications.h"
+#include "Pasteboard.h"
+#include "Paths.h"
+#include "TextRecognition.h"
+#include "Workspace.h"
+
+// Every operating-system service the program reaches, in one aggregate handed to the objects
+// that need them. Two implementations exist: the desktop one (X11, D-Bus, Tesseract) that the
+// program runs on, and the in-process memory one that tests run on.
+namespace platform {
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    virtual Clock& clock() = 0;
+    virtual Defaults& defaults() = 0;
+    virtual Log& log() = 0;
+    virtual Paths& paths() = 0;
+    virtual Pasteboard& pasteboard() = 0;
+    virtual Workspace& workspace() = 0;
+    virtual Accessibility& accessibility() = 0;
+    virtual KeyEvents& keyEvents() = 0;
+    virtual HotKeys& hotKeys() = 0;
+    virtual Notifications& notifications() = 0;
+    virtual LoginItem& loginItem() = 0;
+    virtual Dialogs& dialogs() = 0;
+    virtual FileManager& fileManager() = 0;
+    virtual TextRecognitionEngine& textRecognition() = 0;
+
+    // The platform the shared() instances are built on. The entry point installs the desktop
+    // platform before anything else; using current() before that is a programming error.
+    static Platform& current();
+    static void install(Platform* platform);
+};
+
+} // namespace platform

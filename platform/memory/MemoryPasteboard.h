@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+#include <QMap>
+
+namespace platform {
+
+// An in-process clipboard with the real one's contract: every write moves the change count on,
+// reads never do. A test puts content on it as another application would, with copy().
+class MemoryPasteboard final : public Pasteboard {
+public:
+    qint64 changeCount() override { return m_changeCount; }
+    QStringList types() override;
+    std::optional<QString> string(const QString& type) override;
+    std::optional<QByteArray> data(const QString& type) override;
+    QList<QUrl> fileURLs() override;
+    bool canReadFileURLs() override { return !fileURLs().isEmpty(); }
+
+    void clearContents() override;
+    void setString(const QString& value, const QString& type) override;
+    void setData(const QByteArray& value, const QString& type) override;
+    void writeFileURLs(const QList<QUrl>& urls) override;
+
+    // Another application copies: the content is replaced in one change.
+    void copy(const QMap<QString, QByteArray>& content);
+    void copyText(const QString& text);
+    void copyFiles(const QList<QUrl>& urls);
+
+    // Fires the handlers a real clipboard would call.
+    void announceChange() { if (m_changeHandler) m_changeHandler(); }
+    void loseOwner();
+
+    // What the last writes of this process put there, in order: (type, bytes).
+    QList<std::pair<QString, QByteArray>> writes;
+    int reads { 0 };
+
+private:
+    qint64 m_changeCount { 1 };
+    QList<std::pair<QString, QByteArray>> m_content; // in the order written
+    QList<QUrl> m_urls;
+};
+
+} // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/ValueDefaults.h"
+#include "platform/memory/MemoryClock.h"
+#include "platform/memory/MemoryLog.h"
+#include "platform/memory/MemoryPasteboard.h"
+#include "platform/memory/MemoryPaths.h"
+#include "platform/memory/MemoryServices.h"
+#include "platform/memory/MemoryWorkspace.h"
+
+namespace platform {
+
+// The second platform: every service in process, set up and inspected by tests. It is no mock
+// of the code under test; it keeps the contracts of the desktop services.
+class MemoryPlatform final : public Platform {
+public:
+    explicit MemoryPlatform(QString root = QDir::tempPath()) : m_paths(std::move(root)) { }
+
+    MemoryClock& clock() override { return m_clock; }
+    ValueDefaults& defaults() override { return m_defaults; }
+    MemoryLog& log() override { return m_log; }
+    MemoryPaths& paths() override { return m_paths; }
+    MemoryPasteboard& pasteboard() override { return m_pasteboard; }
+    MemoryWorkspace& workspace() override { return m_workspace; }
+    MemoryAccessibility& accessibility() override { return m_accessibility; }
+    MemoryKeyEvents& keyEvents() override { return m_keyEvents; }
+    MemoryHotKeys& hotKeys() override { return m_hotKeys; }
+    MemoryNotifications& notifications() override { return m_notifications; }
+    MemoryLoginItem& loginItem() override { return m_loginItem; }
+    MemoryDialogs& dialogs() override { return m_dialogs; }
+    MemoryFileManager& fileManager() override { return m_fileManager; }
+    MemoryTextRecognition& textRecognition() override { return m_textRecognition; }
+
+private:
+    MemoryClock m_clock;
+    ValueDefaults m_defaults;
+    MemoryLog m_log;
+    MemoryPaths m_paths;
+    MemoryPasteboard m_pasteboard;
+    MemoryWorkspace m_workspace;
+    MemoryAccessibility m_accessibility;
+    MemoryKeyEvents m_keyEvents;
+    MemoryHotKeys m_hotKeys;
+    MemoryNotifications m_notifications;
+    MemoryLoginItem m_loginItem;
+    MemoryDialogs m_dialogs;
+    MemoryFileManager m_fileManager;
+    MemoryTextRecognition m_textRecognition;
+};
+
+} // namespace platform

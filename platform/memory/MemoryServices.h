@@ -1,0 +1,227 @@
+#pragma once
+
+// The smaller in-process services: each does what a test sets and records what was asked.
+
+#include "platform/Accessibility.h"
+#include "platform/Dialogs.h"
+#include "platform/FileManager.h"
+#include "platform/HotKeys.h"
+#include "platform/KeyEvents.h"
+#include "platform/LoginItem.h"
+#include "platform/Notifications.h"
+#include "platform/TextRecognition.h"
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QSet>
+
+#include <functional>
+
+namespace platform {
+
+class MemoryAccessibility final : public Accessibility {
+public:
+    bool isTrusted() override { return trusted; }
+    bool requestTrust() override { ++prompts; return trusted; }
+    std::optional<QString> focusedElementRole(qint64 processId) override { return focusedRole; }
+
+    bool trusted { true };
+    int prompts { 0 };
+    std::optional<QString> focusedRole;
+};
+
+class MemoryKeyEvents final : public KeyEvents {
+public:
+    bool post(const KeyEvent& event) override { posted.append(event); return true; }
+    bool installTap(std::function<bool(TapEventType, const KeyEvent&)> handler) override
+    {
+        if (refuseTap)
+            return false;
+        m_tap = std::move(handler);
+        tapEnabled = true;
+        return true;
+    }
+    bool hasTap() const override { return bool(m_tap); }
+    void enableTap() override { tapEnabled = true; }
+    void removeTap() override { m_tap = nullptr; tapEnabled = false; }
+
+    // Sends a key press through the tap as the session would; true when it was passed on.
+    bool press(const KeyEvent& event, TapEventType type = TapEventType::keyDown)
+    {
+        return !m_tap || m_tap(type, event);
+    }
+
+    QList<KeyEvent> posted;
+    bool refuseTap { false };
+    bool tapEnabled { false };
+
+private:
+    std::function<bool(TapEventType, const KeyEvent&)> m_tap;
+};
+
+class MemoryHotKeys final : public HotKeys {
+public:
+    struct Combination {
+        int keyCode;
+        quint32 modifiers;
+        bool operator==(const Combination&) const = default;
+    };
+
+    void installHandler(std::function<void()> onPressed) override { m_handler = std::move(onPressed); ++handlerInstalls; }
+    int registerHotKey(int keyCode, quint32 modifiers, quint64& ref) override
+    {
+        if (taken.contains({ keyCode, modifiers }))
+            return -9878; // eventHotKeyExistsErr
+        ref = ++m_nextRef;
+        registered[ref] = { keyCode, modifiers };
+        return 0;
+    }
+    void unregisterHotKey(quint64 ref) override { registered.remove(ref); }
+
+    // The user presses the combination: the handler runs when it is registered.
+    bool press(int keyCode, quint32 modifiers)
+    {
+        for (const Combination& c : registered)
+            if (c == Combination { keyCode, modifiers } && m_handler) {
+                m_handler();
+                return true;
+            }
+        return false;
+    }
+
+    QList<Combination> taken;
+    QMap<quint64, Combination> registered;
+    int handlerInstalls { 0 };
+
+private:
+    std::function<void()> m_handler;
+    quint64 m_nextRef { 0 };
+};
+
+class MemoryNotifications final : public Notifications {
+public:
+    void requestAuthorization(std::function<void(bool)> answer) override { ++authorizationRequests; answer(authorized); }
+    void add(const Notification& notification) override
+    {
+        delivered.removeIf([&](const Notification& n) { return n.identifier == notification.identifier; });
+        delivered.append(notification);
+        ++posts;
+    }
+    void removeDelivered(const QString& identifier) override
+    {
+        delivered.removeIf([&](const Notification& n) { return n.identifier == identifier; });
+        removals.append(identifier);
+    }
+    void setClickHandler(std::function<void(const QString&)> handler) override { m_click = std::move(handler); }
+
+    void click(const QString& identifier) { if (m_click) m_click(identifier); }
+    bool hasClickHandler() const { return bool(m_click); }
+
+    bool authorized { true };
+    int authorizationRequests { 0 };
+    int posts { 0 };
+    QList<Notification> delivered;
+    QStringList removals;
+
+private:
+    std::function<void(const QString&)> m_click;
+};
+
+class MemoryLoginItem final : public LoginItem {
+public:
+    LoginItemStatus status() override { return current; }
+    std::optional<QString> registerItem() override
+    {
+        ++registrations;
+        if (registerError)
+            return registerError;
+        current = approvalNeeded ? LoginItemStatus::requiresApproval : LoginItemStatus::enabled;
+        return std::nullopt;
+    }
+    std::optional<QString> unregisterItem() override
+    {
+        ++unregistrations;
+        if (unregisterError)
+            return unregisterError;
+        current = LoginItemStatus::notRegistered;
+        return std::nullopt;
+    }
+
+    LoginItemStatus current { LoginItemStatus::notRegistered };
+    bool approvalNeeded { false };
+    std::optional<QString> registerError;
+    std::optional<QString> unregisterError;
+    int registrations { 0 };
+    int unregistrations { 0 };
+};
+
+class MemoryDialogs final : public Dialogs {
+public:
+    // Answers alerts from the front of answers (alertFirstButton + index), else the first button.
+    int run(const Alert& alert) override
+    {
+        alerts.append(alert);
+        return answers.isEmpty() ? alertFirstButton : answers.takeFirst();
+    }
+    void showError(const QString& description) override { errors.append(description); }
+    std::optional<QStringList> chooseApplications(const QString& startFolder, const QString& message,
+                                                  const QString& prompt) override
+    {
+        chooserCalls.append({ startFolder, message, prompt });
+        return chosenApplications;
+    }
+
+    QList<int> answers;
+    QList<Alert> alerts;
+    QStringList errors;
+    std::optional<QStringList> chosenApplications;
+    QList<QStringList> chooserCalls;
+};
+
+class MemoryFileManager final : public FileManager {
+public:
+    bool isFileManager(const QString& bundleIdentifier) override { return bundleIdentifier == identifier; }
+    std::variant<QString, FolderLookupError> insertionFolder() override { return folder; }
+    void select(const QString& path) override { selected.append(path); }
+
+    QString identifier { QStringLiteral("org.gnome.Nautilus") };
+    std::variant<QString, FolderLookupError> folder { FolderLookupError { FolderLookupError::Kind::other, QStringLiteral("no window") } };
+    QStringList selected;
+};
+
+// Answers with the lines (or the error) a test gives; used from the recognition worker thread,
+// so the answers are guarded.
+class MemoryTextRecognition final : public TextRecognitionEngine {
+public:
+    std::variant<QStringList, QString> recognize(const QImage& image) override
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_calls;
+        m_sizes.append(image.size());
+        return m_answer;
+    }
+    void answer(std::variant<QStringList, QString> answer)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_answer = std::move(answer);
+    }
+    int calls()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_calls;
+    }
+    QList<QSize> sizes()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_sizes;
+    }
+
+private:
+    QMutex m_mutex;
+    std::variant<QStringList, QString> m_answer { QStringList {} };
+    int m_calls { 0 };
+    QList<QSize> m_sizes;
+};
+
+} // namespace platform

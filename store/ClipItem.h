@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+struct SearchKey;
+
+// One history entry: a plain value with no behaviour beyond its two derived texts.
+struct ClipItem {
+    enum class Kind { text, image, files };
+
+    QUuid id;
+    Kind kind { Kind::text };
+    QString text;
+    bool hasRTF { false };
+    std::optional<QString> imageFile;
+    std::optional<QString> imageHash;
+    QStringList filePaths;
+    double date { 0 };  // seconds since 1970: the last use
+    bool pinned { false };
+    std::optional<QString> sourceApp;
+    std::optional<QString> imageText;
+
+    // The unformatted text of the entry: for an image its recognised text when there is some,
+    // else none; for text and files their text.
+    std::optional<QString> plainText() const;
+    // The one-line summary shown in a row and in the status menu.
+    QString preview() const;
+    // The key the search matches against (the image's recognised text included).
+    SearchKey searchKey() const;
+
+    // All eleven fields; strings by canonical equivalence.
+    bool operator==(const ClipItem& other) const;
+
+    static QString rawValue(Kind kind);
+    static std::optional<Kind> kindFromRawValue(const QString& raw);
+};

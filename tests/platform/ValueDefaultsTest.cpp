@@ -1,0 +1,65 @@
+#include "platform/ValueDefaults.h"
+
+#include <gtest/gtest.h>
+
+using platform::ValueDefaults;
+
+// Guards against a typed read answering for a value of another type: a string "30" must not
+// read as the integer 30, or a preference written by hand would silently change a period.
+TEST(ValueDefaultsTest, ReadsAnswerOnlyForTheirOwnType)
+{
+    ValueDefaults d;
+    d.setString("keepTextDays", "30");
+    d.setInteger("count", 7);
+    d.setDate("pausedUntil", 1.5);
+    d.setBoolean("flag", false);
+    d.setStringList("apps", { "a", "b" });
+
+    EXPECT_EQ(d.integer("keepTextDays"), std::nullopt);
+    EXPECT_EQ(d.string("keepTextDays"), QString("30"));
+    EXPECT_EQ(d.integer("count"), 7);
+    EXPECT_EQ(d.date("count"), std::nullopt);
+    EXPECT_EQ(d.date("pausedUntil"), 1.5);
+    EXPECT_EQ(d.integer("pausedUntil"), std::nullopt);
+    EXPECT_EQ(d.boolean("flag"), false);
+    EXPECT_EQ(d.stringList("apps"), QStringList({ "a", "b" }));
+    EXPECT_EQ(d.string("apps"), std::nullopt);
+    EXPECT_EQ(d.integer("missing"), std::nullopt);
+
+    d.remove("count");
+    EXPECT_FALSE(d.contains("count"));
+}
+
+TEST(ValueDefaultsTest, SerializationKeepsTypesAndAwkwardText)
+{
+    ValueDefaults d;
+    d.setInteger("n", -12);
+    d.setDate("when", 64092211200.0);
+    d.setDate("fraction", 1767000000.123);
+    d.setBoolean("on", true);
+    d.setString("odd=key\n", "line\nbreak \"quoted\" = 한글");
+    d.setStringList("list", { "", "x,y", "한" });
+    d.setStringList("empty", {});
+
+    ValueDefaults e;
+    e.parse(d.serialize());
+    EXPECT_EQ(e.integer("n"), -12);
+    EXPECT_EQ(e.date("when"), 64092211200.0);
+    EXPECT_EQ(e.date("fraction"), 1767000000.123);
+    EXPECT_EQ(e.boolean("on"), true);
+    EXPECT_EQ(e.string("odd=key\n"), QString("line\nbreak \"quoted\" = 한글"));
+    EXPECT_EQ(e.stringList("list"), QStringList({ "", "x,y", "한" }));
+    EXPECT_EQ(e.stringList("empty"), QStringList());
+}
+
+// A damaged preferences file loses only its bad lines.
+TEST(ValueDefaultsTest, ParseSkipsMalformedLines)
+{
+    ValueDefaults d;
+    d.parse("\"good\"=int:3\ngarbage\n\"bad\"=int:x\n\"list\"=list:[1,2]\n\"t\"=bool:yes\n\"s\"=string:\"ok\"\n\xff\xfe\n");
+    EXPECT_EQ(d.integer("good"), 3);
+    EXPECT_FALSE(d.contains("bad"));
+    EXPECT_FALSE(d.contains("list"));
+    EXPECT_FALSE(d.contains("t"));
+    EXPECT_EQ(d.string("s"), QString("ok"));
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs the Debian packages of tools/debian-packages.txt that are missing.
+# Does nothing when all are present; uses sudo when not run as root.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+list="$here/debian-packages.txt"
+
+wanted=$(grep -v '^[[:space:]]*#' "$list" | sed 's/[[:space:]]//g' | grep -v '^$')
+missing=()
+for pkg in $wanted; do
+    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+    exit 0
+fi
+
+echo "install-deps: installing ${#missing[@]} missing Debian package(s): ${missing[*]}"
+
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo >/dev/null; then
+        echo "install-deps: not root and sudo is not available; install these packages by hand: ${missing[*]}" >&2
+        exit 1
+    fi
+    sudo=(sudo)
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+if ! "${sudo[@]}" apt-get update -q; then
+    echo "install-deps: apt-get update failed; the package lists could not be refreshed" >&2
+    exit 1
+fi
+if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+    failed=()
+    for pkg in "${missing[@]}"; do
+        status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+        [[ "$status" == "install ok installed" ]] || failed+=("$pkg")
+    done
+    echo "install-deps: these packages could not be installed: ${failed[*]}" >&2
+    exit 1
+fi
