@@ -74,7 +74,17 @@ signals:
     void isPausedChanged();
 
 private:
-    // (private helpers: see ClipboardStore.cpp)
+    // Capture, retention and persistence helpers are declared here by ClipboardStore.cpp's owner.
+
+    // The one-time import of the older JSON history (LegacyImport.cpp); called by the constructor
+    // right after the database was opened and loaded.
+    void importLegacyHistory();
+    // Deletes "history-before-1.5.json", ignoring every error.
+    void removeLegacyBackup();
+    // Text recognition of image entries (ImageTextReading.cpp): readText() right after a new image
+    // entry was added, readPendingImages() once from start().
+    void readText(const ClipItem& item);
+    void readPendingImages();
 
     platform::Platform& m_platform;
     QList<ClipItem> m_items;
