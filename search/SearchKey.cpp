@@ -1,0 +1,137 @@
+#include "search/SearchKey.h"
+
+#include "search/Jamo.h"
+
+namespace {
+
+constexpr char32_t syllableFirst = 0xAC00;
+constexpr char32_t syllableLast = 0xD7A3;
+constexpr char32_t replacement = 0xFFFD;
+
+// Everything below U+0021 (control characters and the space) or with the White_Space property.
+// Written out rather than asked of QChar so that the rule cannot drift with Qt's categories.
+constexpr bool isWhiteSpace(char32_t c)
+{
+    if (c < 0x21)
+        return true;
+    if (c < 0x85)
+        return false;
+    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028
+        || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Writes into a buffer sized beforehand for the worst case, so that building a key never
+// reallocates halfway; the single space between words is kept by looking at the last byte.
+struct Writer {
+    char* begin;
+    char* p;
+
+    void put(char b) { *p++ = b; }
+    void put(std::string_view bytes)
+    {
+        for (char b : bytes)
+            *p++ = b;
+    }
+    void space()
+    {
+        if (p == begin || p[-1] != ' ')
+            *p++ = ' ';
+    }
+    void utf8(char32_t c)
+    {
+        if (c < 0x80) {
+            *p++ = char(c);
+        } else if (c < 0x800) {
+            *p++ = char(0xC0 | (c >> 6));
+            *p++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *p++ = char(0xE0 | (c >> 12));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+            *p++ = char(0x80 | (c & 0x3F));
+        } else {
+            *p++ = char(0xF0 | (c >> 18));
+            *p++ = char(0x80 | ((c >> 12) & 0x3F));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+            *p++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    qsizetype size() const { return p - begin; }
+};
+
+} // namespace
+
+SearchKey::SearchKey(const QString& text)
+{
+    const QString lowered = text.normalized(QString::NormalizationForm_C).toLower();
+    const char16_t* const units = reinterpret_cast<const char16_t*>(lowered.utf16());
+    const qsizetype length = lowered.size();
+
+    // The UTF-8 length of the text bounds both arrays except for syllables, which take up to five
+    // keys (one initial, two for a compound vowel, two for a compound final) against three UTF-8
+    // bytes and only one key in `initials`. A lone surrogate becomes U+FFFD, three bytes.
+    qsizetype utf8Length = 0;
+    qsizetype syllables = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t u = units[i];
+        if (u < 0x80)
+            utf8Length += 1;
+        else if (u < 0x800)
+            utf8Length += 2;
+        else if (QChar::isHighSurrogate(u) && i + 1 < length && QChar::isLowSurrogate(units[i + 1])) {
+            utf8Length += 4;
+            ++i;
+        } else {
+            utf8Length += 3;
+            syllables += (u >= syllableFirst && u <= syllableLast);
+        }
+    }
+
+    full = QByteArray(utf8Length + 2 * syllables, Qt::Uninitialized);
+    initials = QByteArray(utf8Length, Qt::Uninitialized);
+    Writer f { full.data(), full.data() };
+    Writer n { initials.data(), initials.data() };
+
+    const auto& initialKeys = Jamo::initials();
+    const auto& medialKeys = Jamo::medials();
+    const auto& finalKeys = Jamo::finals();
+
+    for (qsizetype i = 0; i < length; ++i) {
+        char32_t c = units[i];
+        if (c < 0x80) {
+            if (c < 0x21) {
+                f.space();
+                n.space();
+            } else {
+                f.put(char(c));
+                n.put(char(c));
+            }
+            continue;
+        }
+        if (QChar::isSurrogate(c)) {
+            if (QChar::isHighSurrogate(c) && i + 1 < length && QChar::isLowSurrogate(units[i + 1]))
+                c = QChar::surrogateToUcs4(char16_t(c), units[++i]);
+            else
+                c = replacement;
+        }
+        if (c >= syllableFirst && c <= syllableLast) {
+            const char32_t t = c - syllableFirst;
+            const char initial = initialKeys[t / 588];
+            f.put(initial);
+            f.put(medialKeys[(t % 588) / 28].view());
+            f.put(finalKeys[t % 28].view());
+            n.put(initial);
+        } else if (const std::string_view keys = Jamo::codes(c); !keys.empty()) {
+            f.put(keys);
+            n.put(keys);
+        } else if (isWhiteSpace(c)) {
+            f.space();
+            n.space();
+        } else {
+            f.utf8(c);
+            n.utf8(c);
+        }
+    }
+
+    full.truncate(f.size());
+    initials.truncate(n.size());
+}
