@@ -26,6 +26,14 @@ bench: build
 demo: build
 	@tools/demo.sh $(BUILD)
 
+# Runs every fuzz target for a bounded time; new inputs that reach new code are kept in
+# tests/fuzz/corpus/<target>/ and replayed by `make test`.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@tools/fuzz.sh build/fuzz $(FUZZ_SECONDS)
+
 install: build
 	@cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 

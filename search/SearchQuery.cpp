@@ -1,0 +1,159 @@
+#include "search/SearchQuery.h"
+
+#include "search/Jamo.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The Unicode White_Space property; all of its characters are in the Basic Multilingual Plane.
+bool isWhiteSpace(char16_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
+        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
+        || c == 0x3000;
+}
+
+QList<QString> pieces(const QString& text)
+{
+    QList<QString> result;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool split = i == text.size() || isWhiteSpace(text.at(i).unicode());
+        if (split) {
+            if (start >= 0)
+                result.append(text.mid(start, i - start));
+            start = -1;
+        } else if (start < 0) {
+            start = i;
+        }
+    }
+    return result;
+}
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A term typed in Korean, spelled back as the Latin letters printed on its keys.
+QByteArray latinLetters(const QByteArray& bytes)
+{
+    QByteArray result = bytes;
+    for (char& b : result) {
+        const quint8 code = quint8(b);
+        if (!Jamo::isKeyCode(code))
+            continue;
+        const char letter = code <= 7 ? Jamo::shifted[code - 1] : char(code);
+        b = char(letter | 0x20);
+    }
+    return result;
+}
+
+// A piece typed in Latin letters, read as the Korean keys it types; none unless it can begin a
+// syllable. Control characters become a space as they do in keys: left as they are, U+0001 to
+// U+0007 would pass for the shifted key codes.
+std::optional<QByteArray> koreanKeys(const QString& piece)
+{
+    QByteArray result = piece.toUtf8();
+    for (char& b : result) {
+        if (isAsciiLetter(b))
+            b = char(Jamo::keyCode(b));
+        else if (quint8(b) < 0x21)
+            b = ' ';
+    }
+    if (result.size() < 2 || !Jamo::isConsonant(quint8(result[0])) || !Jamo::isVowel(quint8(result[1])))
+        return std::nullopt;
+    return result;
+}
+
+} // namespace
+
+std::optional<SearchQuery> SearchQuery::parse(const QString& text)
+{
+    SearchQuery query;
+    for (const QString& piece : pieces(text)) {
+        Term term { SearchKey(piece).full };
+        term.initialsOnly = std::all_of(term.bytes.cbegin(), term.bytes.cend(),
+                                        [](char b) { return Jamo::isConsonant(quint8(b)); });
+        query.terms.append(std::move(term));
+    }
+    if (query.terms.isEmpty())
+        return std::nullopt;
+    return query;
+}
+
+std::optional<SearchQuery> SearchQuery::otherLayout(const QString& text)
+{
+    std::optional<SearchQuery> query = parse(text);
+    if (!query)
+        return std::nullopt;
+    const QList<QString> typed = pieces(text);
+    Q_ASSERT(typed.size() == query->terms.size());
+
+    bool changed = false;
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        Term& term = query->terms[i];
+        if (std::any_of(term.bytes.cbegin(), term.bytes.cend(), [](char b) { return Jamo::isKeyCode(quint8(b)); })) {
+            term = Term { latinLetters(term.bytes), false };
+            changed = true;
+        } else if (std::none_of(typed[i].cbegin(), typed[i].cend(), [](QChar c) {
+                       return c.unicode() < 0x80 && isAsciiLetter(char(c.unicode()));
+                   })) {
+            continue;
+        } else if (std::optional<QByteArray> keys = koreanKeys(typed[i])) {
+            term = Term { std::move(*keys), false };
+            changed = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!changed)
+        return std::nullopt;
+    return query;
+}
+
+bool SearchQuery::matches(const SearchKey& key) const { return SearchMatcher(*this).matches(key); }
+
+SearchMatcher::SearchMatcher(const SearchQuery& query)
+{
+    m_pieces.reserve(query.terms.size());
+    for (const SearchQuery::Term& term : query.terms)
+        m_pieces.append(Piece { term.bytes.constData(), term.bytes.size(), term.initialsOnly });
+    std::stable_sort(m_pieces.begin(), m_pieces.end(),
+                     [](const Piece& a, const Piece& b) { return a.size > b.size; });
+}
+
+// glibc's memmem is a scalar loop here, several times slower than the memory it reads; comparing
+// the needle's first and last bytes at sixteen places at once and checking only the places where
+// both agree runs close to the speed of memchr.
+bool containsBytes(const char* haystack, qsizetype haystackSize, const char* needle, qsizetype needleSize)
+{
+    if (needleSize == 0)
+        return true;
+    if (needleSize > haystackSize)
+        return false;
+    if (needleSize == 1)
+        return std::memchr(haystack, needle[0], size_t(haystackSize)) != nullptr;
+
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[needleSize - 1]);
+    const qsizetype lastOffset = needleSize - 1;
+    for (; i + lastOffset + 16 <= haystackSize; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + i + lastOffset));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            if (std::memcmp(haystack + i + bit + 1, needle + 1, size_t(needleSize - 2)) == 0)
+                return true;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    return memmem(haystack + i, size_t(haystackSize - i), needle, size_t(needleSize)) != nullptr;
+}

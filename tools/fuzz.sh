@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs each fuzz target of the fuzz build for a bounded time, growing its corpus in the tree.
+set -euo pipefail
+build=$1
+seconds=${2:-60}
+root=$(cd "$(dirname "$0")/.." && pwd)
+status=0
+for exe in "$build"/tests/fuzz/fuzz_*; do
+    [[ -x "$exe" && -f "$exe" ]] || continue
+    name=$(basename "$exe")
+    corpus="$root/tests/fuzz/corpus/${name#fuzz_}"
+    mkdir -p "$corpus"
+    work=$(mktemp -d)
+    echo "== $name for ${seconds}s (corpus $corpus)"
+    # Crashes land in the work folder; a found crash fails the run and is kept for a look.
+    if ! (cd "$work" && "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 "$corpus"); then
+        echo "fuzz: $name found a failure; its input is in $work" >&2
+        status=1
+        continue
+    fi
+    rm -rf "$work"
+done
+exit $status
