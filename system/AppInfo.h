@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QString>
+
+// The program's own name and its mark, in one place so that no other part writes them out.
+// Holds no state: both are computed on each use.
+namespace AppInfo {
+
+// The display name compiled into the program, or "소르벨" when none was given.
+QString name();
+
+// The name an information value gives: the value itself, or "소르벨" when it is missing or empty.
+QString nameFrom(const char* displayName);
+
+// The monochrome clipboard mark, black on transparent, size × size device-independent pixels
+// drawn at the given device pixel ratio. Meant to be tinted by whoever shows it (a mask icon).
+// Its "Description" text is name().
+QImage mark(qreal size, qreal devicePixelRatio = 1.0);
+
+// The mark at the sizes trays and menus ask for, flagged as a mask.
+QIcon markIcon();
+
+} // namespace AppInfo

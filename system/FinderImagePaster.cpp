@@ -1,0 +1,277 @@
+#include "FinderImagePaster.h"
+
+#include "AppInfo.h"
+
+#include "platform/Keys.h"
+#include "platform/Platform.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <variant>
+
+namespace {
+
+// The Automation help alert is shown at most once per run; the beep comes every time.
+bool shownAutomationHelp = false;
+
+const QString enabledKey = QStringLiteral("finderImagePaste");
+
+QString fromIcu(const icu::UnicodeString& text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+} // namespace
+
+FinderImagePaster& FinderImagePaster::shared()
+{
+    static FinderImagePaster* instance = new FinderImagePaster(platform::Platform::current());
+    return *instance;
+}
+
+FinderImagePaster::FinderImagePaster(platform::Platform& platform, QObject* parent)
+    : QObject(parent)
+    , m_platform(platform)
+{
+}
+
+FinderImagePaster::~FinderImagePaster() { stop(); }
+
+bool FinderImagePaster::isEnabled(platform::Defaults& defaults) { return defaults.boolean(enabledKey).value_or(true); }
+
+void FinderImagePaster::sync(bool trusted)
+{
+    if (trusted) {
+        if (!m_tapInstalled)
+            installTap();
+        return;
+    }
+    if (m_tapInstalled) {
+        stop();
+        m_platform.log().info(QStringLiteral("Finder image paste stopped: Accessibility permission was removed"));
+    }
+}
+
+bool FinderImagePaster::installTap()
+{
+    if (!m_platform.accessibility().isTrusted())
+        return false;
+    QPointer<FinderImagePaster> self(this);
+    const bool installed = m_platform.keyEvents().installTap([self](platform::TapEventType type, const platform::KeyEvent& event) {
+        return !self || self->handle(type, event);
+    });
+    if (!installed) {
+        m_platform.log().error(QStringLiteral("event tap could not be created"));
+        return false;
+    }
+    m_tapInstalled = true;
+    m_platform.log().info(QStringLiteral("Finder image paste is active"));
+    return true;
+}
+
+void FinderImagePaster::stop()
+{
+    if (!m_tapInstalled)
+        return;
+    m_platform.keyEvents().removeTap();
+    m_tapInstalled = false;
+}
+
+bool FinderImagePaster::handle(platform::TapEventType type, const platform::KeyEvent& event)
+{
+    using namespace platform::keys;
+    if (type == platform::TapEventType::disabledByTimeout || type == platform::TapEventType::disabledByUserInput) {
+        if (m_tapInstalled)
+            m_platform.keyEvents().enableTap();
+        return true;
+    }
+    // Each test is cheaper than the next; the later ones ask other processes and delay the key.
+    if (type != platform::TapEventType::keyDown || !event.down)
+        return true;
+    if (!isEnabled(m_platform.defaults()))
+        return true;
+    if (event.keyCode != ansiV)
+        return true;
+    if (event.autorepeat)
+        return true;
+    // Caps Lock, the function key and the keypad bit are not modifiers of the gesture.
+    if ((event.flags & modifierFlagsMask) != commandFlag)
+        return true;
+    const std::optional<platform::RunningApplication> front = m_platform.workspace().frontmostApplication();
+    if (!front || !front->bundleIdentifier || !m_platform.fileManager().isFileManager(*front->bundleIdentifier))
+        return true;
+    if (!clipboardHasImageOnly())
+        return true;
+    if (isEditingText(front->processId))
+        return true;
+
+    m_platform.log().info(QStringLiteral("⌘V in Finder with image on clipboard → saving file"));
+    QMetaObject::invokeMethod(this, &FinderImagePaster::saveClipboardImage, Qt::QueuedConnection);
+    return false;
+}
+
+bool FinderImagePaster::clipboardHasImageOnly()
+{
+    platform::Pasteboard& pasteboard = m_platform.pasteboard();
+    const QStringList types = pasteboard.types();
+    if (types.isEmpty())
+        return false;
+    if (!types.contains(platform::PasteboardType::png) && !types.contains(platform::PasteboardType::tiff))
+        return false;
+    // Copied files also carry an icon image; those go to the file manager's own paste.
+    return !pasteboard.canReadFileURLs();
+}
+
+bool FinderImagePaster::isTextEntryRole(const QString& role)
+{
+    // The accessibility roles first; then the AT-SPI role names the desktop reports for the
+    // elements that take typed text (a rename field, the location bar, the search entry).
+    static const QStringList roles {
+        QStringLiteral("AXTextField"), QStringLiteral("AXTextArea"), QStringLiteral("AXComboBox"),
+        QStringLiteral("text"), QStringLiteral("entry"), QStringLiteral("password text"),
+        QStringLiteral("paragraph"), QStringLiteral("editbar"), QStringLiteral("terminal"),
+        QStringLiteral("combo box"), QStringLiteral("document text"),
+    };
+    return roles.contains(role);
+}
+
+bool FinderImagePaster::isEditingText(qint64 processId)
+{
+    const std::optional<QString> role = m_platform.accessibility().focusedElementRole(processId);
+    return role && isTextEntryRole(*role);
+}
+
+std::optional<QByteArray> FinderImagePaster::clipboardPNG()
+{
+    platform::Pasteboard& pasteboard = m_platform.pasteboard();
+    if (std::optional<QByteArray> png = pasteboard.data(platform::PasteboardType::png))
+        return png;
+    const std::optional<QByteArray> bitmap = pasteboard.data(platform::PasteboardType::tiff);
+    if (!bitmap)
+        return std::nullopt;
+    const QImage image = QImage::fromData(*bitmap);
+    if (image.isNull())
+        return std::nullopt;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&buffer, "png").write(image))
+        return std::nullopt;
+    return png;
+}
+
+std::optional<QString> FinderImagePaster::targetFolder()
+{
+    const std::variant<QString, platform::FolderLookupError> folder = m_platform.fileManager().insertionFolder();
+    if (const QString* path = std::get_if<QString>(&folder)) {
+        if (QFileInfo(*path).isDir())
+            return *path;
+        m_platform.log().error(QStringLiteral("Finder folder lookup failed: ") + *path + QStringLiteral(" is not a folder"));
+    } else {
+        const platform::FolderLookupError& error = std::get<platform::FolderLookupError>(folder);
+        m_platform.log().error(QStringLiteral("Finder folder lookup failed: ") + error.description);
+        switch (error.kind) {
+        case platform::FolderLookupError::Kind::notAllowed:
+            showAutomationHelp();
+            return std::nullopt;
+        case platform::FolderLookupError::Kind::other:
+            break;
+        }
+    }
+    // The folder could not be told: the Desktop, and nowhere else when the user has none.
+    const QString desktop = m_platform.paths().desktop();
+    if (desktop.isEmpty()) {
+        m_platform.workspace().beep();
+        return std::nullopt;
+    }
+    return desktop;
+}
+
+void FinderImagePaster::saveClipboardImage()
+{
+    const std::optional<QByteArray> png = clipboardPNG();
+    if (!png) {
+        m_platform.workspace().beep();
+        return;
+    }
+    const std::optional<QString> folder = targetFolder();
+    if (!folder)
+        return;
+    const QString path = uniqueURL(*folder);
+
+    // NewOnly: a file that appeared since the name was chosen is never overwritten.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(*png) != png->size() || !file.flush()) {
+        const QString reason = file.errorString();
+        if (file.isOpen()) {
+            file.close();
+            file.remove();
+        }
+        m_platform.workspace().beep();
+        m_platform.log().error(QStringLiteral("could not save image: ") + reason);
+        return;
+    }
+    file.close();
+    m_platform.log().info(QStringLiteral("saved ") + path);
+
+    QPointer<FinderImagePaster> self(this);
+    QTimer::singleShot(300, this, [self, path] {
+        if (self)
+            self->m_platform.fileManager().select(path);
+    });
+}
+
+QString FinderImagePaster::imageBaseName(double secondsSince1970, const QByteArray& timeZone)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8("yyyy-MM-dd a h.mm.ss"), icu::Locale("ko", "KR"), status);
+    if (U_FAILURE(status))
+        return QStringLiteral("붙여넣은 이미지");
+    if (!timeZone.isEmpty())
+        format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone.constData())));
+    icu::UnicodeString text;
+    format.format(secondsSince1970 * 1000.0, text);
+    return QStringLiteral("붙여넣은 이미지 ") + fromIcu(text);
+}
+
+QString FinderImagePaster::uniqueURL(const QString& folder) const
+{
+    const QDir dir(folder);
+    const QString base = imageBaseName(m_platform.clock().now());
+    QString candidate = dir.filePath(base + QStringLiteral(".png"));
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = dir.filePath(base + QLatin1Char(' ') + QString::number(n) + QStringLiteral(".png"));
+    return candidate;
+}
+
+void FinderImagePaster::showAutomationHelp()
+{
+    m_platform.workspace().beep();
+    if (shownAutomationHelp)
+        return;
+    shownAutomationHelp = true;
+
+    m_platform.workspace().activateSelf();
+    platform::Alert alert;
+    alert.message = QStringLiteral("Finder 제어 권한이 필요합니다");
+    alert.informative = QStringLiteral("지금 열린 폴더에 이미지를 저장하려면 시스템 설정 › 개인정보 보호 및 보안 › 자동화에서 ")
+        + AppInfo::name() + QStringLiteral(" 아래의 'Finder'를 켜십시오.");
+    alert.buttons = { QStringLiteral("설정 열기"), QStringLiteral("나중에") };
+    if (m_platform.dialogs().run(alert) == platform::alertFirstButton)
+        m_platform.workspace().openURL(
+            QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Automation")));
+}

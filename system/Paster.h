@@ -1,0 +1,31 @@
+#pragma once
+
+class ClipboardStore;
+struct ClipItem;
+
+namespace platform {
+class Platform;
+}
+
+// Delivers a chosen history entry into the application the user was working in: writes it to
+// the clipboard through the store, then posts the paste keystroke after a short delay. Without
+// accessibility trust the entry is left on the clipboard and the user is told once per run how
+// to paste by hand. Never changes which application is active, apart from bringing this one
+// forward for its alert; the callers put the previous application back in front first.
+//
+// Main thread only. The keystroke is posted later on the main thread; it is dropped when the
+// store is destroyed before then.
+namespace Paster {
+
+// plainText writes only the unformatted text. delay is in seconds (0.1 from the panel, 0.15
+// from the status menu). A failed copy beeps and does nothing else.
+void paste(ClipboardStore& store, const ClipItem& item, bool plainText, double delay);
+// The same on ClipboardStore::shared().
+void paste(const ClipItem& item, bool plainText, double delay);
+
+// Opens the accessibility privacy settings (the desktop's settings program on Linux).
+void openAccessibilitySettings(platform::Platform& platform);
+// The same on platform::Platform::current().
+void openAccessibilitySettings();
+
+} // namespace Paster

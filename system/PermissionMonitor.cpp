@@ -1,0 +1,124 @@
+#include "PermissionMonitor.h"
+
+#include "AppInfo.h"
+#include "FinderImagePaster.h"
+#include "Paster.h"
+
+#include "platform/Platform.h"
+
+#include <QPointer>
+#include <QTimer>
+
+PermissionMonitor& PermissionMonitor::shared()
+{
+    static PermissionMonitor* instance = new PermissionMonitor(platform::Platform::current(), FinderImagePaster::shared());
+    return *instance;
+}
+
+PermissionMonitor::PermissionMonitor(platform::Platform& platform, FinderImagePaster& finderImagePaster, QObject* parent)
+    : QObject(parent)
+    , m_platform(platform)
+    , m_finderImagePaster(finderImagePaster)
+    , m_isTrusted(platform.accessibility().isTrusted())
+{
+}
+
+PermissionMonitor::~PermissionMonitor() { m_platform.notifications().setClickHandler(nullptr); }
+
+void PermissionMonitor::start()
+{
+    // Clicks may be reported on another thread; the work is done on the main thread.
+    QPointer<PermissionMonitor> self(this);
+    m_platform.notifications().setClickHandler([self](const QString& identifier) {
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(), [self, identifier] { if (self) self->notificationClicked(identifier); }, Qt::QueuedConnection);
+    });
+
+    m_platform.log().info(QStringLiteral("start: accessibility trusted=") + platform::logBool(m_isTrusted));
+    if (!m_isTrusted)
+        m_platform.accessibility().requestTrust();
+    m_finderImagePaster.sync(m_isTrusted);
+    if (onChange)
+        onChange(m_isTrusted);
+
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        m_timer->setInterval(3000);
+        connect(m_timer, &QTimer::timeout, this, &PermissionMonitor::check);
+        m_timer->start();
+    }
+}
+
+void PermissionMonitor::check()
+{
+    const bool trusted = m_platform.accessibility().isTrusted();
+    if (trusted == m_isTrusted)
+        return;
+    m_isTrusted = trusted;
+    m_platform.log().info(QStringLiteral("accessibility trusted changed → ") + platform::logBool(trusted));
+    m_finderImagePaster.sync(trusted);
+    if (onChange)
+        onChange(trusted);
+    emit isTrustedChanged(trusted);
+    if (trusted)
+        m_platform.notifications().removeDelivered(lostNotificationIdentifier);
+    else
+        notifyLost();
+}
+
+void PermissionMonitor::notifyLost()
+{
+    // The answer may arrive on any thread; only the granted flag counts.
+    QPointer<PermissionMonitor> self(this);
+    m_platform.notifications().requestAuthorization([self](bool granted) {
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, granted] {
+                if (!self)
+                    return;
+                if (granted)
+                    self->postLostNotification();
+                else
+                    self->showLostAlert();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PermissionMonitor::postLostNotification()
+{
+    platform::Notification notification;
+    notification.identifier = lostNotificationIdentifier;
+    notification.title = AppInfo::name() + QStringLiteral(" 권한이 꺼졌습니다");
+    notification.body = QStringLiteral("자동 붙여넣기와 Finder 이미지 저장이 멈췄습니다. 눌러서 손쉬운 사용 설정을 열고 ")
+        + AppInfo::name() + QStringLiteral("을 다시 켜십시오.");
+    notification.sound = true;
+    m_platform.notifications().add(notification);
+}
+
+void PermissionMonitor::showLostAlert()
+{
+    m_platform.workspace().activateSelf();
+    platform::Alert alert;
+    alert.message = AppInfo::name() + QStringLiteral(" 권한이 꺼졌습니다");
+    alert.informative = QStringLiteral("자동 붙여넣기와 Finder 이미지 저장이 멈췄습니다.\n"
+                                       "시스템 설정 › 개인정보 보호 및 보안 › 손쉬운 사용에서 ")
+        + AppInfo::name() + QStringLiteral("을 다시 켜십시오.");
+    alert.buttons = { QStringLiteral("설정 열기"), QStringLiteral("나중에") };
+    if (m_platform.dialogs().run(alert) == platform::alertFirstButton) {
+        m_platform.accessibility().requestTrust();
+        Paster::openAccessibilitySettings(m_platform);
+    }
+}
+
+void PermissionMonitor::notificationClicked(const QString& identifier)
+{
+    if (identifier != lostNotificationIdentifier)
+        return;
+    m_platform.accessibility().requestTrust();
+    Paster::openAccessibilitySettings(m_platform);
+}
