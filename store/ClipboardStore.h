@@ -10,11 +10,17 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+// Qt's `forever` loop macro would swallow the Period case of that name; nothing here loops with it.
+#undef forever
+
 namespace platform {
+class Defaults;
 class Platform;
+struct RunningApplication;
 }
 
 // The single owner of the clipboard history: the in-memory list every view shows, the data
@@ -42,6 +48,12 @@ public:
     bool hasDatabase() const { return bool(m_database); }
     platform::Platform& platform() const { return m_platform; }
 
+    // The PNG of an image entry: imagesDir joined with its file name, or none when the entry has
+    // no file or the stored name is not a plain file name (a separator, "." or ".."), so that a
+    // name taken from the database can never reach outside the images folder.
+    std::optional<QString> imagePath(const ClipItem& item) const;
+    static bool isPlainFileName(const QString& name);
+
     void start();
 
     bool copyToPasteboard(const ClipItem& item, bool plainText);
@@ -63,6 +75,7 @@ public:
 
     // The period stored under a preference key, or none when absent or not a period value.
     std::optional<Period> period(const QString& key) const;
+    static std::optional<Period> period(const platform::Defaults& defaults, const QString& key);
     static std::optional<Period> periodFromDays(qint64 days);
     static QList<Period> allPeriods();
     // Whether the period covers the date, measured from now.
@@ -74,7 +87,31 @@ signals:
     void isPausedChanged();
 
 private:
-    // Capture, retention and persistence helpers are declared here by ClipboardStore.cpp's owner.
+    // The only way the store writes to the database: runs work at once when a database is open
+    // (nothing otherwise) and logs a failure under the action's name. Memory is never rolled back.
+    void save(const QString& action, const std::function<void(HistoryDatabase&)>& work);
+    void openDatabase();
+    // Sets a file aside beside the damaged database, the same name with its suffix; true when
+    // there was nothing to move or it moved.
+    static bool setAside(const QString& from, const QString& to);
+
+    void record(const std::optional<platform::RunningApplication>& frontApp);
+    void capture(const QStringList& types, const std::optional<QString>& source);
+    void captureImage(const QByteArray& data, const std::optional<QString>& source);
+    void add(ClipItem item, const std::optional<QByteArray>& rtf);
+    void moveToTop(qsizetype index, const std::optional<QString>& source);
+    void rememberHandledChange();
+    void restoreLostClipboard();
+    void sweep();
+    void setPaused(bool paused);
+
+    // Text entries by the hash of their NFC form, so that a capture finds a canonically equal
+    // entry without normalising the whole history. Built on first use; a hit is only a hint and
+    // is confirmed by comparing the texts.
+    static size_t textHash(const QString& text);
+    void ensureTextIndex();
+    void indexText(const ClipItem& item);
+    void unindexText(const ClipItem& item);
 
     // The one-time import of the older JSON history (LegacyImport.cpp); called by the constructor
     // right after the database was opened and loaded.
@@ -96,4 +133,12 @@ private:
     qint64 m_lastChangeCount { 0 };
     std::optional<QString> m_lastFrontApp;
     QList<QTimer*> m_timers;
+
+    QMultiHash<size_t, QUuid> m_textIndex;
+    bool m_textIndexReady { false };
+    // The change count whose content produced or promoted the entry m_handledId, or none when
+    // the last handled change recorded nothing (skipped, ignored or paused).
+    std::optional<qint64> m_handledChangeCount;
+    QUuid m_handledId;
+    bool m_pollQueued { false };
 };

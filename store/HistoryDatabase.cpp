@@ -1,0 +1,292 @@
+#include "store/HistoryDatabase.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace {
+
+constexpr const char* createTable = "CREATE TABLE IF NOT EXISTS items (\n"
+                                    "    id TEXT PRIMARY KEY, kind TEXT NOT NULL, text TEXT NOT NULL, rtf BLOB,\n"
+                                    "    imageFile TEXT, imageHash TEXT, filePaths TEXT, date REAL NOT NULL,\n"
+                                    "    pinned INTEGER NOT NULL, sourceApp TEXT, imageText TEXT)";
+constexpr const char* selectAll = "SELECT id, kind, text, rtf IS NOT NULL, imageFile, imageHash, filePaths, date, "
+                                  "pinned, sourceApp, imageText\nFROM items ORDER BY date DESC";
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+QString columnText(sqlite3_stmt* statement, int column)
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    if (!bytes)
+        return QString();
+    return QString::fromUtf8(bytes, sqlite3_column_bytes(statement, column));
+}
+
+std::optional<QString> optionalColumnText(sqlite3_stmt* statement, int column)
+{
+    if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+        return std::nullopt;
+    return columnText(statement, column);
+}
+
+HistoryDatabase::Value optionalValue(const std::optional<QString>& text)
+{
+    if (text)
+        return *text;
+    return std::monostate {};
+}
+
+HistoryDatabase::Value pathsValue(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return std::monostate {};
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(paths)).toJson(QJsonDocument::Compact));
+}
+
+QStringList pathsFromJson(const char* bytes, int size)
+{
+    if (!bytes)
+        return {};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(bytes, size), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return {};
+    QStringList paths;
+    const QJsonArray array = document.array();
+    paths.reserve(array.size());
+    for (const QJsonValue& value : array) {
+        if (!value.isString())
+            return {};
+        paths.append(value.toString());
+    }
+    return paths;
+}
+
+// The hyphenated form only, in either case; Qt alone would also take braces.
+std::optional<QUuid> uuidFromColumn(sqlite3_stmt* statement, int column)
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    if (!bytes || sqlite3_column_bytes(statement, column) != 36)
+        return std::nullopt;
+    const QUuid id = QUuid::fromString(QLatin1StringView(bytes, 36));
+    if (id.isNull() && qstrncmp(bytes, "00000000-0000-0000-0000-000000000000", 36) != 0)
+        return std::nullopt;
+    return id;
+}
+
+std::optional<ClipItem::Kind> kindFromColumn(sqlite3_stmt* statement, int column)
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    if (!bytes)
+        return std::nullopt;
+    const QByteArrayView kind(bytes, sqlite3_column_bytes(statement, column));
+    if (kind == "text")
+        return ClipItem::Kind::text;
+    if (kind == "image")
+        return ClipItem::Kind::image;
+    if (kind == "files")
+        return ClipItem::Kind::files;
+    return std::nullopt;
+}
+
+} // namespace
+
+HistoryDatabase::HistoryDatabase(const QString& path)
+{
+    sqlite3* handle = nullptr;
+    const int result = sqlite3_open(path.toUtf8().constData(), &handle);
+    if (result != SQLITE_OK) {
+        const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("could not open");
+        sqlite3_close(handle);
+        throw Failure { result, message };
+    }
+    m_db = handle;
+    sqlite3_busy_timeout(m_db, 2000);
+    try {
+        run("PRAGMA secure_delete = ON");
+        run(createTable);
+        run("PRAGMA user_version = 1");
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+HistoryDatabase::~HistoryDatabase()
+{
+    close();
+}
+
+void HistoryDatabase::close()
+{
+    sqlite3_close(m_db);
+    m_db = nullptr;
+}
+
+void HistoryDatabase::fail(int code) const
+{
+    throw Failure { code, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("could not open") };
+}
+
+QByteArray HistoryDatabase::idText(const QUuid& id)
+{
+    return id.toByteArray(QUuid::WithoutBraces).toUpper();
+}
+
+void HistoryDatabase::run(const char* sql, const QList<Value>& bindings, const std::function<void(sqlite3_stmt*)>& row)
+{
+    sqlite3_stmt* raw = nullptr;
+    int result = sqlite3_prepare_v2(m_db, sql, -1, &raw, nullptr);
+    Statement statement(raw);
+    if (result != SQLITE_OK)
+        fail(result);
+    if (!statement)
+        fail(result == SQLITE_OK ? SQLITE_MISUSE : result);
+
+    for (int i = 0; i < bindings.size(); ++i) {
+        const int index = i + 1;
+        const Value& value = bindings[i];
+        if (const auto* text = std::get_if<QString>(&value)) {
+            const QByteArray utf8 = text->toUtf8();
+            result = sqlite3_bind_text(statement.get(), index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        } else if (const auto* bytes = std::get_if<QByteArray>(&value)) {
+            // An empty QByteArray may have no data pointer, and a null pointer binds NULL; the
+            // zero-length blob keeps "there is RTF, it is empty" apart from "there is none".
+            static const char empty = 0;
+            const char* data = bytes->isEmpty() ? &empty : bytes->constData();
+            result = sqlite3_bind_blob(statement.get(), index, data, int(bytes->size()), SQLITE_TRANSIENT);
+        } else if (const auto* number = std::get_if<double>(&value)) {
+            result = sqlite3_bind_double(statement.get(), index, *number);
+        } else {
+            result = sqlite3_bind_null(statement.get(), index);
+        }
+        if (result != SQLITE_OK)
+            fail(result);
+    }
+
+    while ((result = sqlite3_step(statement.get())) == SQLITE_ROW)
+        if (row)
+            row(statement.get());
+    if (result != SQLITE_DONE)
+        fail(result);
+}
+
+void HistoryDatabase::insert(const ClipItem& item, const std::optional<QByteArray>& rtf)
+{
+    run("INSERT INTO items VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {
+            QString::fromLatin1(idText(item.id)),
+            ClipItem::rawValue(item.kind),
+            item.text,
+            rtf ? Value(*rtf) : Value(std::monostate {}),
+            optionalValue(item.imageFile),
+            optionalValue(item.imageHash),
+            pathsValue(item.filePaths),
+            item.date,
+            item.pinned ? 1.0 : 0.0,
+            optionalValue(item.sourceApp),
+            optionalValue(item.imageText),
+        });
+}
+
+void HistoryDatabase::update(const ClipItem& item)
+{
+    run("UPDATE items SET date = ?, pinned = ?, sourceApp = ?, imageText = ? WHERE id = ?",
+        {
+            item.date,
+            item.pinned ? 1.0 : 0.0,
+            optionalValue(item.sourceApp),
+            optionalValue(item.imageText),
+            QString::fromLatin1(idText(item.id)),
+        });
+}
+
+void HistoryDatabase::setRTF(const QByteArray& rtf, const QUuid& id)
+{
+    run("UPDATE items SET rtf = ? WHERE id = ?", { rtf, QString::fromLatin1(idText(id)) });
+}
+
+QList<ClipItem> HistoryDatabase::load()
+{
+    QList<ClipItem> items;
+    run(selectAll, {}, [&](sqlite3_stmt* statement) {
+        const std::optional<QUuid> id = uuidFromColumn(statement, 0);
+        if (!id)
+            return;
+        const std::optional<ClipItem::Kind> kind = kindFromColumn(statement, 1);
+        if (!kind)
+            return;
+        ClipItem& item = items.emplace_back();
+        item.id = *id;
+        item.kind = *kind;
+        const auto* paths = reinterpret_cast<const char*>(sqlite3_column_text(statement, 6));
+        item.filePaths = pathsFromJson(paths, sqlite3_column_bytes(statement, 6));
+        item.text = columnText(statement, 2);
+        item.hasRTF = sqlite3_column_int(statement, 3) != 0;
+        item.imageFile = optionalColumnText(statement, 4);
+        item.imageHash = optionalColumnText(statement, 5);
+        item.date = sqlite3_column_double(statement, 7);
+        item.pinned = sqlite3_column_int(statement, 8) != 0;
+        item.sourceApp = optionalColumnText(statement, 9);
+        item.imageText = optionalColumnText(statement, 10);
+    });
+    return items;
+}
+
+void HistoryDatabase::deleteIds(const QList<QUuid>& ids)
+{
+    transaction([&] {
+        for (const QUuid& id : ids)
+            run("DELETE FROM items WHERE id = ?", { QString::fromLatin1(idText(id)) });
+    });
+}
+
+std::optional<QByteArray> HistoryDatabase::rtf(const QUuid& id)
+{
+    std::optional<QByteArray> out;
+    run("SELECT rtf FROM items WHERE id = ?", { QString::fromLatin1(idText(id)) }, [&](sqlite3_stmt* statement) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, 0));
+        if (bytes)
+            out = QByteArray(bytes, sqlite3_column_bytes(statement, 0));
+    });
+    return out;
+}
+
+void HistoryDatabase::transaction(const std::function<void()>& body)
+{
+    // Rolls back unless the commit went through, whatever body throws; an error of the
+    // rollback itself is dropped so that the original error is the one reported.
+    class Guard {
+    public:
+        explicit Guard(HistoryDatabase& database) : m_database(database) { m_database.run("BEGIN IMMEDIATE"); }
+        ~Guard()
+        {
+            if (m_committed)
+                return;
+            try {
+                m_database.run("ROLLBACK");
+            } catch (...) {
+            }
+        }
+        void commit()
+        {
+            m_database.run("COMMIT");
+            m_committed = true;
+        }
+
+    private:
+        HistoryDatabase& m_database;
+        bool m_committed { false };
+    };
+
+    Guard guard(*this);
+    body();
+    guard.commit();
+}
