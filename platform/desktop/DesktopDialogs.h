@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+
+class QFileDialog;
+class QMessageBox;
+
+namespace platform {
+
+// Alerts as QMessageBox and the application chooser as a QFileDialog over desktop entries.
+// Qt's own dialogs (never the desktop's native ones), so the texts and buttons are ours on every
+// desktop and the dialogs also run on the offscreen platform. Main thread only.
+class DesktopDialogs final : public Dialogs {
+public:
+    int run(const Alert& alert) override;
+    void showError(const QString& description) override;
+    std::optional<QStringList> chooseApplications(const QString& startFolder, const QString& message,
+                                                  const QString& prompt) override;
+
+    // The dialogs before they run, for run() and chooseApplications() to exec and for tests to
+    // look at. The caller owns them.
+    static QMessageBox* alertBox(const Alert& alert);
+    static QFileDialog* applicationChooser(const QString& startFolder, const QString& message, const QString& prompt);
+    // The answer of a finished alert box: alertFirstButton + the index of the chosen button;
+    // closing it without a choice counts as its last (cancelling) button.
+    static int answer(const QMessageBox& box, const Alert& alert);
+};
+
+} // namespace platform

@@ -1,0 +1,117 @@
+#include "DesktopLoginItem.h"
+
+#include "DesktopEntries.h"
+#include "DesktopPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace platform {
+
+DesktopLoginItem::DesktopLoginItem()
+    : DesktopLoginItem(DesktopPaths().config() + QStringLiteral("/autostart/com.tavrilo.app.desktop"),
+                       QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath())
+{
+}
+
+DesktopLoginItem::DesktopLoginItem(QString entryPath, QString executable)
+    : m_entryPath(std::move(entryPath))
+    , m_executable(std::move(executable))
+{
+}
+
+QString DesktopLoginItem::execValue(const QString& executable)
+{
+    // Inside an Exec argument in double quotes, `"`, `` ` ``, `$` and `\` take a backslash;
+    // an argument with any reserved character must be quoted. '%' starts a field code and is
+    // doubled. The value as a whole is then a string of the file, whose own escapes double
+    // every backslash and spell out control characters.
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    bool quote = false;
+    for (QChar c : executable)
+        quote = quote || reserved.contains(c);
+    QString argument;
+    for (QChar c : executable) {
+        if (quote && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')))
+            argument += QLatin1Char('\\');
+        argument += c;
+        if (c == QLatin1Char('%'))
+            argument += QLatin1Char('%');
+    }
+    if (quote)
+        argument = QLatin1Char('"') + argument + QLatin1Char('"');
+    QString value;
+    for (QChar c : argument) {
+        switch (c.unicode()) {
+        case '\\': value += QStringLiteral("\\\\"); break;
+        case '\n': value += QStringLiteral("\\n"); break;
+        case '\t': value += QStringLiteral("\\t"); break;
+        case '\r': value += QStringLiteral("\\r"); break;
+        default: value += c; break;
+        }
+    }
+    return value;
+}
+
+LoginItemStatus DesktopLoginItem::status()
+{
+    if (!QFileInfo(m_entryPath).isFile())
+        return LoginItemStatus::notRegistered;
+    std::optional<DesktopEntry> entry = DesktopEntries::atPath(m_entryPath);
+    if (!entry || entry->hidden)
+        return LoginItemStatus::notRegistered;
+    // GNOME's switch for an autostart entry that the user turned off without deleting it.
+    QFile file(m_entryPath);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray text = file.read(1 << 20);
+        for (const QByteArray& line : text.split('\n')) {
+            QByteArray trimmed = line.trimmed();
+            if (trimmed.startsWith("X-GNOME-Autostart-enabled")) {
+                qsizetype equals = trimmed.indexOf('=');
+                if (equals > 0 && trimmed.left(equals).trimmed() == "X-GNOME-Autostart-enabled"
+                    && trimmed.mid(equals + 1).trimmed() == "false")
+                    return LoginItemStatus::notRegistered;
+            }
+        }
+    }
+    return LoginItemStatus::enabled;
+}
+
+std::optional<QString> DesktopLoginItem::registerItem()
+{
+    const QString folder = QFileInfo(m_entryPath).absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("자동 실행 폴더를 만들 수 없습니다: %1").arg(folder);
+
+    QByteArray text;
+    text += "[Desktop Entry]\n";
+    text += "Type=Application\n";
+    text += "Name=Sorvel\n";
+    text += "Name[ko]=" + QStringLiteral("소르벨").toUtf8() + "\n";
+    text += "Exec=" + execValue(m_executable).toUtf8() + "\n";
+    text += "Icon=com.tavrilo.app\n";
+    text += "Terminal=false\n";
+    text += "NoDisplay=false\n";
+    text += "X-GNOME-Autostart-enabled=true\n";
+
+    QSaveFile file(m_entryPath);
+    bool ok = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+    if (!ok)
+        return QStringLiteral("자동 실행 항목을 저장할 수 없습니다: %1: %2").arg(m_entryPath, file.errorString());
+    return std::nullopt;
+}
+
+std::optional<QString> DesktopLoginItem::unregisterItem()
+{
+    QFile file(m_entryPath);
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.remove())
+        return QStringLiteral("자동 실행 항목을 지울 수 없습니다: %1: %2").arg(m_entryPath, file.errorString());
+    return std::nullopt;
+}
+
+} // namespace platform
