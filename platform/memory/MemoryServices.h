@@ -24,10 +24,15 @@ class MemoryAccessibility final : public Accessibility {
 public:
     bool isTrusted() override { return trusted; }
     bool requestTrust() override { ++prompts; return trusted; }
-    std::optional<QString> focusedElementRole(qint64 processId) override { return focusedRole; }
+    std::optional<QString> focusedElementRole(qint64 processId) override
+    {
+        roleQueries.append(processId);
+        return focusedRole;
+    }
 
     bool trusted { true };
     int prompts { 0 };
+    QList<qint64> roleQueries; // the process ids asked about, in order
     std::optional<QString> focusedRole;
 };
 

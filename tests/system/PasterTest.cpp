@@ -1,0 +1,151 @@
+#include "system/AppInfo.h"
+#include "system/Paster.h"
+
+#include "platform/Keys.h"
+#include "platform/memory/MemoryPlatform.h"
+#include "store/ClipboardStore.h"
+
+#include "support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using platform::KeyEvent;
+using platform::keys::ansiV;
+using platform::keys::commandFlag;
+
+namespace {
+
+const QUrl accessibilitySettings(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"));
+
+ClipItem textItem(const QString& text)
+{
+    ClipItem item;
+    item.id = QUuid::createUuid();
+    item.kind = ClipItem::Kind::text;
+    item.text = text;
+    item.date = 1'767'000'000.0;
+    return item;
+}
+
+// A files entry that lost its paths: nothing can be written for it.
+ClipItem unwritableItem()
+{
+    ClipItem item;
+    item.id = QUuid::createUuid();
+    item.kind = ClipItem::Kind::files;
+    item.date = 1'767'000'000.0;
+    return item;
+}
+
+} // namespace
+
+// The per-run alert flag lives for the process; CTest runs every case in its own process.
+class PasterTest : public ::testing::Test {
+protected:
+    QTemporaryDir root;
+    platform::MemoryPlatform platform { root.path() };
+    ClipboardStore store { platform };
+};
+
+TEST_F(PasterTest, FailedCopyBeepsAndDoesNothingElse)
+{
+    for (bool trusted : { true, false }) {
+        platform.accessibility().trusted = trusted;
+        const qint64 before = platform.pasteboard().changeCount();
+        Paster::paste(store, unwritableItem(), false, 0.0);
+        testsupport::spin(50);
+        EXPECT_EQ(platform.pasteboard().changeCount(), before);
+    }
+    EXPECT_EQ(platform.workspace().beeps, 2);
+    EXPECT_TRUE(platform.keyEvents().posted.isEmpty());
+    EXPECT_TRUE(platform.dialogs().alerts.isEmpty());
+}
+
+TEST_F(PasterTest, TrustedPastePostsOneCommandVAfterTheDelay)
+{
+    platform.accessibility().trusted = true;
+    QElapsedTimer clock;
+    clock.start();
+    Paster::paste(store, textItem(QStringLiteral("안녕하세요")), false, 0.15);
+    EXPECT_EQ(platform.pasteboard().string(platform::PasteboardType::string), QStringLiteral("안녕하세요"));
+    EXPECT_TRUE(platform.keyEvents().posted.isEmpty()) << "the keys must wait for the delay";
+
+    ASSERT_TRUE(testsupport::waitFor([&] { return !platform.keyEvents().posted.isEmpty(); }));
+    EXPECT_GE(clock.elapsed(), 140);
+    testsupport::spin(50);
+    const QList<KeyEvent> expected { { ansiV, commandFlag, true, false }, { ansiV, commandFlag, false, false } };
+    EXPECT_EQ(platform.keyEvents().posted, expected);
+    EXPECT_TRUE(platform.dialogs().alerts.isEmpty());
+    EXPECT_EQ(platform.workspace().beeps, 0);
+}
+
+// Two quick pastes must each post their own pair, in the order they were asked for.
+TEST_F(PasterTest, QuickSuccessiveTrustedPastesPostTwoPairsInOrder)
+{
+    Paster::paste(store, textItem(QStringLiteral("one")), false, 0.1);
+    Paster::paste(store, textItem(QStringLiteral("two")), true, 0.1);
+    ASSERT_TRUE(testsupport::waitFor([&] { return platform.keyEvents().posted.size() == 4; }));
+    testsupport::spin(50);
+    const QList<KeyEvent> posted = platform.keyEvents().posted;
+    ASSERT_EQ(posted.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(posted[i], (KeyEvent { ansiV, commandFlag, i % 2 == 0, false })) << i;
+}
+
+TEST_F(PasterTest, UntrustedPasteAsksOncePerRunAndPostsNothing)
+{
+    platform.accessibility().trusted = false;
+    platform.dialogs().answers = { platform::alertFirstButton + 1 }; // "나중에"
+
+    Paster::paste(store, textItem(QStringLiteral("first")), false, 0.0);
+    ASSERT_EQ(platform.dialogs().alerts.size(), 1);
+    const platform::Alert& alert = platform.dialogs().alerts.first();
+    EXPECT_EQ(alert.message, QStringLiteral("클립보드에 복사했습니다"));
+    EXPECT_EQ(alert.informative,
+              QStringLiteral("Command(⌘) + V로 붙여넣을 수 있습니다.\n\n고르자마자 바로 붙여넣으려면 시스템 설정 › "
+                             "개인정보 보호 및 보안 › 손쉬운 사용에서 ")
+                  + AppInfo::name() + QStringLiteral("을 켜십시오."));
+    EXPECT_EQ(alert.buttons, (QStringList { QStringLiteral("설정 열기"), QStringLiteral("나중에") }));
+    EXPECT_EQ(platform.workspace().selfActivations, 1);
+    EXPECT_TRUE(platform.workspace().openedURLs.isEmpty());
+    EXPECT_EQ(platform.accessibility().prompts, 0);
+
+    // Choosing "나중에" must not reset the flag: the next paste only copies.
+    Paster::paste(store, textItem(QStringLiteral("second")), false, 0.0);
+    testsupport::spin(50);
+    EXPECT_EQ(platform.dialogs().alerts.size(), 1);
+    EXPECT_EQ(platform.pasteboard().string(platform::PasteboardType::string), QStringLiteral("second"));
+    EXPECT_TRUE(platform.keyEvents().posted.isEmpty());
+    EXPECT_EQ(platform.workspace().beeps, 0);
+}
+
+TEST_F(PasterTest, OpeningSettingsFromTheAlertPromptsAndOpensTheAccessibilityPane)
+{
+    platform.accessibility().trusted = false;
+    Paster::paste(store, textItem(QStringLiteral("x")), false, 0.1);
+    ASSERT_EQ(platform.dialogs().alerts.size(), 1);
+    EXPECT_EQ(platform.accessibility().prompts, 1);
+    EXPECT_EQ(platform.workspace().openedURLs, QList<QUrl> { accessibilitySettings });
+
+    // Granted during the run: the next paste posts the keys and asks nothing.
+    platform.accessibility().trusted = true;
+    Paster::paste(store, textItem(QStringLiteral("y")), false, 0.0);
+    ASSERT_TRUE(testsupport::waitFor([&] { return platform.keyEvents().posted.size() == 2; }));
+    EXPECT_EQ(platform.dialogs().alerts.size(), 1);
+}
+
+// A keystroke still pending when its store goes away must not touch the platform afterwards.
+TEST(PasterLifetimeTest, PendingKeysAreDroppedWithTheStore)
+{
+    QTemporaryDir root;
+    platform::MemoryPlatform platform { root.path() };
+    {
+        ClipboardStore store { platform };
+        Paster::paste(store, textItem(QStringLiteral("x")), false, 0.05);
+    }
+    testsupport::spin(150);
+    EXPECT_TRUE(platform.keyEvents().posted.isEmpty());
+}
