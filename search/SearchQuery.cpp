@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -126,9 +126,69 @@ SearchMatcher::SearchMatcher(const SearchQuery& query)
                      [](const Piece& a, const Piece& b) { return a.size > b.size; });
 }
 
-// glibc's memmem is a scalar loop here, several times slower than the memory it reads; comparing
-// the needle's first and last bytes at sixteen places at once and checking only the places where
-// both agree runs close to the speed of memchr.
+namespace {
+
+// The bytes between the needle's first and last, which the vector filters have already matched.
+inline bool middleMatches(const char* at, const char* needle, qsizetype needleSize)
+{
+    for (qsizetype k = 1; k < needleSize - 1; ++k) {
+        if (at[k] != needle[k])
+            return false;
+    }
+    return true;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SORVEL_SEARCH_AVX2 1
+
+// Scans from `i` on in 64-byte steps; gives true on a match, else leaves `i` where the remainder
+// that did not fill a whole step begins.
+struct Filter {
+    __m256i first, last;
+    qsizetype lastOffset;
+};
+
+// The places in the 32 bytes from `p` where the needle's first and last bytes both agree. (A third
+// byte from the middle of the needle filtered out more places but cost more than it saved.)
+__attribute__((target("avx2"))) inline quint32 candidates(const Filter& f, const char* p)
+{
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + f.lastOffset));
+    return quint32(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, f.first), _mm256_cmpeq_epi8(b, f.last))));
+}
+
+// Scans from `i` on in 64-byte steps; gives true on a match, else leaves `i` where the remainder
+// that did not fill a whole step begins.
+__attribute__((target("avx2"))) bool scanAvx2(const char* haystack, qsizetype haystackSize,
+                                               const char* needle, qsizetype needleSize, qsizetype& i)
+{
+    Filter f;
+    f.lastOffset = needleSize - 1;
+    f.first = _mm256_set1_epi8(needle[0]);
+    f.last = _mm256_set1_epi8(needle[f.lastOffset]);
+    for (; i + f.lastOffset + 64 <= haystackSize; i += 64) {
+        const char* p = haystack + i;
+        quint64 mask = candidates(f, p) | (quint64(candidates(f, p + 32)) << 32);
+        while (mask != 0) {
+            if (middleMatches(p + __builtin_ctzll(mask), needle, needleSize))
+                return true;
+            mask &= mask - 1;
+        }
+    }
+    return false;
+}
+
+const bool hasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+} // namespace
+
+// glibc's memmem runs at about a third of the speed of memchr on these keys; comparing the
+// needle's first and last bytes at 16 or 64 places at once and checking only the places where
+// both agree runs close to the speed of the memory it reads.
 bool containsBytes(const char* haystack, qsizetype haystackSize, const char* needle, qsizetype needleSize)
 {
     if (needleSize == 0)
@@ -139,6 +199,10 @@ bool containsBytes(const char* haystack, qsizetype haystackSize, const char* nee
         return std::memchr(haystack, needle[0], size_t(haystackSize)) != nullptr;
 
     qsizetype i = 0;
+#if defined(SORVEL_SEARCH_AVX2)
+    if (hasAvx2 && scanAvx2(haystack, haystackSize, needle, needleSize, i))
+        return true;
+#endif
 #if defined(__SSE2__)
     const __m128i first = _mm_set1_epi8(needle[0]);
     const __m128i last = _mm_set1_epi8(needle[needleSize - 1]);
@@ -148,12 +212,16 @@ bool containsBytes(const char* haystack, qsizetype haystackSize, const char* nee
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(haystack + i + lastOffset));
         unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
         while (mask != 0) {
-            const int bit = __builtin_ctz(mask);
-            if (std::memcmp(haystack + i + bit + 1, needle + 1, size_t(needleSize - 2)) == 0)
+            if (middleMatches(haystack + i + __builtin_ctz(mask), needle, needleSize))
                 return true;
             mask &= mask - 1;
         }
     }
 #endif
-    return memmem(haystack + i, size_t(haystackSize - i), needle, size_t(needleSize)) != nullptr;
+    for (; i + needleSize <= haystackSize; ++i) {
+        if (haystack[i] == needle[0] && haystack[i + needleSize - 1] == needle[needleSize - 1]
+            && middleMatches(haystack + i, needle, needleSize))
+            return true;
+    }
+    return false;
 }
