@@ -17,10 +17,21 @@
 
 // Counts heap allocations in this process, so that a search can show that it allocates per search
 // and not per entry. Qt's containers allocate through malloc, so operator new would miss them.
+// Under a sanitizer, which brings its own allocator, the count is left out (shown as -1).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define SORVEL_BENCH_NO_MALLOC_COUNT 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SORVEL_BENCH_NO_MALLOC_COUNT 1
+#endif
+
+static std::atomic<long> g_allocations { 0 };
+#if !defined(SORVEL_BENCH_NO_MALLOC_COUNT)
 extern "C" void* __libc_malloc(size_t);
 extern "C" void* __libc_realloc(void*, size_t);
 extern "C" void* __libc_calloc(size_t, size_t);
-static std::atomic<long> g_allocations { 0 };
 extern "C" void* malloc(size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -36,6 +47,10 @@ extern "C" void* calloc(size_t n, size_t size)
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     return __libc_calloc(n, size);
 }
+constexpr bool countsAllocations = true;
+#else
+constexpr bool countsAllocations = false;
+#endif
 
 namespace {
 
@@ -222,7 +237,7 @@ void keystroke(benchmark::State& state, const QString query, Lookup lookup)
     }
     state.counters["matches"] = double(result.indexes.size());
     state.counters["otherLayout"] = result.usedOtherLayout ? 1 : 0;
-    state.counters["allocsPerSearch"] = double(allocations);
+    state.counters["allocsPerSearch"] = countsAllocations ? double(allocations) : -1;
     state.SetBytesProcessed(state.iterations() * h.keyBytes(count));
 }
 

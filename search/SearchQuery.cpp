@@ -115,7 +115,13 @@ std::optional<SearchQuery> SearchQuery::otherLayout(const QString& text)
     return query;
 }
 
-bool SearchQuery::matches(const SearchKey& key) const { return SearchMatcher(*this).matches(key); }
+bool SearchQuery::matches(const SearchKey& key) const
+{
+    return std::all_of(terms.cbegin(), terms.cend(), [&key](const Term& term) {
+        const QByteArray& target = term.initialsOnly ? key.initials : key.full;
+        return containsBytes(target.constData(), target.size(), term.bytes.constData(), term.bytes.size());
+    });
+}
 
 SearchMatcher::SearchMatcher(const SearchQuery& query)
 {

@@ -193,4 +193,22 @@ TEST(SearchQuery, ContainsBytesAtEveryOffset)
     EXPECT_TRUE(containsBytes("xa", 2, "a", 1));
 }
 
+// Guards the vectorised byte search against a plain search on text made of near-misses: a
+// two-letter alphabet makes the first and last bytes agree almost everywhere.
+TEST(SearchQuery, ContainsBytesAgreesWithPlainSearch)
+{
+    quint32 state = 12345;
+    const auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray hay(qsizetype(next() % 300), Qt::Uninitialized);
+        for (char& c : hay)
+            c = "ab"[next() % 2];
+        QByteArray needle(qsizetype(2 + next() % 12), Qt::Uninitialized);
+        for (char& c : needle)
+            c = "ab"[next() % 2];
+        EXPECT_EQ(containsBytes(hay.constData(), hay.size(), needle.constData(), needle.size()), hay.contains(needle))
+            << hay.constData() << " / " << needle.constData();
+    }
+}
+
 } // namespace
