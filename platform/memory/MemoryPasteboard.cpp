@@ -4,6 +4,7 @@ namespace platform {
 
 QStringList MemoryPasteboard::types()
 {
+    ++typeQueries;
     QStringList out;
     for (const auto& [type, bytes] : m_content)
         if (!out.contains(type))

@@ -34,6 +34,7 @@ public:
     // What the last writes of this process put there, in order: (type, bytes).
     QList<std::pair<QString, QByteArray>> writes;
     int reads { 0 };
+    int typeQueries { 0 }; // calls of types(), which reads no content
 
 private:
     qint64 m_changeCount { 1 };

@@ -130,13 +130,13 @@ TEST_F(FinderImagePasterTest, HandleTestsEveryConditionInOrder)
         t.platform.pasteboard().copy({ { platform::PasteboardType::png, png } });
         t.platform.accessibility().focusedRole.reset();
         c.setUp(t);
-        t.platform.pasteboard().reads = 0;
+        t.platform.pasteboard().typeQueries = 0;
         t.platform.accessibility().roleQueries.clear();
         t.platform.log().lines.clear();
 
         const bool passed = platform.keyEvents().press(c.event);
         EXPECT_EQ(passed, c.passedOn);
-        EXPECT_EQ(platform.pasteboard().reads > 0, c.clipboardAsked);
+        EXPECT_EQ(platform.pasteboard().typeQueries > 0, c.clipboardAsked);
         EXPECT_EQ(platform.accessibility().roleQueries,
                   c.focusAsked ? QList<qint64> { fileManagerPid } : QList<qint64> {});
         EXPECT_EQ(platform.log().contains(QStringLiteral("⌘V in Finder with image on clipboard → saving file")), !c.passedOn);
@@ -175,7 +175,9 @@ TEST_F(FinderImagePasterTest, PastesInTheSameSecondGetNumberedNames)
 {
     for (int i = 0; i < 3; ++i)
         pressAndSettle();
-    EXPECT_EQ(filesIn(folder()), (QStringList { expectedName(), expectedName(2), expectedName(3) }));
+    QStringList expected { expectedName(), expectedName(2), expectedName(3) };
+    expected.sort();
+    EXPECT_EQ(filesIn(folder()), expected);
     EXPECT_EQ(paster.uniqueURL(folder()), QDir(folder()).filePath(expectedName(4)));
 
     platform.clock().advance(1);
