@@ -1,0 +1,240 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Fusion
+
+// The settings page: header, the permission banner while trust is off, and three sections.
+// Every control shows the model's value and hands the user's choice to the model, then binds
+// to the model again, so a refused or cancelled change springs back to what the model holds.
+Pane {
+    id: page
+
+    width: 520
+    height: implicitHeight
+    padding: 20
+    font.pixelSize: Theme.bodySize
+    background: Rectangle { color: Theme.background }
+
+    ColumnLayout {
+        id: content
+        width: page.availableWidth
+        spacing: 18
+
+        // Header
+        RowLayout {
+            spacing: 12
+            Image {
+                source: "image://sorvel/appicon"
+                sourceSize: Qt.size(88, 88)
+                Layout.preferredWidth: 44
+                Layout.preferredHeight: 44
+                smooth: true
+            }
+            ColumnLayout {
+                spacing: 2
+                Label {
+                    text: settings.appName
+                    font.pixelSize: Theme.title2Size
+                    font.bold: true
+                    color: Theme.text
+                }
+                Label {
+                    text: "복사한 것을 한데 담아 두고 다시 꺼내 씁니다."
+                    color: Theme.secondary
+                }
+            }
+        }
+
+        // Permission banner
+        Rectangle {
+            objectName: "permissionBanner"
+            visible: !settings.trusted
+            Layout.fillWidth: true
+            implicitHeight: banner.implicitHeight + 24
+            radius: 8
+            color: Qt.rgba(1.0, 0.584, 0.0, 0.12)
+
+            RowLayout {
+                id: banner
+                x: 12
+                y: 12
+                width: parent.width - 24
+                spacing: 10
+
+                Label {
+                    text: "\u26A0\uFE0E"
+                    color: Theme.orange
+                    font.pixelSize: Theme.title3Size
+                }
+                ColumnLayout {
+                    spacing: 2
+                    Label {
+                        text: "손쉬운 사용 권한이 꺼져 있습니다"
+                        font.pixelSize: Theme.headlineSize
+                        font.bold: true
+                        color: Theme.text
+                    }
+                    Label {
+                        text: "켜야 고른 항목이 바로 붙여넣어지고,\nFinder에 이미지를 저장할 수 있습니다."
+                        font.pixelSize: Theme.calloutSize
+                        color: Theme.secondary
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                Button {
+                    text: "권한 켜기"
+                    onClicked: settings.grantAccessibility()
+                }
+            }
+        }
+
+        SettingsSection {
+            title: "클립보드 기록"
+
+            SettingsRow {
+                title: "기록 창 열기"
+                subtitle: "어느 앱에서든 누르면 기록 창이 열립니다."
+                ComboBox {
+                    objectName: "hotKeyPicker"
+                    model: settings.hotKeyTitles
+                    currentIndex: settings.hotKeyIndex
+                    implicitContentWidthPolicy: ComboBox.WidestText
+                    onActivated: index => {
+                        settings.chooseHotKey(index)
+                        currentIndex = Qt.binding(() => settings.hotKeyIndex)
+                    }
+                }
+            }
+            Label {
+                objectName: "hotKeyMessage"
+                visible: settings.hotKeyMessage.length > 0
+                text: settings.hotKeyMessage
+                font.pixelSize: Theme.calloutSize
+                color: Theme.orange
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                Layout.bottomMargin: 10
+            }
+            Divider {}
+            SettingsRow {
+                title: "글과 파일 보관 기간"
+                subtitle: "마지막으로 쓴 날부터 셉니다.\n고정한 항목은 지우지 않습니다."
+                ComboBox {
+                    objectName: "textPeriodPicker"
+                    model: settings.periodLabels
+                    currentIndex: settings.textPeriodIndex
+                    implicitContentWidthPolicy: ComboBox.WidestText
+                    onActivated: index => {
+                        settings.chooseTextPeriod(index)
+                        currentIndex = Qt.binding(() => settings.textPeriodIndex)
+                    }
+                }
+            }
+            Divider {}
+            SettingsRow {
+                title: "이미지 보관 기간"
+                subtitle: "이미지 속 글자도 검색할 수 있습니다."
+                ComboBox {
+                    objectName: "imagePeriodPicker"
+                    model: settings.periodLabels
+                    currentIndex: settings.imagePeriodIndex
+                    implicitContentWidthPolicy: ComboBox.WidestText
+                    onActivated: index => {
+                        settings.chooseImagePeriod(index)
+                        currentIndex = Qt.binding(() => settings.imagePeriodIndex)
+                    }
+                }
+            }
+            Divider {}
+            SettingsRow {
+                title: "기록하지 않을 앱"
+                subtitle: settings.excludedApps.length === 0 ? "모든 앱에서 복사한 것을 담습니다."
+                                                             : settings.excludedNames
+                Button {
+                    id: excludedButton
+                    objectName: "excludedAppsButton"
+                    text: (settings.excludedApps.length === 0 ? "없음" : settings.excludedApps.length + "개") + "  \u25BE"
+                    onClicked: excludedMenu.popup(excludedButton, 0, excludedButton.height)
+
+                    Menu {
+                        id: excludedMenu
+                        objectName: "excludedAppsMenu"
+
+                        Instantiator {
+                            model: settings.excludedApps
+                            delegate: MenuItem {
+                                required property string modelData
+                                required property int index
+                                text: settings.excludedAppNames[index] + " 빼기"
+                                onTriggered: settings.removeExcludedApp(modelData)
+                            }
+                            onObjectAdded: (index, object) => excludedMenu.insertItem(index, object)
+                            onObjectRemoved: (index, object) => excludedMenu.removeItem(object)
+                        }
+                        MenuSeparator {
+                            visible: settings.excludedApps.length > 0
+                            height: visible ? implicitHeight : 0
+                        }
+                        MenuItem {
+                            text: "앱 추가…"
+                            onTriggered: settings.addExcludedApp()
+                        }
+                    }
+                }
+            }
+        }
+
+        SettingsSection {
+            title: "편의 기능"
+
+            SettingsRow {
+                title: "Finder에 이미지 파일로 저장"
+                subtitle: "이미지를 복사하고 폴더에서 Command(⌘) + V를 누르면\nPNG 파일로 저장됩니다."
+                Switch {
+                    objectName: "finderPasteSwitch"
+                    checked: settings.finderPaste
+                    onToggled: {
+                        settings.setFinderPaste(checked)
+                        checked = Qt.binding(() => settings.finderPaste)
+                    }
+                }
+            }
+            Divider {}
+            SettingsRow {
+                title: "로그인할 때 자동 실행"
+                subtitle: "맥을 켜면 " + settings.appName + "이 저절로 켜집니다."
+                Switch {
+                    objectName: "launchAtLoginSwitch"
+                    checked: settings.launchAtLogin
+                    onToggled: {
+                        settings.setLaunchAtLogin(checked)
+                        checked = Qt.binding(() => settings.launchAtLogin)
+                    }
+                }
+            }
+        }
+
+        SettingsSection {
+            title: "저장된 기록"
+
+            SettingsRow {
+                title: "기록 폴더"
+                subtitle: "이 맥에만 저장됩니다. 지금 " + settings.usage + "입니다."
+                Button {
+                    text: "폴더 열기"
+                    onClicked: settings.openHistoryFolder()
+                }
+            }
+            Divider {}
+            SettingsRow {
+                title: "기록 지우기"
+                subtitle: "고정한 항목은 남습니다."
+                Button {
+                    objectName: "clearHistoryButton"
+                    text: "지우기…"
+                    palette.buttonText: Theme.red
+                    onClicked: settings.clearHistory()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,313 @@
+#include "SettingsFixture.h"
+
+#include "support/TestSupport.h"
+
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+namespace {
+
+using Period = ClipboardStore::Period;
+
+const QString keepTextDays = QStringLiteral("keepTextDays");
+const QString keepImageDays = QStringLiteral("keepImageDays");
+const QString expiryInformative = QStringLiteral("보관 기간을 줄이면 기간이 지난 기록을 바로 지웁니다.\n"
+                                                 "고정한 항목은 남습니다. 되돌릴 수 없습니다.");
+
+class SettingsModelTest : public SettingsTest { };
+
+// Shortening to a period nothing is older than must not interrupt the user with a dialog.
+TEST_F(SettingsModelTest, ShorterPeriodWithNothingTooOldSavesWithoutAsking)
+{
+    textAged(2 * day, QStringLiteral("recent"));
+    SettingsModel& settings = makeModel();
+    EXPECT_EQ(settings.textPeriod(), Period::year);
+
+    settings.setTextPeriod(Period::week);
+
+    EXPECT_TRUE(platform.dialogs().alerts.isEmpty());
+    EXPECT_EQ(settings.textPeriod(), Period::week);
+    EXPECT_EQ(platform.defaults().integer(keepTextDays), 7);
+    EXPECT_EQ(texts(), QStringList { "recent" });
+}
+
+// The confirmation counts exactly the entries that would go (pinned ones never do), and
+// cancelling it must leave both the shown period and the stored one alone.
+TEST_F(SettingsModelTest, ShorterPeriodAsksWithTheCountAndCancelKeepsEverything)
+{
+    for (int i = 0; i < 5; ++i)
+        textAged(40 * day + i, QStringLiteral("old %1").arg(i));
+    textAged(50 * day, QStringLiteral("old but pinned"), true);
+    textAged(1 * day, QStringLiteral("new"));
+    platform.defaults().setInteger(keepTextDays, 90);
+    SettingsModel& settings = makeModel();
+    QSignalSpy changed(&settings, &SettingsModel::textPeriodChanged);
+
+    platform.dialogs().answers = { platform::alertFirstButton + 1 }; // 취소
+    settings.setTextPeriod(Period::month);
+
+    ASSERT_EQ(platform.dialogs().alerts.size(), 1);
+    const platform::Alert& alert = platform.dialogs().alerts.first();
+    EXPECT_EQ(alert.message, QStringLiteral("오래된 기록 5개를 지우시겠습니까?"));
+    EXPECT_EQ(alert.informative, expiryInformative);
+    EXPECT_EQ(alert.buttons, (QStringList { QStringLiteral("줄이고 지우기"), QStringLiteral("취소") }));
+    EXPECT_EQ(alert.destructiveButton, 0);
+    EXPECT_EQ(settings.textPeriod(), Period::quarter);
+    EXPECT_EQ(platform.defaults().integer(keepTextDays), 90);
+    EXPECT_EQ(store->items().size(), 7);
+    EXPECT_EQ(changed.count(), 0);
+
+    settings.setTextPeriod(Period::month); // confirmed this time
+    EXPECT_EQ(settings.textPeriod(), Period::month);
+    EXPECT_EQ(platform.defaults().integer(keepTextDays), 30);
+    EXPECT_EQ(texts(), (QStringList { "new", "old but pinned" }));
+    EXPECT_TRUE(settings.usage().startsWith(QStringLiteral("2개, ")));
+}
+
+// Images have their own period; a text period of forever counts no text entry at all.
+TEST_F(SettingsModelTest, ImagePeriodAndForever)
+{
+    textAged(800 * day, QStringLiteral("ancient text"));
+    imageAged(20 * day, qRgb(1, 1, 1));
+    imageAged(3 * day, qRgb(2, 2, 2));
+    platform.defaults().setInteger(keepTextDays, 0);
+    SettingsModel& settings = makeModel();
+    EXPECT_EQ(settings.textPeriod(), Period::forever);
+
+    settings.setImagePeriod(Period::week);
+    ASSERT_EQ(platform.dialogs().alerts.size(), 1);
+    EXPECT_EQ(platform.dialogs().alerts.first().message, QStringLiteral("오래된 기록 1개를 지우시겠습니까?"));
+    EXPECT_EQ(platform.defaults().integer(keepImageDays), 7);
+    EXPECT_EQ(store->items().size(), 2);
+
+    platform.defaults().setInteger(keepTextDays, 365);
+    makeModel();
+    model->setTextPeriod(Period::forever);
+    EXPECT_EQ(platform.dialogs().alerts.size(), 1); // widening asks nothing
+    EXPECT_EQ(platform.defaults().integer(keepTextDays), 0);
+}
+
+// A stored value that is no period must read as the default, not as some other period.
+TEST_F(SettingsModelTest, InvalidStoredPeriodsReadAsDefaults)
+{
+    const struct {
+        std::function<void()> store;
+        Period text;
+        Period image;
+    } cases[] = {
+        { [&] { platform.defaults().setInteger(keepImageDays, 45); }, Period::year, Period::month },
+        { [&] { platform.defaults().setInteger(keepTextDays, -7); }, Period::year, Period::month },
+        { [&] { platform.defaults().setString(keepTextDays, QStringLiteral("30")); }, Period::year, Period::month },
+        { [&] {
+             platform.defaults().setInteger(keepTextDays, 90);
+             platform.defaults().setInteger(keepImageDays, 0);
+         },
+          Period::quarter, Period::forever },
+    };
+    for (const auto& c : cases) {
+        platform.defaults().remove(keepTextDays);
+        platform.defaults().remove(keepImageDays);
+        c.store();
+        SettingsModel& settings = makeModel();
+        EXPECT_EQ(settings.textPeriod(), c.text);
+        EXPECT_EQ(settings.imagePeriod(), c.image);
+    }
+}
+
+TEST_F(SettingsModelTest, ExcludedNamesSummary)
+{
+    platform.workspace().install(QStringLiteral("/apps/a.desktop"), QStringLiteral("org.a"), QStringLiteral("A.app"));
+    platform.workspace().install(QStringLiteral("/apps/b.desktop"), QStringLiteral("org.b"), QStringLiteral("B"));
+    platform.workspace().install(QStringLiteral("/apps/c.desktop"), QStringLiteral("org.c"), QStringLiteral("C"));
+    const struct {
+        QStringList stored;
+        QString names;
+    } cases[] = {
+        { {}, QString() },
+        { { "org.a", "org.b", "org.c" }, QStringLiteral("A, B, C") },
+        { { "org.a", "org.b", "org.c", "org.unknown" }, QStringLiteral("A, B 외 2개") },
+        { { "org.c", "org.b", "org.a", "x", "y" }, QStringLiteral("C, B 외 3개") },
+    };
+    for (const auto& c : cases) {
+        platform.defaults().setStringList(QStringLiteral("excludedApps"), c.stored);
+        EXPECT_EQ(makeModel().excludedNames(), c.names) << c.stored.join(' ').toStdString();
+    }
+}
+
+// Until the first edit the built-in list applies without being stored; the first edit must
+// store it whole, or the built-in entries would silently stop applying.
+TEST_F(SettingsModelTest, FirstEditWritesTheWholeList)
+{
+    const QStringList builtIn { QStringLiteral("com.apple.Passwords"), QStringLiteral("com.apple.keychainaccess") };
+    platform.workspace().install(QStringLiteral("/apps/keepass.desktop"), QStringLiteral("org.keepassxc.KeePassXC"),
+                                 QStringLiteral("KeePassXC"));
+    platform.workspace().install(QStringLiteral("/apps/keychain.desktop"), QStringLiteral("com.apple.keychainaccess"),
+                                 QStringLiteral("Keychain"));
+    SettingsModel& settings = makeModel();
+    EXPECT_EQ(settings.excludedApps(), builtIn);
+    EXPECT_FALSE(platform.defaults().contains(QStringLiteral("excludedApps")));
+
+    platform.dialogs().chosenApplications = std::nullopt; // cancelled
+    settings.addExcludedApp();
+    EXPECT_FALSE(platform.defaults().contains(QStringLiteral("excludedApps")));
+    ASSERT_EQ(platform.dialogs().chooserCalls.size(), 1);
+    EXPECT_EQ(platform.dialogs().chooserCalls.first().mid(1),
+              (QStringList { QStringLiteral("기록하지 않을 앱을 고르십시오."), QStringLiteral("추가") }));
+
+    // A chosen file that is no application is skipped; one already listed is not doubled.
+    platform.dialogs().chosenApplications = QStringList { "/apps/keepass.desktop", "/tmp/notes.txt",
+                                                          "/apps/keychain.desktop", "/apps/keepass.desktop" };
+    settings.addExcludedApp();
+    const QStringList added = builtIn + QStringList { "org.keepassxc.KeePassXC" };
+    EXPECT_EQ(settings.excludedApps(), added);
+    EXPECT_EQ(platform.defaults().stringList(QStringLiteral("excludedApps")), added);
+
+    // Nothing new chosen: the list is unchanged but still written.
+    platform.defaults().remove(QStringLiteral("excludedApps"));
+    platform.dialogs().chosenApplications = QStringList { "/apps/keychain.desktop" };
+    settings.addExcludedApp();
+    EXPECT_EQ(platform.defaults().stringList(QStringLiteral("excludedApps")), added);
+
+    // Removing one keeps the others, built-in ones included.
+    platform.defaults().remove(QStringLiteral("excludedApps"));
+    settings.removeExcludedApp(QStringLiteral("com.apple.Passwords"));
+    const QStringList removed { "com.apple.keychainaccess", "org.keepassxc.KeePassXC" };
+    EXPECT_EQ(settings.excludedApps(), removed);
+    EXPECT_EQ(platform.defaults().stringList(QStringLiteral("excludedApps")), removed);
+    EXPECT_EQ(settings.excludedAppNames(), (QStringList { "Keychain", "KeePassXC" }));
+}
+
+// A refused shortcut must leave the old one working, and its message must not outlive the window.
+TEST_F(SettingsModelTest, RefusedShortcutKeepsTheOldOne)
+{
+    using platform::MemoryHotKeys;
+    MemoryHotKeys& keys = platform.hotKeys();
+    platform.defaults().setString(QStringLiteral("hotKey"), QStringLiteral("ctrlBacktick"));
+    hotKeys.registerPreset(HotKeyPreset::ctrlBacktick);
+    keys.taken.append({ HotKeyPresets::keyCode(HotKeyPreset::optCmdV), HotKeyPresets::modifiers(HotKeyPreset::optCmdV) });
+    SettingsModel& settings = makeModel();
+    settings.startPolling();
+    EXPECT_EQ(settings.hotKey(), HotKeyPreset::ctrlBacktick);
+
+    settings.setHotKey(HotKeyPreset::optCmdV);
+    EXPECT_EQ(settings.hotKey(), HotKeyPreset::ctrlBacktick);
+    EXPECT_EQ(settings.hotKeyMessage(), HotKeyPresets::title(HotKeyPreset::optCmdV)
+                                            + QStringLiteral(" 단축키는 다른 앱이 쓰고 있어 쓸 수 없습니다"));
+    EXPECT_EQ(platform.defaults().string(QStringLiteral("hotKey")), QStringLiteral("ctrlBacktick"));
+    ASSERT_EQ(keys.registered.size(), 1);
+    EXPECT_EQ(keys.registered.first(), (MemoryHotKeys::Combination { 50, 0x1000 }));
+
+    settings.stopPolling();
+    EXPECT_EQ(settings.hotKeyMessage(), std::nullopt);
+
+    settings.setHotKey(HotKeyPreset::optCmdV);
+    settings.setHotKey(HotKeyPreset::ctrlCmdV); // a success clears the message too
+    EXPECT_EQ(settings.hotKeyMessage(), std::nullopt);
+    EXPECT_EQ(settings.hotKey(), HotKeyPreset::ctrlCmdV);
+    EXPECT_EQ(platform.defaults().string(QStringLiteral("hotKey")), QStringLiteral("ctrlCmdV"));
+}
+
+// The switch must show what the system did, not what was asked.
+TEST_F(SettingsModelTest, LoginSwitchShowsTheRealState)
+{
+    platform::MemoryLoginItem& loginItem = platform.loginItem();
+    SettingsModel& settings = makeModel();
+
+    loginItem.approvalNeeded = true;
+    settings.setLaunchAtLogin(true);
+    EXPECT_EQ(loginItem.registrations, 1);
+    EXPECT_FALSE(settings.launchAtLogin());
+    EXPECT_TRUE(platform.dialogs().errors.isEmpty());
+
+    loginItem.approvalNeeded = false;
+    loginItem.registerError = QStringLiteral("autostart folder is read-only");
+    settings.setLaunchAtLogin(true);
+    EXPECT_FALSE(settings.launchAtLogin());
+    EXPECT_EQ(platform.dialogs().errors, QStringList { "autostart folder is read-only" });
+    EXPECT_EQ(platform.workspace().selfActivations, 1);
+
+    loginItem.registerError.reset();
+    settings.setLaunchAtLogin(true);
+    EXPECT_TRUE(settings.launchAtLogin());
+    settings.setLaunchAtLogin(false);
+    EXPECT_FALSE(settings.launchAtLogin());
+    EXPECT_EQ(loginItem.unregistrations, 1);
+}
+
+// The banner depends on polling noticing trust coming back without reopening the window, and
+// the timer must not keep running once the window is closed.
+TEST_F(SettingsModelTest, PollingFollowsTrustAndLoginItemUntilStopped)
+{
+    platform.accessibility().trusted = false;
+    monitor.check();
+    SettingsModel& settings = makeModel();
+    EXPECT_FALSE(settings.trusted());
+    settings.startPolling();
+    settings.startPolling(); // a second show must not start a second timer
+    EXPECT_TRUE(settings.isPolling());
+    QSignalSpy trustChanges(&settings, &SettingsModel::trustedChanged);
+
+    platform.accessibility().trusted = true;
+    platform.loginItem().current = platform::LoginItemStatus::enabled;
+    EXPECT_TRUE(testsupport::waitFor([&] { return settings.trusted() && settings.launchAtLogin(); }, 4000));
+    settings.refresh();
+    EXPECT_EQ(trustChanges.count(), 1); // an unchanged state redraws nothing
+
+    settings.stopPolling();
+    EXPECT_FALSE(settings.isPolling());
+    platform.accessibility().trusted = false;
+    testsupport::spin(1700);
+    EXPECT_TRUE(settings.trusted());
+}
+
+// Usage counts every entry and every file below the data folder, hidden and nested ones
+// included, in decimal units; a link out of the folder adds nothing.
+TEST_F(SettingsModelTest, UsageCountsEntriesAndFilesInDecimalUnits)
+{
+    textAged(1, QStringLiteral("a"));
+    textAged(1, QStringLiteral("b"), true);
+    SettingsModel& settings = makeModel();
+    settings.measure();
+    const QRegularExpression shape(QStringLiteral("^2개, [0-9.,]+ (kB|MB)$"));
+    EXPECT_TRUE(shape.match(settings.usage()).hasMatch()) << settings.usage().toStdString();
+
+    // Put the total well into megabytes to see the decimal unit: 2.5 MB, not 2.4 MiB.
+    ASSERT_TRUE(testsupport::writeFile(dataDir() + "/.hidden/deep/blob", QByteArray(2'500'000, 'x')));
+    QTemporaryDir outside;
+    ASSERT_TRUE(testsupport::writeFile(outside.path() + "/big", QByteArray(3'000'000, 'y')));
+    QFile::link(outside.path() + "/big", dataDir() + "/link");
+    settings.measure();
+    EXPECT_EQ(settings.usage(), QStringLiteral("2개, 2.5 MB"));
+}
+
+TEST_F(SettingsModelTest, ClearHistoryAsksAndKeepsPinned)
+{
+    textAged(1, QStringLiteral("loose"));
+    textAged(1, QStringLiteral("kept"), true);
+    SettingsModel& settings = makeModel();
+
+    platform.dialogs().answers = { platform::alertFirstButton + 1 };
+    settings.clearHistory();
+    EXPECT_EQ(store->items().size(), 2);
+    ASSERT_EQ(platform.dialogs().alerts.size(), 1);
+    EXPECT_EQ(platform.dialogs().alerts.first(),
+              (platform::Alert { QStringLiteral("클립보드 기록을 지우시겠습니까?"),
+                                 QStringLiteral("고정한 항목은 남기고 나머지를 모두 지웁니다.\n되돌릴 수 없습니다."),
+                                 { QStringLiteral("지우기"), QStringLiteral("취소") }, 0 }));
+
+    settings.clearHistory();
+    EXPECT_EQ(texts(), QStringList { "kept" });
+    EXPECT_TRUE(settings.usage().startsWith(QStringLiteral("1개, ")));
+}
+
+TEST_F(SettingsModelTest, FinderPasteSwitchWritesThePreference)
+{
+    SettingsModel& settings = makeModel();
+    EXPECT_TRUE(settings.finderPaste());
+    settings.setFinderPaste(false);
+    EXPECT_FALSE(settings.finderPaste());
+    EXPECT_EQ(platform.defaults().boolean(QStringLiteral("finderImagePaste")), false);
+    EXPECT_FALSE(makeModel().finderPaste());
+}
+
+} // namespace
