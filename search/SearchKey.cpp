@@ -62,32 +62,34 @@ struct Writer {
 
 SearchKey::SearchKey(const QString& text)
 {
-    const QString lowered = text.normalized(QString::NormalizationForm_C).toLower();
-    const char16_t* const units = reinterpret_cast<const char16_t*>(lowered.utf16());
-    const qsizetype length = lowered.size();
+    // Lower-cased scalar by scalar below rather than with QString::toLower, which copies the
+    // whole text again; the full mapping differs from the simple one of QChar only for U+0130,
+    // whose lower case is two scalars.
+    const QString normal = text.normalized(QString::NormalizationForm_C);
+    const char16_t* const units = reinterpret_cast<const char16_t*>(normal.utf16());
+    const qsizetype length = normal.size();
 
-    // The UTF-8 length of the text bounds both arrays except for syllables, which take up to five
-    // keys (one initial, two for a compound vowel, two for a compound final) against three UTF-8
-    // bytes and only one key in `initials`. A lone surrogate becomes U+FFFD, three bytes.
-    qsizetype utf8Length = 0;
+    // A bound on both arrays: one byte for ASCII, three for any other unit (lower-casing can move
+    // a two-byte letter to three bytes, U+0130 becomes three, a lone surrogate becomes U+FFFD),
+    // four for a surrogate pair, and for a syllable up to five keys (an initial, two for a
+    // compound vowel, two for a compound final) but only one in `initials`.
+    qsizetype bound = 0;
     qsizetype syllables = 0;
     for (qsizetype i = 0; i < length; ++i) {
         const char16_t u = units[i];
-        if (u < 0x80)
-            utf8Length += 1;
-        else if (u < 0x800)
-            utf8Length += 2;
-        else if (QChar::isHighSurrogate(u) && i + 1 < length && QChar::isLowSurrogate(units[i + 1])) {
-            utf8Length += 4;
+        if (u < 0x80) {
+            bound += 1;
+        } else if (QChar::isHighSurrogate(u) && i + 1 < length && QChar::isLowSurrogate(units[i + 1])) {
+            bound += 4;
             ++i;
         } else {
-            utf8Length += 3;
+            bound += 3;
             syllables += (u >= syllableFirst && u <= syllableLast);
         }
     }
 
-    full = QByteArray(utf8Length + 2 * syllables, Qt::Uninitialized);
-    initials = QByteArray(utf8Length, Qt::Uninitialized);
+    full = QByteArray(bound + 2 * syllables, Qt::Uninitialized);
+    initials = QByteArray(bound, Qt::Uninitialized);
     Writer f { full.data(), full.data() };
     Writer n { initials.data(), initials.data() };
 
@@ -102,8 +104,9 @@ SearchKey::SearchKey(const QString& text)
                 f.space();
                 n.space();
             } else {
-                f.put(char(c));
-                n.put(char(c));
+                const char b = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+                f.put(b);
+                n.put(b);
             }
             continue;
         }
@@ -126,12 +129,22 @@ SearchKey::SearchKey(const QString& text)
         } else if (isWhiteSpace(c)) {
             f.space();
             n.space();
+        } else if (c == 0x130) {
+            f.put('i');
+            n.put('i');
+            f.utf8(0x307);
+            n.utf8(0x307);
         } else {
+            c = QChar::toLower(c);
             f.utf8(c);
             n.utf8(c);
         }
     }
 
+    // Keys live as long as their entries, many thousands of them: give back what the worst case
+    // reserved. Shrinking is a realloc in place, not a copy.
     full.truncate(f.size());
     initials.truncate(n.size());
+    full.squeeze();
+    initials.squeeze();
 }

@@ -74,6 +74,23 @@ TEST(SearchKey, AsciiTextNeverProducesKeyCodes)
     EXPECT_EQ(key.full, key.initials);
 }
 
+// Guards the lower-casing of everything that is not Hangul or white space against Qt's full
+// lower-case mapping of the normalised text, over every code point of the first two planes.
+TEST(SearchKey, OtherTextIsItsLowerCaseUtf8)
+{
+    for (char32_t c = 0x21; c < 0x20000; ++c) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x3131 && c <= 0x3163)
+            || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028
+            || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000)
+            continue;
+        const QString text = QString::fromUcs4(&c, 1);
+        const SearchKey key(text);
+        const QByteArray expected = text.normalized(QString::NormalizationForm_C).toLower().toUtf8();
+        ASSERT_EQ(key.full, expected) << std::hex << quint32(c);
+        ASSERT_EQ(key.initials, expected) << std::hex << quint32(c);
+    }
+}
+
 // Guards the tables against a typo: every vowel letter must type only vowel keys, every consonant
 // letter, initial and final only consonant keys, and there are exactly 14 vowel keys.
 TEST(Jamo, TablesSplitIntoVowelsAndConsonants)
