@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs each fuzz target of the fuzz build for a bounded time, growing its corpus in the tree.
 set -euo pipefail
-build=$1
+build=$(cd "$1" && pwd)
 seconds=${2:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 status=0
@@ -13,11 +13,16 @@ for exe in "$build"/tests/fuzz/fuzz_*; do
     work=$(mktemp -d)
     echo "== $name for ${seconds}s (corpus $corpus)"
     # Crashes land in the work folder; a found crash fails the run and is kept for a look.
-    if ! (cd "$work" && "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 "$corpus"); then
+    if ! (cd "$work" && "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=1024 -print_final_stats=1 "$corpus"); then
         echo "fuzz: $name found a failure; its input is in $work" >&2
         status=1
         continue
     fi
+    # Keep only the inputs that add coverage, so the kept corpus stays small.
+    mkdir -p "$work/min"
+    (cd "$work" && "$exe" -merge=1 -timeout=10 "$work/min" "$corpus" >/dev/null 2>&1) &&
+        rm -rf "$corpus" && mv "$work/min" "$corpus"
     rm -rf "$work"
+    echo "   kept $(ls "$corpus" | wc -l) inputs"
 done
 exit $status
