@@ -56,12 +56,12 @@ constexpr std::array<KeyCodes, 28> finalTable = [] {
     return table;
 }();
 
+constexpr std::array<char, 14> vowelCodes { 'K', 'O', 'I', 'J', 'P', 'U', 'H', 'Y', 'N', 'B', 'M', 'L', 6, 7 };
+
 constexpr std::array<bool, 256> vowelTable = [] {
     std::array<bool, 256> table {};
-    for (char c : std::string_view { "KOIJPUHYNBML" })
+    for (char c : vowelCodes)
         table[quint8(c)] = true;
-    table[6] = true;
-    table[7] = true;
     return table;
 }();
 
@@ -87,6 +87,7 @@ const std::array<char, 19>& initials() { return initialTable; }
 const std::array<KeyCodes, 21>& medials() { return medialTable; }
 const std::array<KeyCodes, 28>& finals() { return finalTable; }
 
+const std::array<char, 14>& vowels() { return vowelCodes; }
 bool isVowel(quint8 code) { return vowelTable[code]; }
 
 } // namespace Jamo

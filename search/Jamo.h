@@ -59,7 +59,8 @@ const std::array<char, 19>& initials();
 const std::array<KeyCodes, 21>& medials();
 const std::array<KeyCodes, 28>& finals();
 
-// Membership of the 14 vowel key codes: the letters of "KOIJPUHYNBML" and the bytes 6 and 7.
+// The 14 vowel key codes: the letters of "KOIJPUHYNBML" and the bytes 6 and 7 (ㅒ, ㅖ).
+const std::array<char, 14>& vowels();
 bool isVowel(quint8 code);
 
 // Any key code: 65 to 90 or 1 to 7.
