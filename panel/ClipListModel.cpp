@@ -1,0 +1,149 @@
+#include "panel/ClipListModel.h"
+
+#include "panel/PanelImageProviders.h"
+#include "panel/RelativeDate.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr qsizetype toolTipLength = 1500;
+
+QString kindName(ClipItem::Kind kind)
+{
+    switch (kind) {
+    case ClipItem::Kind::text:
+        return QStringLiteral("text");
+    case ClipItem::Kind::image:
+        return QStringLiteral("image");
+    case ClipItem::Kind::files:
+        return QStringLiteral("files");
+    }
+    return {};
+}
+
+} // namespace
+
+ClipListModel::ClipListModel(std::function<double()> now, QObject* parent)
+    : QAbstractListModel(parent), m_now(std::move(now))
+{
+}
+
+int ClipListModel::visibleRows() const
+{
+    return std::min(count(), std::max(m_limit, 0));
+}
+
+void ClipListModel::setItems(QList<ClipItem> items, int limit)
+{
+    const int oldCount = count();
+    beginResetModel();
+    m_items = std::move(items);
+    m_limit = limit;
+    endResetModel();
+    if (oldCount != count())
+        emit countChanged();
+}
+
+void ClipListModel::setLimit(int limit)
+{
+    if (limit == m_limit)
+        return;
+    const int before = visibleRows();
+    const int oldLimit = m_limit;
+    m_limit = limit;
+    const int after = visibleRows();
+    if (after > before) {
+        m_limit = oldLimit;
+        beginInsertRows(QModelIndex(), before, after - 1);
+        m_limit = limit;
+        endInsertRows();
+    } else if (after < before) {
+        m_limit = oldLimit;
+        beginRemoveRows(QModelIndex(), after, before - 1);
+        m_limit = limit;
+        endRemoveRows();
+    }
+}
+
+int ClipListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : visibleRows();
+}
+
+QString ClipListModel::symbolFor(const ClipItem& item)
+{
+    switch (item.kind) {
+    case ClipItem::Kind::text:
+        return item.hasRTF ? QStringLiteral("doc.richtext") : QStringLiteral("text.alignleft");
+    case ClipItem::Kind::image:
+        return QStringLiteral("photo");
+    case ClipItem::Kind::files:
+        return QStringLiteral("doc.on.doc");
+    }
+    return {};
+}
+
+QString ClipListModel::detailFor(const ClipItem& item, double now)
+{
+    QStringList parts;
+    // The preview of an image with recognised text shows that text, so the detail line says
+    // what the entry is.
+    if (item.kind == ClipItem::Kind::image && item.plainText())
+        parts << item.text;
+    if (item.sourceApp)
+        parts << *item.sourceApp;
+    parts << RelativeDate::format(item.date, now);
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString ClipListModel::toolTipFor(const ClipItem& item)
+{
+    return item.plainText().value_or(item.text).left(toolTipLength);
+}
+
+QVariant ClipListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const ClipItem& item = m_items.at(index.row());
+    switch (Role(role)) {
+    case Role::itemId:
+        return item.id.toString(QUuid::WithoutBraces);
+    case Role::kind:
+        return kindName(item.kind);
+    case Role::preview:
+        return item.preview();
+    case Role::detail:
+        return detailFor(item, m_now ? m_now() : 0.0);
+    case Role::toolTip:
+        return toolTipFor(item);
+    case Role::hasPlainText:
+        return item.plainText().has_value();
+    case Role::pinned:
+        return item.pinned;
+    case Role::symbol:
+        return symbolFor(item);
+    case Role::thumbnail:
+        return item.kind == ClipItem::Kind::image && item.imageFile
+            ? ThumbnailImageProvider::sourceFor(*item.imageFile)
+            : QString();
+    }
+    return {};
+}
+
+QHash<int, QByteArray> ClipListModel::roleNames() const
+{
+    static const QHash<int, QByteArray> names {
+        { int(Role::itemId), "itemId" },
+        { int(Role::kind), "kind" },
+        { int(Role::preview), "preview" },
+        { int(Role::detail), "detail" },
+        { int(Role::toolTip), "toolTip" },
+        { int(Role::hasPlainText), "hasPlainText" },
+        { int(Role::pinned), "pinned" },
+        { int(Role::symbol), "symbol" },
+        { int(Role::thumbnail), "thumbnail" },
+    };
+    return names;
+}

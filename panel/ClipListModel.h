@@ -1,0 +1,60 @@
+#pragma once
+
+#include "store/ClipItem.h"
+
+#include <QAbstractListModel>
+#include <QList>
+
+#include <functional>
+
+// The rows of one result column of the panel: the first `limit` entries of the column's list,
+// so a view never builds more rows than the panel renders. It only presents what the
+// controller gives it; it holds a copy of the entries, so it never refers into a history list
+// that has moved on. Main thread only.
+class ClipListModel final : public QAbstractListModel {
+    Q_OBJECT
+    // Every entry of the column, also those past the limit.
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum class Role {
+        itemId = Qt::UserRole + 1,
+        kind,
+        preview,
+        detail,
+        toolTip,
+        hasPlainText,
+        pinned,
+        symbol,
+        thumbnail,
+    };
+
+    // now() gives the current time for the ages in the detail line.
+    explicit ClipListModel(std::function<double()> now, QObject* parent = nullptr);
+
+    const QList<ClipItem>& items() const { return m_items; }
+    int count() const { return int(m_items.size()); }
+    int limit() const { return m_limit; }
+
+    void setItems(QList<ClipItem> items, int limit);
+    void setLimit(int limit);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The texts and pictures a row shows, so they can be checked without a view.
+    static QString symbolFor(const ClipItem& item);
+    static QString detailFor(const ClipItem& item, double now);
+    static QString toolTipFor(const ClipItem& item);
+
+signals:
+    void countChanged();
+
+private:
+    int visibleRows() const;
+
+    std::function<double()> m_now;
+    QList<ClipItem> m_items;
+    int m_limit { 0 };
+};

@@ -1,0 +1,122 @@
+#include "panel/HistoryPanel.h"
+
+#include "panel/PanelGeometry.h"
+#include "panel/WindowHints.h"
+#include "platform/desktop/KeyMap.h"
+#include "system/AppInfo.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QScreen>
+
+HistoryPanel::HistoryPanel()
+{
+    // A tool window stays out of the task bar and, with stays-on-top, floats above normal
+    // windows. It has no frame: the views draw the panel's rounded shape themselves.
+    setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setTitle(AppInfo::name());
+    setColor(Qt::transparent);
+    setResizeMode(QQuickView::SizeRootObjectToView);
+    resize(initialSize);
+    setMinimumSize(minimumPanelSize);
+
+    // Key equivalents reach the focused item as a shortcut override before the window sees
+    // the press; watching the application's events is the only way to get them first.
+    QCoreApplication::instance()->installEventFilter(this);
+
+    connect(this, &QWindow::activeChanged, this, [this] {
+        if (!isActive() && isVisible())
+            emit resignedKey();
+    });
+}
+
+HistoryPanel::~HistoryPanel()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void HistoryPanel::present()
+{
+    create();
+    WindowHints::keepOnAllDesktops(*this);
+    show();
+    raise();
+    requestActivate();
+}
+
+void HistoryPanel::orderOut()
+{
+    hide();
+}
+
+void HistoryPanel::positionNearPointer(QPoint pointer)
+{
+    QList<PanelGeometry::Screen> screens;
+    for (QScreen* screen : QGuiApplication::screens())
+        screens.append({ screen->geometry(), screen->availableGeometry() });
+    std::optional<PanelGeometry::Screen> fallback;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        fallback = PanelGeometry::Screen { primary->geometry(), primary->availableGeometry() };
+
+    const std::optional<PanelGeometry::Screen> screen = PanelGeometry::screenAt(pointer, screens, fallback);
+    if (!screen)
+        return;
+    setPosition(PanelGeometry::originNearPointer(pointer, size(), screen->visibleFrame));
+}
+
+void HistoryPanel::resizeForPinnedColumn(bool shown)
+{
+    std::optional<QRect> visible;
+    if (QScreen* s = screen())
+        visible = s->availableGeometry();
+    const PanelGeometry::PinnedResize result = PanelGeometry::resizeForPinnedColumn(geometry(), shown, visible);
+    setMinimumSize(QSize(result.minimumWidth, minimumHeight()));
+    setGeometry(result.frame);
+}
+
+bool HistoryPanel::offerKey(QKeyEvent* event)
+{
+    const TakenKey key { event->key(), event->modifiers(), event->nativeScanCode() };
+    const auto sameKey = [&](const TakenKey& other) {
+        return other.key == key.key && other.modifiers == key.modifiers && other.scanCode == key.scanCode;
+    };
+
+    if (event->type() == QEvent::KeyPress && m_taken && sameKey(*m_taken)) {
+        m_taken.reset();
+        return true;
+    }
+    m_taken.reset();
+    if (!keyHandler)
+        return false;
+    const platform::KeyEvent translated = platform::keyEventFromQt(*event);
+    if (translated.keyCode < 0 || !keyHandler(translated))
+        return false;
+    if (event->type() == QEvent::ShortcutOverride)
+        m_taken = key;
+    return true;
+}
+
+bool HistoryPanel::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        if (offerKey(static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QQuickView::event(event);
+}
+
+bool HistoryPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && watched != this) {
+        auto* item = qobject_cast<QQuickItem*>(watched);
+        if (item && item->window() == this && offerKey(static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QQuickView::eventFilter(watched, event);
+}

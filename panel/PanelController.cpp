@@ -1,0 +1,469 @@
+#include "panel/PanelController.h"
+
+#include "panel/HistoryPanel.h"
+#include "panel/PanelImageProviders.h"
+#include "platform/Keys.h"
+#include "platform/Platform.h"
+#include "search/HistorySearch.h"
+#include "store/ClipboardStore.h"
+#include "system/Paster.h"
+
+#include <QCursor>
+#include <QQmlEngine>
+#include <QQuickItem>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+namespace keys = platform::keys;
+
+// Digit key codes in the order 1 … 9: index = position in this table.
+constexpr std::array<int, 9> digitKeyCodes {
+    keys::ansi1, keys::ansi2, keys::ansi3, keys::ansi4, keys::ansi5,
+    keys::ansi6, keys::ansi7, keys::ansi8, keys::ansi9,
+};
+
+std::optional<int> digitIndex(int keyCode)
+{
+    const auto found = std::find(digitKeyCodes.begin(), digitKeyCodes.end(), keyCode);
+    if (found == digitKeyCodes.end())
+        return std::nullopt;
+    return int(found - digitKeyCodes.begin());
+}
+
+const QUrl viewSource(QStringLiteral("qrc:/sorvel/panel/qml/HistoryView.qml"));
+
+} // namespace
+
+PanelController::PanelController(ClipboardStore& store, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_recent(std::make_unique<ClipListModel>([this] { return m_store.platform().clock().now(); }))
+    , m_pinned(std::make_unique<ClipListModel>([this] { return m_store.platform().clock().now(); }))
+{
+    m_panel = std::make_unique<HistoryPanel>();
+    QPointer<PanelController> weak(this);
+    m_panel->keyHandler = [weak](const platform::KeyEvent& event) {
+        return weak ? weak->handleKey(event) : false;
+    };
+    connect(m_panel.get(), &HistoryPanel::resignedKey, this, &PanelController::hidePanel);
+
+    QQmlEngine* engine = m_panel->engine();
+    engine->addImageProvider(QString::fromLatin1(SymbolImageProvider::providerName), new SymbolImageProvider);
+    engine->addImageProvider(QString::fromLatin1(ThumbnailImageProvider::providerName),
+                             new ThumbnailImageProvider(m_store.imagesDir()));
+    m_panel->setInitialProperties({ { QStringLiteral("controller"), QVariant::fromValue(this) } });
+    m_panel->setSource(viewSource);
+    for (const QQmlError& error : m_panel->errors())
+        qWarning().noquote() << "history panel view:" << error.toString();
+
+    search();
+    syncWithItems();
+
+    // Queued, so the controller sees the history after the change has been applied and never
+    // re-enters the store from inside one of its own operations.
+    m_itemsObserver = connect(&m_store, &ClipboardStore::itemsChanged, this,
+                              &PanelController::storeItemsChanged, Qt::QueuedConnection);
+}
+
+PanelController::~PanelController()
+{
+    disconnect(m_itemsObserver);
+    m_panel.reset();
+}
+
+platform::Workspace& PanelController::workspace() const
+{
+    return m_store.platform().workspace();
+}
+
+HistoryPanel* PanelController::panel() const
+{
+    return m_panel.get();
+}
+
+bool PanelController::isPanelVisible() const
+{
+    return m_panel && m_panel->isVisible();
+}
+
+void PanelController::hidePanel()
+{
+    if (m_panel && m_panel->isVisible())
+        m_panel->orderOut();
+}
+
+void PanelController::show()
+{
+    // The panel takes the keyboard on this desktop, so this program may itself be in front
+    // when the hot key comes again while the panel is open: the application to return to is
+    // still the one from before.
+    const std::optional<platform::RunningApplication> front = workspace().frontmostApplication();
+    if (!front || front->processId != workspace().ownProcessId())
+        m_previousApp = front;
+
+    setQuery(QString());
+    search();
+    resetSelection();
+    syncWithItems();
+    positionNearMouse();
+
+    m_panel->present();
+    ++m_focusToken;
+    emit focusTokenChanged();
+}
+
+void PanelController::positionNearMouse()
+{
+    m_panel->positionNearPointer(QCursor::pos());
+}
+
+void PanelController::storeItemsChanged()
+{
+    if (isPanelVisible())
+        search();
+    syncWithItems();
+}
+
+void PanelController::setQuery(const QString& query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    emit queryChanged();
+    search();
+    resetSelection();
+}
+
+void PanelController::setRowLimit(int limit)
+{
+    if (limit == m_rowLimit)
+        return;
+    m_rowLimit = limit;
+    m_recent->setLimit(limit);
+    m_pinned->setLimit(limit);
+    emit rowLimitChanged();
+}
+
+void PanelController::setColumn(Column column)
+{
+    if (column == m_column)
+        return;
+    m_column = column;
+    emit columnChanged();
+    emit selectedItemChanged();
+}
+
+void PanelController::setSelection(int selection)
+{
+    if (selection == m_selection)
+        return;
+    m_selection = selection;
+    emit selectionChanged();
+    emit selectedItemChanged();
+}
+
+const QList<ClipItem>& PanelController::items(Column column) const
+{
+    switch (column) {
+    case Column::recent:
+        return recentItems();
+    case Column::pinned:
+        return pinnedItems();
+    }
+    return recentItems();
+}
+
+std::optional<ClipItem> PanelController::selectedItem() const
+{
+    const QList<ClipItem>& rows = items(m_column);
+    if (m_selection < 0 || m_selection >= rows.size())
+        return std::nullopt;
+    return rows.at(m_selection);
+}
+
+bool PanelController::hasPinned() const
+{
+    const QList<ClipItem>& all = m_store.items();
+    return std::any_of(all.begin(), all.end(), [](const ClipItem& item) { return item.pinned; });
+}
+
+int PanelController::resultCount() const
+{
+    return m_recent->count() + m_pinned->count();
+}
+
+bool PanelController::selectedIsImage() const
+{
+    const std::optional<ClipItem> item = selectedItem();
+    return item && item->kind == ClipItem::Kind::image;
+}
+
+void PanelController::search()
+{
+    const QList<ClipItem>& all = m_store.items();
+    const HistorySearchResult result = searchHistoryWith(
+        all.size(), m_query, [&](qsizetype i) -> const SearchKey& { return m_store.searchKey(all.at(i)); });
+
+    QList<ClipItem> recent;
+    QList<ClipItem> pinned;
+    recent.reserve(result.indexes.size());
+    for (const qsizetype i : result.indexes) {
+        const ClipItem& item = all.at(i);
+        (item.pinned ? pinned : recent).append(item);
+    }
+
+    const int oldCount = resultCount();
+    m_recent->setItems(std::move(recent), m_rowLimit);
+    m_pinned->setItems(std::move(pinned), m_rowLimit);
+    emit recentItemsChanged();
+    emit pinnedItemsChanged();
+    if (result.usedOtherLayout != m_usedOtherLayout) {
+        m_usedOtherLayout = result.usedOtherLayout;
+        emit usedOtherLayoutChanged();
+    }
+    if (oldCount != resultCount())
+        emit resultCountChanged();
+    emit selectedItemChanged();
+}
+
+void PanelController::resetSelection()
+{
+    setColumn(recentItems().isEmpty() && !pinnedItems().isEmpty() ? Column::pinned : Column::recent);
+    setSelection(0);
+    setRowLimit(rowLimitStep);
+}
+
+void PanelController::syncWithItems()
+{
+    const bool pinnedNow = hasPinned();
+    if (pinnedNow != m_pinnedColumnShown) {
+        m_pinnedColumnShown = pinnedNow;
+        m_panel->resizeForPinnedColumn(pinnedNow);
+        emit hasPinnedChanged();
+    }
+    const QList<ClipItem>& rows = items(m_column);
+    if (rows.isEmpty()) {
+        resetSelection();
+        return;
+    }
+    if (m_selection >= rows.size())
+        setSelection(int(rows.size()) - 1);
+}
+
+void PanelController::growRowLimitToShow(int row)
+{
+    int limit = m_rowLimit;
+    while (row >= limit)
+        limit += rowLimitStep;
+    setRowLimit(limit);
+}
+
+void PanelController::moveSelection(int delta)
+{
+    const int n = int(items(m_column).size());
+    if (n == 0)
+        return;
+    const int selection = std::clamp(m_selection + delta, 0, n - 1);
+    // The row is rendered before it is selected, so a view that follows the selection finds it.
+    growRowLimitToShow(selection);
+    setSelection(selection);
+}
+
+void PanelController::moveToColumn(Column target)
+{
+    const QList<ClipItem>& rows = items(target);
+    if (target == m_column || rows.isEmpty())
+        return;
+    setColumn(target);
+    setSelection(std::min(m_selection, int(rows.size()) - 1));
+}
+
+void PanelController::togglePinSelected()
+{
+    const std::optional<ClipItem> selected = selectedItem();
+    if (!selected)
+        return;
+    m_store.togglePin(selected->id);
+    search();
+
+    const Column target = selected->pinned ? Column::recent : Column::pinned;
+    const QList<ClipItem>& rows = items(target);
+    const auto found = std::find_if(rows.begin(), rows.end(),
+                                    [&](const ClipItem& item) { return item.id == selected->id; });
+    if (found != rows.end()) {
+        const int selection = int(found - rows.begin());
+        growRowLimitToShow(selection);
+        setColumn(target);
+        setSelection(selection);
+    }
+    syncWithItems();
+}
+
+void PanelController::deleteSelected()
+{
+    const std::optional<ClipItem> selected = selectedItem();
+    if (!selected)
+        return;
+    m_store.deleteItem(selected->id);
+    search();
+    syncWithItems();
+}
+
+void PanelController::paste(const ClipItem& item, bool plainText)
+{
+    if (plainText && !item.plainText()) {
+        workspace().beep();
+        return;
+    }
+    // Asked before hiding: on X11 hiding the panel may hand the focus on before the question
+    // is answered, and the program counts as active for as long as the panel had the keyboard.
+    const bool wasActive = workspace().isActive();
+    hidePanel();
+    if (wasActive && m_previousApp) {
+        workspace().hideSelf();
+        workspace().activate(*m_previousApp);
+    }
+    Paster::paste(m_store, item, plainText, pasteDelay);
+}
+
+void PanelController::pasteItem(int index, Column column, bool plainText)
+{
+    const QList<ClipItem>& rows = items(column);
+    if (index < 0 || index >= rows.size())
+        return;
+    const ClipItem item = rows.at(index);
+    paste(item, plainText);
+}
+
+bool PanelController::handleKey(const platform::KeyEvent& event)
+{
+    if (!event.down)
+        return false;
+    const quint64 flags = event.flags;
+    const bool command = flags & keys::commandFlag;
+    const bool option = flags & keys::optionFlag;
+    const bool shift = flags & keys::shiftFlag;
+    const bool noModifiers = (flags & keys::modifierFlagsMask) == 0;
+
+    switch (event.keyCode) {
+    case keys::ansiQ:
+    case keys::ansiW:
+        if (!command)
+            return false;
+        hidePanel();
+        return true;
+    case keys::ansiP:
+        if (!command)
+            return false;
+        togglePinSelected();
+        return true;
+    case keys::returnKey:
+    case keys::keypadEnter:
+        if (const std::optional<ClipItem> item = selectedItem())
+            paste(*item, shift);
+        return true;
+    case keys::tab:
+        moveToColumn(m_column == Column::recent ? Column::pinned : Column::recent);
+        return true;
+    case keys::deleteKey:
+        if (!command)
+            return false;
+        deleteSelected();
+        return true;
+    case keys::escape:
+        if (!m_query.isEmpty())
+            setQuery(QString());
+        else
+            hidePanel();
+        return true;
+    case keys::pageUp:
+        moveSelection(-pageStep);
+        return true;
+    case keys::pageDown:
+        moveSelection(pageStep);
+        return true;
+    case keys::leftArrow:
+    case keys::rightArrow:
+        if (!noModifiers || !m_query.isEmpty())
+            return false;
+        moveToColumn(event.keyCode == keys::leftArrow ? Column::recent : Column::pinned);
+        return true;
+    case keys::downArrow:
+        moveSelection(1);
+        return true;
+    case keys::upArrow:
+        moveSelection(-1);
+        return true;
+    default:
+        break;
+    }
+
+    if (const std::optional<int> index = digitIndex(event.keyCode)) {
+        if (command) {
+            pasteItem(*index, Column::recent, shift);
+            return true;
+        }
+        if (option && hasPinned()) {
+            pasteItem(*index, Column::pinned, shift);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<ClipItem> PanelController::entry(const QString& id) const
+{
+    const QUuid uuid(id);
+    for (const Column column : { Column::recent, Column::pinned }) {
+        for (const ClipItem& item : items(column)) {
+            if (item.id == uuid)
+                return item;
+        }
+    }
+    return std::nullopt;
+}
+
+void PanelController::pasteRow(int column, int row)
+{
+    pasteItem(row, column == int(Column::pinned) ? Column::pinned : Column::recent, false);
+}
+
+void PanelController::pasteEntry(const QString& id, bool plainText)
+{
+    if (const std::optional<ClipItem> item = entry(id))
+        paste(*item, plainText);
+}
+
+void PanelController::copyEntry(const QString& id, bool plainText)
+{
+    const std::optional<ClipItem> item = entry(id);
+    if (!item)
+        return;
+    if ((plainText && !item->plainText()) || !m_store.copyToPasteboard(*item, plainText))
+        workspace().beep();
+}
+
+void PanelController::togglePinEntry(const QString& id)
+{
+    m_store.togglePin(QUuid(id));
+}
+
+void PanelController::deleteEntry(const QString& id)
+{
+    m_store.deleteItem(QUuid(id));
+}
+
+void PanelController::resumeRecording()
+{
+    m_store.pause(std::nullopt);
+}
+
+void PanelController::rowShown(int column, int row)
+{
+    const Column c = column == int(Column::pinned) ? Column::pinned : Column::recent;
+    if (row == m_rowLimit - 1 && items(c).size() > m_rowLimit)
+        setRowLimit(m_rowLimit + rowLimitStep);
+}

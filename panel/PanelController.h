@@ -1,0 +1,142 @@
+#pragma once
+
+#include "panel/ClipListModel.h"
+#include "platform/KeyEvents.h"
+#include "platform/Workspace.h"
+#include "store/ClipItem.h"
+#include "store/ClipboardStore.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class HistoryPanel;
+
+// The history panel's state and behaviour: the query, the two result columns (recent and
+// pinned entries), the selection, how many rows are rendered, and the application that was in
+// front when the panel opened. It searches whenever the query or the history changes,
+// interprets every key pressed in the panel, and performs the panel's actions (paste into the
+// previous application, pin, delete, switch column, close). The views only read this state and
+// call the invokable actions. It owns its window, which lives, hidden or shown, for the whole
+// run. Main thread only.
+class PanelController final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    Q_PROPERTY(ClipListModel* recentItems READ recentModel NOTIFY recentItemsChanged)
+    Q_PROPERTY(ClipListModel* pinnedItems READ pinnedModel NOTIFY pinnedItemsChanged)
+    Q_PROPERTY(bool usedOtherLayout READ usedOtherLayout NOTIFY usedOtherLayoutChanged)
+    Q_PROPERTY(int rowLimit READ rowLimit WRITE setRowLimit NOTIFY rowLimitChanged)
+    Q_PROPERTY(Column column READ column NOTIFY columnChanged)
+    Q_PROPERTY(int selection READ selection NOTIFY selectionChanged)
+    Q_PROPERTY(int focusToken READ focusToken NOTIFY focusTokenChanged)
+    Q_PROPERTY(ClipboardStore* store READ storeObject CONSTANT)
+    Q_PROPERTY(bool hasPinned READ hasPinned NOTIFY hasPinnedChanged)
+    Q_PROPERTY(int resultCount READ resultCount NOTIFY resultCountChanged)
+    Q_PROPERTY(bool selectedIsImage READ selectedIsImage NOTIFY selectedItemChanged)
+
+public:
+    enum class Column { recent = 0, pinned = 1 };
+    Q_ENUM(Column)
+
+    static constexpr int rowLimitStep = 200;
+    static constexpr int pageStep = 8;
+    static constexpr double pasteDelay = 0.1;
+
+    explicit PanelController(ClipboardStore& store, QObject* parent = nullptr);
+    ~PanelController() override;
+
+    // Opens the panel near the pointer with an empty query and a fresh search.
+    void show();
+    bool isPanelVisible() const;
+    void hidePanel();
+    HistoryPanel* panel() const;
+
+    QString query() const { return m_query; }
+    void setQuery(const QString& query);
+    const QList<ClipItem>& recentItems() const { return m_recent->items(); }
+    const QList<ClipItem>& pinnedItems() const { return m_pinned->items(); }
+    ClipListModel* recentModel() const { return m_recent.get(); }
+    ClipListModel* pinnedModel() const { return m_pinned.get(); }
+    bool usedOtherLayout() const { return m_usedOtherLayout; }
+    int rowLimit() const { return m_rowLimit; }
+    void setRowLimit(int limit);
+    Column column() const { return m_column; }
+    int selection() const { return m_selection; }
+    int focusToken() const { return m_focusToken; }
+    ClipboardStore& store() const { return m_store; }
+    const std::optional<platform::RunningApplication>& previousApp() const { return m_previousApp; }
+    bool pinnedColumnShown() const { return m_pinnedColumnShown; }
+
+    const QList<ClipItem>& items(Column column) const;
+    std::optional<ClipItem> selectedItem() const;
+    // Whether anything in the whole history is pinned, not only among the results.
+    bool hasPinned() const;
+    int resultCount() const;
+    bool selectedIsImage() const;
+
+    void search();
+    void resetSelection();
+    void syncWithItems();
+    // A key-down event of the panel; true when it was used, false to let the search field
+    // have it.
+    bool handleKey(const platform::KeyEvent& event);
+    void moveSelection(int delta);
+    void moveToColumn(Column target);
+    void togglePinSelected();
+    void deleteSelected();
+    // The paste sequence on the entry at index of the column; nothing at all outside it.
+    void pasteItem(int index, Column column, bool plainText);
+    // Places the panel near the pointer.
+    void positionNearMouse();
+
+    // Actions of the views. Entries are named by id so a menu that stays open while the
+    // history changes still acts on the entry it was opened for.
+    Q_INVOKABLE void pasteRow(int column, int row);
+    Q_INVOKABLE void pasteEntry(const QString& id, bool plainText);
+    Q_INVOKABLE void copyEntry(const QString& id, bool plainText);
+    Q_INVOKABLE void togglePinEntry(const QString& id);
+    Q_INVOKABLE void deleteEntry(const QString& id);
+    Q_INVOKABLE void resumeRecording();
+    // A row of a column was built for display: reaching the last rendered row renders more.
+    Q_INVOKABLE void rowShown(int column, int row);
+
+signals:
+    void queryChanged();
+    void recentItemsChanged();
+    void pinnedItemsChanged();
+    void usedOtherLayoutChanged();
+    void rowLimitChanged();
+    void columnChanged();
+    void selectionChanged();
+    void focusTokenChanged();
+    void hasPinnedChanged();
+    void resultCountChanged();
+    void selectedItemChanged();
+
+private:
+    ClipboardStore* storeObject() const { return &m_store; }
+    platform::Workspace& workspace() const;
+    void paste(const ClipItem& item, bool plainText);
+    std::optional<ClipItem> entry(const QString& id) const;
+    void setColumn(Column column);
+    void setSelection(int selection);
+    void growRowLimitToShow(int row);
+    void storeItemsChanged();
+
+    ClipboardStore& m_store;
+    QString m_query;
+    std::unique_ptr<ClipListModel> m_recent;
+    std::unique_ptr<ClipListModel> m_pinned;
+    bool m_usedOtherLayout { false };
+    int m_rowLimit { rowLimitStep };
+    Column m_column { Column::recent };
+    int m_selection { 0 };
+    int m_focusToken { 0 };
+    std::unique_ptr<HistoryPanel> m_panel;
+    std::optional<platform::RunningApplication> m_previousApp;
+    bool m_pinnedColumnShown { false };
+    QMetaObject::Connection m_itemsObserver;
+};

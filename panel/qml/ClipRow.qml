@@ -1,0 +1,125 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Fusion
+
+// One history entry in a column: its shortcut number, kind symbol or thumbnail, a two-line
+// preview and a line with where it came from and how long ago it was used.
+Rectangle {
+    id: row
+
+    required property int index
+    required property string itemId
+    required property string kind
+    required property string preview
+    required property string detail
+    required property string toolTip
+    required property bool hasPlainText
+    required property bool pinned
+    required property string symbol
+    required property string thumbnail
+    required property QtObject theme
+    property bool selected: false
+
+    signal activated(int rowIndex)
+    signal menuRequested(int rowIndex)
+
+    implicitHeight: content.implicitHeight + 12
+    radius: 7
+    color: selected ? theme.alpha(theme.accent, 0.28) : "transparent"
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        anchors.topMargin: 6
+        anchors.bottomMargin: 6
+        spacing: 10
+
+        Text {
+            objectName: "shortcutNumber"
+            text: row.index < 9 ? String(row.index + 1) : ""
+            Layout.preferredWidth: 12
+            horizontalAlignment: Text.AlignHCenter
+            color: row.theme.secondary
+            font.family: row.theme.fontFamily
+            font.pointSize: row.theme.points(11)
+            font.weight: Font.Medium
+        }
+
+        Rectangle {
+            Layout.preferredWidth: 34
+            Layout.preferredHeight: 34
+            Layout.alignment: Qt.AlignVCenter
+            radius: 5
+            color: thumbnailImage.visible ? "transparent" : row.theme.alpha(row.theme.primary, 0.06)
+
+            Image {
+                objectName: "symbolImage"
+                anchors.centerIn: parent
+                visible: !thumbnailImage.visible
+                source: row.theme.symbol(row.symbol, row.theme.secondary)
+                sourceSize: Qt.size(15, 15)
+                width: 15
+                height: 15
+            }
+            Image {
+                id: thumbnailImage
+                objectName: "thumbnailImage"
+                anchors.fill: parent
+                visible: row.thumbnail !== "" && status === Image.Ready
+                source: row.thumbnail
+                sourceSize: Qt.size(34, 34)
+                asynchronous: true
+                fillMode: Image.PreserveAspectCrop
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 3
+
+            Text {
+                objectName: "preview"
+                Layout.fillWidth: true
+                text: row.preview
+                color: row.theme.primary
+                font.family: row.theme.fontFamily
+                font.pointSize: row.theme.points(13)
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+            Text {
+                objectName: "detail"
+                Layout.fillWidth: true
+                text: row.detail
+                color: row.theme.secondary
+                font.family: row.theme.fontFamily
+                font.pointSize: row.theme.points(10.5)
+                maximumLineCount: 1
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+        }
+    }
+
+    MouseArea {
+        id: pointer
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        hoverEnabled: true
+        onClicked: mouse => {
+            if (mouse.button === Qt.RightButton)
+                row.menuRequested(row.index)
+            else
+                row.activated(row.index)
+        }
+    }
+
+    ToolTip.visible: pointer.containsMouse && row.toolTip !== ""
+    ToolTip.delay: 700
+    ToolTip.text: row.toolTip
+}

@@ -1,0 +1,269 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Fusion
+
+// The panel's content: the search row, the hints, one or two result columns and a line of key
+// hints. Everything shown comes from the controller and its store; the view keeps only the
+// focus of the search field.
+Item {
+    id: root
+
+    required property var controller
+    readonly property var store: controller.store
+    readonly property bool hasPinned: controller.hasPinned
+
+    Theme {
+        id: theme
+    }
+
+    // The query is what the field shows, including a syllable the input method is still
+    // composing: a Korean word must be found while it is half typed.
+    function composedQuery() {
+        return searchField.text.slice(0, searchField.cursorPosition) + searchField.preeditText
+            + searchField.text.slice(searchField.cursorPosition)
+    }
+
+    function focusSearch() {
+        searchField.forceActiveFocus()
+    }
+
+    Component.onCompleted: focusSearch()
+
+    Connections {
+        target: root.controller
+        function onQueryChanged() {
+            if (root.composedQuery() !== root.controller.query) {
+                Qt.inputMethod.reset()
+                searchField.text = root.controller.query
+            }
+        }
+        function onFocusTokenChanged() {
+            root.focusSearch()
+        }
+    }
+
+    Rectangle {
+        id: background
+        anchors.fill: parent
+        radius: 12
+        color: theme.alpha(theme.background, 0.97)
+        border.width: 1
+        border.color: theme.alpha(theme.primary, 0.16)
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: Qt.lighter(theme.alpha(theme.background, 0.97), 1.04) }
+            GradientStop { position: 1.0; color: theme.alpha(theme.background, 0.97) }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 1
+        spacing: 0
+
+        RowLayout {
+            objectName: "searchRow"
+            Layout.fillWidth: true
+            Layout.leftMargin: 14
+            Layout.rightMargin: 14
+            Layout.topMargin: 14
+            Layout.bottomMargin: 10
+            spacing: 8
+
+            Image {
+                source: theme.symbol("magnifyingglass", theme.secondary)
+                sourceSize: Qt.size(15, 15)
+                Layout.preferredWidth: 15
+                Layout.preferredHeight: 15
+            }
+            TextField {
+                id: searchField
+                objectName: "searchField"
+                Layout.fillWidth: true
+                placeholderText: "검색"
+                placeholderTextColor: theme.secondary
+                color: theme.primary
+                font.family: theme.fontFamily
+                font.pointSize: theme.points(15)
+                padding: 0
+                background: null
+                selectByMouse: true
+                onTextChanged: root.controller.query = root.composedQuery()
+                onPreeditTextChanged: root.controller.query = root.composedQuery()
+            }
+            Text {
+                objectName: "resultCount"
+                text: root.controller.resultCount + "개"
+                color: theme.secondary
+                font.family: theme.fontFamily
+                font.pointSize: theme.points(11)
+            }
+        }
+
+        Text {
+            objectName: "layoutHint"
+            visible: root.controller.usedOtherLayout
+            text: "한/영을 바꿔 찾은 결과입니다"
+            Layout.fillWidth: true
+            Layout.leftMargin: 14
+            Layout.rightMargin: 14
+            Layout.bottomMargin: 8
+            horizontalAlignment: Text.AlignLeft
+            color: theme.secondary
+            font.family: theme.fontFamily
+            font.pointSize: theme.points(11)
+        }
+
+        Rectangle {
+            objectName: "pauseBanner"
+            visible: root.store.isPaused
+            Layout.fillWidth: true
+            implicitHeight: bannerRow.implicitHeight + 12
+            color: theme.alpha(theme.orange, 0.12)
+
+            RowLayout {
+                id: bannerRow
+                anchors.fill: parent
+                anchors.leftMargin: 14
+                anchors.rightMargin: 14
+                anchors.topMargin: 6
+                anchors.bottomMargin: 6
+                spacing: 6
+
+                Image {
+                    source: theme.symbol("pause.circle.fill", theme.orange)
+                    sourceSize: Qt.size(13, 13)
+                    Layout.preferredWidth: 13
+                    Layout.preferredHeight: 13
+                }
+                Text {
+                    text: "기록을 멈춘 상태입니다"
+                    color: theme.primary
+                    font.family: theme.fontFamily
+                    font.pointSize: theme.points(12)
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                Button {
+                    objectName: "resumeButton"
+                    text: "다시 시작"
+                    font.family: theme.fontFamily
+                    font.pointSize: theme.points(11)
+                    topPadding: 2
+                    bottomPadding: 2
+                    leftPadding: 8
+                    rightPadding: 8
+                    focusPolicy: Qt.NoFocus
+                    onClicked: root.controller.resumeRecording()
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: theme.divider
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 0
+
+                ColumnHeader {
+                    objectName: "recentHeader"
+                    visible: root.hasPinned
+                    theme: theme
+                    title: "최근"
+                    symbol: "clock"
+                    symbolColor: theme.secondary
+                    shortcut: "⌘1–9"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 14
+                    Layout.rightMargin: 14
+                    Layout.topMargin: 8
+                    Layout.bottomMargin: 2
+                }
+                ClipColumn {
+                    objectName: "recentColumn"
+                    controller: root.controller
+                    theme: theme
+                    column: 0
+                    items: root.controller.recentItems
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                }
+            }
+
+            Rectangle {
+                visible: root.hasPinned
+                Layout.fillHeight: true
+                implicitWidth: 1
+                color: theme.divider
+            }
+
+            ColumnLayout {
+                objectName: "pinnedPane"
+                visible: root.hasPinned
+                Layout.preferredWidth: 300
+                Layout.maximumWidth: 300
+                Layout.fillHeight: true
+                spacing: 0
+
+                ColumnHeader {
+                    objectName: "pinnedHeader"
+                    theme: theme
+                    title: "고정"
+                    symbol: "pin.fill"
+                    symbolColor: theme.accent
+                    shortcut: "⌥1–9"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 14
+                    Layout.rightMargin: 14
+                    Layout.topMargin: 8
+                    Layout.bottomMargin: 2
+                }
+                ClipColumn {
+                    objectName: "pinnedColumn"
+                    controller: root.controller
+                    theme: theme
+                    column: 1
+                    items: root.controller.pinnedItems
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 1
+            color: theme.divider
+        }
+
+        Text {
+            objectName: "footer"
+            Layout.fillWidth: true
+            Layout.leftMargin: 10
+            Layout.rightMargin: 10
+            Layout.topMargin: 7
+            Layout.bottomMargin: 7
+            text: "↩ 붙여넣기   "
+                + (root.controller.selectedIsImage ? "⇧↩ 글자만" : "⇧↩ 서식 없이")
+                + (root.hasPinned ? "   ←→ 칸 이동   ⌘P 고정/해제   ⌘⌫ 삭제   esc 닫기"
+                                  : "   ⌘1–9 바로   ⌘P 고정   ⌘⌫ 삭제   esc 닫기")
+            color: theme.secondary
+            font.family: theme.fontFamily
+            font.pointSize: theme.points(10.5)
+            fontSizeMode: Text.HorizontalFit
+            minimumPointSize: theme.points(10.5) * 0.8
+            maximumLineCount: 1
+            elide: Text.ElideRight
+        }
+    }
+}
