@@ -1,0 +1,242 @@
+#include "app/AppDelegate.h"
+
+#include "app/Rebrand.h"
+#include "app/StatusIcon.h"
+#include "app/StatusMenu.h"
+#include "panel/PanelController.h"
+#include "platform/Platform.h"
+#include "settings/SettingsWindow.h"
+#include "store/ClipboardStore.h"
+#include "system/AppInfo.h"
+#include "system/HotKeyManager.h"
+#include "system/Paster.h"
+#include "system/PermissionMonitor.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPalette>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace {
+
+// Sends an editing command to whatever has the keyboard focus (a line edit or a Qt Quick text
+// item; both have these slots), as a menu item without a target does.
+void sendToFocus(const char* method)
+{
+    if (QObject* focus = QGuiApplication::focusObject())
+        QMetaObject::invokeMethod(focus, method);
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(ClipboardStore& store, platform::Platform& platform, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_platform(platform)
+{
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    m_store.start();
+
+    m_panelController = new PanelController(m_store, this);
+
+    m_statusItem = new QSystemTrayIcon(this);
+    updateStatusIcon(m_platform.accessibility().isTrusted());
+
+    // The icon follows the pause state: now, and on every change.
+    QPointer<AppDelegate> self(this);
+    m_paused = m_store.isPaused();
+    applyStatusIcon();
+    m_pauseObserver = connect(&m_store, &ClipboardStore::isPausedChanged, this, [self] {
+        if (!self)
+            return;
+        self->m_paused = self->m_store.isPaused();
+        self->applyStatusIcon();
+    });
+
+    installMainMenu();
+
+    m_statusMenu = new QMenu;
+    connect(m_statusMenu, &QMenu::aboutToShow, this, &AppDelegate::menuNeedsUpdate);
+    m_statusItem->setContextMenu(m_statusMenu);
+    // A tray opens the context menu on the secondary button; the primary one opens it too, as
+    // the icon has no action of its own.
+    connect(m_statusItem, &QSystemTrayIcon::activated, this, [self](QSystemTrayIcon::ActivationReason reason) {
+        if (self && reason == QSystemTrayIcon::Trigger)
+            self->m_statusMenu->popup(QCursor::pos());
+    });
+    m_statusItem->show();
+
+    HotKeyManager& hotKeys = HotKeyManager::shared();
+    hotKeys.onPress = [self] {
+        if (self)
+            self->togglePanel();
+    };
+    // A refusal shows only when the user picks a shortcut in the settings; until then the
+    // panel opens from the tray menu.
+    hotKeys.registerPreset(HotKeyPresets::current(m_platform.defaults()));
+
+    PermissionMonitor& monitor = PermissionMonitor::shared();
+    monitor.onChange = [self](bool trusted) {
+        if (self)
+            self->updateStatusIcon(trusted);
+    };
+    monitor.start();
+
+    platform::Defaults& defaults = m_platform.defaults();
+    if (!defaults.boolean(QStringLiteral("didFirstLaunch")).value_or(false)) {
+        defaults.setBoolean(QStringLiteral("didFirstLaunch"), true);
+        m_platform.loginItem().registerItem(); // an error is not retried and not shown
+    }
+
+    platform::Platform* platform = &m_platform;
+    QTimer::singleShot(0, this, [platform] { Rebrand::finish(*platform); });
+}
+
+void AppDelegate::applicationShouldHandleReopen() { SettingsWindow::shared().show(); }
+
+void AppDelegate::togglePanel()
+{
+    if (!m_panelController)
+        return;
+    if (m_panelController->isPanelVisible())
+        m_panelController->hidePanel();
+    else
+        m_panelController->show();
+}
+
+void AppDelegate::updateStatusIcon(bool trusted)
+{
+    m_trusted = trusted;
+    applyStatusIcon();
+}
+
+void AppDelegate::applyStatusIcon()
+{
+    if (!m_statusItem)
+        return;
+    const QColor tint = QApplication::palette().color(QPalette::Active, QPalette::WindowText);
+    m_statusItem->setIcon(StatusIcon::icon(m_paused, m_trusted, tint));
+    m_statusItem->setToolTip(StatusIcon::toolTip(m_trusted));
+}
+
+void AppDelegate::menuNeedsUpdate()
+{
+    if (!m_statusMenu)
+        return;
+    QPointer<AppDelegate> self(this);
+    const auto call = [self](void (AppDelegate::*method)()) {
+        return [self, method] {
+            if (self)
+                (self.data()->*method)();
+        };
+    };
+    StatusMenu::Actions actions;
+    actions.grantAccessibility = call(&AppDelegate::grantAccessibility);
+    actions.openPanel = call(&AppDelegate::openPanel);
+    actions.resumeRecording = call(&AppDelegate::resumeRecording);
+    actions.openSettings = call(&AppDelegate::openSettings);
+    actions.toggleLogin = call(&AppDelegate::toggleLogin);
+    actions.quit = [] { QCoreApplication::quit(); };
+    actions.pauseRecording = [self](int minutes) {
+        if (self)
+            self->pauseRecording(minutes);
+    };
+    actions.pasteFromMenu = [self](const QUuid& id) {
+        if (self)
+            self->pasteFromMenu(id);
+    };
+    StatusMenu::build(*m_statusMenu, m_store, PermissionMonitor::shared(), m_platform, actions);
+}
+
+void AppDelegate::installMainMenu()
+{
+    // X11 has no global menu bar: the main menu lives in the settings window, the program's only
+    // ordinary window, and its shortcuts work while that window has the focus.
+    m_mainMenu = new QMenuBar;
+    QPointer<AppDelegate> self(this);
+
+    QMenu* app = m_mainMenu->addMenu(StatusMenu::escapeMnemonic(AppInfo::name()));
+    app->addAction(QStringLiteral("설정 열기…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), this, [self] {
+        if (self)
+            self->openSettings();
+    });
+    app->addSeparator();
+    app->addAction(StatusMenu::escapeMnemonic(AppInfo::name() + QStringLiteral(" 종료")),
+                   QKeySequence(Qt::CTRL | Qt::Key_Q), qApp, [] { QCoreApplication::quit(); });
+
+    QMenu* file = m_mainMenu->addMenu(QStringLiteral("파일"));
+    file->addAction(QStringLiteral("창 닫기"), QKeySequence(Qt::CTRL | Qt::Key_W), qApp, [] {
+        if (QWidget* window = QApplication::activeWindow())
+            window->close();
+    });
+
+    QMenu* edit = m_mainMenu->addMenu(QStringLiteral("편집"));
+    edit->addAction(QStringLiteral("실행 취소"), QKeySequence(Qt::CTRL | Qt::Key_Z), qApp, [] { sendToFocus("undo"); });
+    edit->addAction(QStringLiteral("실행 복귀"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), qApp,
+                    [] { sendToFocus("redo"); });
+    edit->addSeparator();
+    edit->addAction(QStringLiteral("오려두기"), QKeySequence(Qt::CTRL | Qt::Key_X), qApp, [] { sendToFocus("cut"); });
+    edit->addAction(QStringLiteral("복사하기"), QKeySequence(Qt::CTRL | Qt::Key_C), qApp, [] { sendToFocus("copy"); });
+    edit->addAction(QStringLiteral("붙여넣기"), QKeySequence(Qt::CTRL | Qt::Key_V), qApp, [] { sendToFocus("paste"); });
+    edit->addAction(QStringLiteral("전체 선택"), QKeySequence(Qt::CTRL | Qt::Key_A), qApp,
+                    [] { sendToFocus("selectAll"); });
+
+    QMenu* window = m_mainMenu->addMenu(QStringLiteral("윈도우"));
+    window->addAction(QStringLiteral("최소화"), QKeySequence(Qt::CTRL | Qt::Key_M), qApp, [] {
+        if (QWidget* active = QApplication::activeWindow())
+            active->showMinimized();
+    });
+
+    SettingsWindow::shared().setMainMenu(m_mainMenu);
+}
+
+void AppDelegate::openPanel()
+{
+    QPointer<AppDelegate> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->m_panelController)
+            self->m_panelController->show();
+    });
+}
+
+void AppDelegate::pasteFromMenu(const QUuid& id)
+{
+    if (id.isNull())
+        return;
+    for (const ClipItem& item : m_store.items())
+        if (item.id == id) {
+            const ClipItem entry = item; // the paste moves the entry within items()
+            Paster::paste(m_store, entry, false, 0.15);
+            return;
+        }
+}
+
+void AppDelegate::pauseRecording(int minutes)
+{
+    const double end = minutes != 0 ? m_platform.clock().now() + minutes * 60.0 : platform::distantFuture;
+    m_store.pause(end);
+}
+
+void AppDelegate::resumeRecording() { m_store.pause(std::nullopt); }
+
+void AppDelegate::openSettings() { SettingsWindow::shared().show(); }
+
+void AppDelegate::toggleLogin()
+{
+    const bool enabled = m_platform.loginItem().status() == platform::LoginItemStatus::enabled;
+    SettingsWindow::shared().model().setLaunchAtLogin(!enabled);
+}
+
+void AppDelegate::grantAccessibility()
+{
+    m_platform.accessibility().requestTrust();
+    Paster::openAccessibilitySettings(m_platform);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+class ClipboardStore;
+class PanelController;
+class QMenu;
+class QMenuBar;
+class QSystemTrayIcon;
+
+namespace platform {
+class Platform;
+}
+
+// Wires the subsystems together at launch and owns what the shell shows: the tray icon with
+// its menu, the history panel's controller and the subscription that dims the icon while
+// recording is paused. Lives for the whole run; nothing is torn down before the process ends.
+//
+// Main thread only. Handlers given to the hot-key manager, the permission monitor and the
+// store hold the delegate through a QPointer and do nothing once it is gone.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    AppDelegate(ClipboardStore& store, platform::Platform& platform, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The start-up sequence; run once the event loop is up.
+    void applicationDidFinishLaunching();
+    // The program was started again while it runs: show the settings.
+    void applicationShouldHandleReopen();
+
+    void menuNeedsUpdate();
+    void updateStatusIcon(bool trusted);
+    void installMainMenu();
+
+    void openPanel();
+    void pasteFromMenu(const QUuid& id);
+    void pauseRecording(int minutes);
+    void resumeRecording();
+    void openSettings();
+    void toggleLogin();
+    void grantAccessibility();
+
+    QSystemTrayIcon* statusItem() const { return m_statusItem; }
+    QMenu* statusMenu() const { return m_statusMenu; }
+    PanelController* panelController() const { return m_panelController; }
+
+private:
+    void applyStatusIcon();
+    void togglePanel();
+
+    QSystemTrayIcon* m_statusItem { nullptr };
+    ClipboardStore& m_store;
+    PanelController* m_panelController { nullptr };
+    QMetaObject::Connection m_pauseObserver;
+
+    platform::Platform& m_platform;
+    QMenu* m_statusMenu { nullptr };
+    QMenuBar* m_mainMenu { nullptr };
+    bool m_trusted { true };
+    bool m_paused { false };
+};

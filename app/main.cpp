@@ -1,0 +1,39 @@
+#include "app/AppDelegate.h"
+#include "app/Rebrand.h"
+#include "app/SingleInstance.h"
+#include "platform/desktop/DesktopPlatform.h"
+#include "store/ClipboardStore.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char** argv)
+{
+    // The global hot key, the synthetic paste and the window placement speak X11; under a
+    // Wayland session the program runs through XWayland.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
+    QApplication application(argc, argv);
+    application.setApplicationName(QStringLiteral("sorvel"));
+    application.setOrganizationDomain(QStringLiteral("tavrilo.com"));
+    application.setDesktopFileName(QStringLiteral("com.tavrilo.app"));
+    // Only the tray icon and the hot key keep the program alive; closing the settings hides it.
+    application.setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance;
+    if (instance.handOverToRunningCopy())
+        return 0;
+    instance.listen();
+
+    platform::DesktopPlatform desktop;
+    platform::Platform::install(&desktop);
+
+    Rebrand::quitOldApp(desktop);
+
+    AppDelegate delegate(ClipboardStore::shared(), desktop);
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::applicationShouldHandleReopen);
+    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+
+    return application.exec();
+}

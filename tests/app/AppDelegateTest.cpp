@@ -1,0 +1,87 @@
+#include "app/AppDelegate.h"
+#include "app/StatusIcon.h"
+
+#include "store/StoreFixture.h"
+#include "store/RecordingRules.h"
+#include "support/TestSupport.h"
+#include "system/AppInfo.h"
+
+namespace {
+
+class AppDelegateTest : public StoreTest {
+protected:
+    void SetUp() override { open(); }
+};
+
+// An entry removed while the menu was open must not be pasted, nor anything in its place.
+TEST_F(AppDelegateTest, PasteFromMenuFindsTheEntryByIdOrDoesNothing)
+{
+    copyText(QStringLiteral("first"));
+    copyText(QStringLiteral("second"));
+    AppDelegate delegate(*store, platform);
+    const QUuid first = store->items()[1].id;
+    const qint64 count = platform.pasteboard().changeCount();
+
+    delegate.pasteFromMenu(QUuid::createUuid());
+    delegate.pasteFromMenu(QUuid());
+    testsupport::spin(250);
+    EXPECT_EQ(platform.pasteboard().changeCount(), count);
+    EXPECT_TRUE(platform.keyEvents().posted.isEmpty());
+
+    delegate.pasteFromMenu(first);
+    EXPECT_EQ(platform.pasteboard().string(platform::PasteboardType::string), QStringLiteral("first"));
+    EXPECT_TRUE(testsupport::waitFor([&] { return !platform.keyEvents().posted.isEmpty(); }, 2000));
+    EXPECT_EQ(store->items().first().text, QStringLiteral("first"));
+}
+
+TEST_F(AppDelegateTest, PauseChoicesAndResume)
+{
+    AppDelegate delegate(*store, platform);
+    const double now = platform.clock().now();
+
+    delegate.pauseRecording(15);
+    EXPECT_EQ(RecordingRules::pausedUntil(platform), now + 15 * 60);
+    EXPECT_TRUE(store->isPaused());
+    delegate.pauseRecording(60);
+    EXPECT_EQ(RecordingRules::pausedUntil(platform), now + 60 * 60);
+    delegate.pauseRecording(0);
+    EXPECT_EQ(RecordingRules::pausedUntil(platform), platform::distantFuture);
+
+    delegate.resumeRecording();
+    EXPECT_EQ(RecordingRules::pausedUntil(platform), std::nullopt);
+    EXPECT_FALSE(store->isPaused());
+}
+
+TEST_F(AppDelegateTest, StatusIconToolTipAndLook)
+{
+    EXPECT_EQ(StatusIcon::toolTip(true), AppInfo::name());
+    EXPECT_EQ(StatusIcon::toolTip(false),
+              AppInfo::name() + QStringLiteral(" — 손쉬운 사용 권한이 꺼져 있습니다. 눌러서 메뉴에서 켜십시오."));
+
+    // Paused dims the mark; untrusted adds orange; the plain mark has neither.
+    const auto image = [](bool paused, bool trusted) {
+        return StatusIcon::icon(paused, trusted, Qt::black).pixmap(36, 36).toImage();
+    };
+    const auto darkest = [](const QImage& picture) {
+        int alpha = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                alpha = qMax(alpha, qAlpha(picture.pixel(x, y)));
+        return alpha;
+    };
+    const auto hasOrange = [](const QImage& picture) {
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (c.alpha() > 200 && c.red() > 200 && c.green() > 100 && c.green() < 180 && c.blue() < 60)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_GT(darkest(image(false, true)), 240);
+    EXPECT_LT(darkest(image(true, true)), 120);
+    EXPECT_FALSE(hasOrange(image(false, true)));
+    EXPECT_TRUE(hasOrange(image(false, false)));
+}
+
+} // namespace
