@@ -1,0 +1,130 @@
+#include "DesktopHotKeys.h"
+
+#include "KeyMap.h"
+#include "X11Session.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace platform {
+
+DesktopHotKeys::DesktopHotKeys(X11Session& session) : m_session(session)
+{
+    if (m_session.isValid())
+        m_listener = m_session.addListener([this](void* event) { return handleEvent(event); });
+}
+
+DesktopHotKeys::~DesktopHotKeys()
+{
+    if (!m_session.isValid())
+        return;
+    m_session.removeListener(m_listener);
+    for (const Grab& grab : std::as_const(m_grabs))
+        ungrab(grab);
+    xcb_flush(m_session.connection());
+}
+
+void DesktopHotKeys::installHandler(std::function<void()> onPressed)
+{
+    m_handler = std::move(onPressed);
+}
+
+QList<quint16> DesktopHotKeys::lockVariants() const
+{
+    return { 0, x11mod::lock, m_numLock, quint16(x11mod::lock | m_numLock) };
+}
+
+int DesktopHotKeys::registerHotKey(int keyCode, quint32 modifiers, quint64& ref)
+{
+    if (!m_session.isValid())
+        return unavailableError;
+    const std::optional<quint8> code = m_session.keyCodeForKey(keyCode);
+    if (!code)
+        return unavailableError;
+    const ModifierMasks masks = m_session.modifierMasks();
+    m_numLock = masks.numLock;
+    const Grab grab { *code, x11ModifiersForHotKey(modifiers, masks) };
+
+    xcb_connection_t* c = m_session.connection();
+    QList<xcb_void_cookie_t> cookies;
+    // Not owner events: a press while one of our windows has the focus must still reach the
+    // root window, where it is recognised as the hot key.
+    for (quint16 locks : lockVariants())
+        cookies.append(xcb_grab_key_checked(c, 0, m_session.root(), quint16(grab.modifiers | locks), grab.keyCode,
+                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    int failure = 0;
+    for (const xcb_void_cookie_t& cookie : cookies)
+        if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+            if (!failure)
+                failure = error->error_code;
+            std::free(error);
+        }
+    if (failure) {
+        // Our grabs of the variants that did succeed go too: the combination is not ours.
+        // Ungrabbing a variant another client holds does nothing to that client's grab.
+        ungrab(grab);
+        xcb_flush(c);
+        return failure == XCB_ACCESS ? refusedError : failure;
+    }
+    ref = m_nextRef++;
+    m_grabs.insert(ref, grab);
+    return 0;
+}
+
+void DesktopHotKeys::ungrab(const Grab& grab)
+{
+    for (quint16 locks : lockVariants())
+        xcb_ungrab_key(m_session.connection(), grab.keyCode, m_session.root(), quint16(grab.modifiers | locks));
+}
+
+void DesktopHotKeys::unregisterHotKey(quint64 ref)
+{
+    auto it = m_grabs.find(ref);
+    if (it == m_grabs.end())
+        return;
+    const Grab grab = it.value();
+    m_grabs.erase(it);
+    // Another registration of the same combination keeps the grab.
+    for (const Grab& other : std::as_const(m_grabs))
+        if (other.keyCode == grab.keyCode && other.modifiers == grab.modifiers)
+            return;
+    if (m_session.isValid()) {
+        ungrab(grab);
+        xcb_flush(m_session.connection());
+    }
+}
+
+bool DesktopHotKeys::handleEvent(void* message)
+{
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    const quint8 type = event->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+        return false;
+    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+    if (key->event != m_session.root())
+        return false;
+    const quint16 state = key->state & quint16(~(x11mod::lock | m_numLock)) & 0xff;
+    bool ours = false;
+    for (const Grab& grab : std::as_const(m_grabs))
+        if (grab.keyCode == key->detail && grab.modifiers == state)
+            ours = true;
+    if (type == XCB_KEY_RELEASE) {
+        if (key->detail == m_heldKey) {
+            m_heldKey = 0;
+            m_lastReleaseKey = key->detail;
+            m_lastReleaseTime = key->time;
+        }
+        return ours;
+    }
+    if (!ours)
+        return false;
+    const bool repeat = key->detail == m_heldKey
+                        || (key->detail == m_lastReleaseKey && key->time == m_lastReleaseTime);
+    m_heldKey = key->detail;
+    if (!repeat && m_handler)
+        m_handler();
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/HotKeys.h"
+
+#include <QMap>
+
+// System-wide hot keys as passive key grabs on the root window. A combination is grabbed four
+// times, with and without Caps Lock and Num Lock, so it works whatever those locks say. A grab
+// another client holds fails with BadAccess, read from the checked request: that is the
+// refusal, never an X error. Presses reach the handler on the main thread, through the native
+// event filter, once per press (auto-repeat is not a new press).
+//
+// The key code is found by key symbol in the layout current at registration.
+namespace platform {
+
+class X11Session;
+
+class DesktopHotKeys final : public HotKeys {
+public:
+    // The answer of a refused registration: X's BadAccess.
+    static constexpr int refusedError = 10;
+    // No X display: nothing can be grabbed.
+    static constexpr int unavailableError = -1;
+
+    explicit DesktopHotKeys(X11Session& session);
+    ~DesktopHotKeys() override;
+
+    void installHandler(std::function<void()> onPressed) override;
+    int registerHotKey(int keyCode, quint32 modifiers, quint64& ref) override;
+    void unregisterHotKey(quint64 ref) override;
+
+private:
+    struct Grab {
+        quint8 keyCode;
+        quint16 modifiers;
+    };
+    bool handleEvent(void* event);
+    void ungrab(const Grab& grab);
+    QList<quint16> lockVariants() const;
+
+    X11Session& m_session;
+    std::function<void()> m_handler;
+    QMap<quint64, Grab> m_grabs;
+    quint64 m_nextRef { 1 };
+    int m_listener { 0 };
+    quint16 m_numLock { 0x10 };
+    // Auto-repeat: the key code held down, and the time of the last release (a repeat without
+    // detectable auto-repeat is a release and a press at the same time).
+    quint8 m_heldKey { 0 };
+    quint32 m_lastReleaseTime { 0 };
+    quint8 m_lastReleaseKey { 0 };
+};
+
+} // namespace platform

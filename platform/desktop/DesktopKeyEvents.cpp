@@ -1,0 +1,208 @@
+#include "DesktopKeyEvents.h"
+
+#include "DesktopWorkspace.h"
+#include "KeyMap.h"
+#include "X11Session.h"
+#include "platform/FileManager.h"
+#include "platform/Keys.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+struct ModifierKey {
+    quint64 flag;
+    quint32 keysym;
+    quint8 fallback; // evdev position
+};
+// In the order they go down; they come up in the reverse order.
+constexpr ModifierKey modifierKeys[] {
+    { keys::commandFlag, 0xffe3, 37 }, // Control_L
+    { keys::controlFlag, 0xffeb, 133 }, // Super_L
+    { keys::optionFlag, 0xffe9, 64 }, // Alt_L
+    { keys::shiftFlag, 0xffe1, 50 }, // Shift_L
+};
+
+} // namespace
+
+DesktopKeyEvents::DesktopKeyEvents(X11Session& session, DesktopWorkspace& workspace, FileManager& fileManager)
+    : m_session(session), m_workspace(workspace), m_fileManager(fileManager)
+{
+    if (!m_session.isValid())
+        return;
+    m_hasXTest = m_session.hasExtension("XTEST");
+    m_listener = m_session.addListener([this](void* event) { return handleEvent(event); });
+}
+
+DesktopKeyEvents::~DesktopKeyEvents()
+{
+    if (!m_session.isValid())
+        return;
+    setGrab(false);
+    m_session.removeListener(m_listener);
+}
+
+bool DesktopKeyEvents::sendKey(quint8 keyCode, bool down)
+{
+    xcb_void_cookie_t cookie = xcb_test_fake_input_checked(m_session.connection(), down ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
+                                                           keyCode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    if (xcb_generic_error_t* error = xcb_request_check(m_session.connection(), cookie)) {
+        std::free(error);
+        return false;
+    }
+    return true;
+}
+
+bool DesktopKeyEvents::post(const KeyEvent& event)
+{
+    if (!m_session.isValid() || !m_hasXTest)
+        return false;
+    const std::optional<quint8> code = m_session.keyCodeForKey(event.keyCode);
+    if (!code)
+        return false;
+
+    quint64 flags = event.flags & keys::modifierFlagsMask;
+    if (event.down) {
+        if (event.keyCode == keys::ansiV && flags == keys::commandFlag) {
+            const auto front = m_workspace.frontmostApplication();
+            if (front && front->bundleIdentifier && DesktopWorkspace::isTerminalEmulator(*front->bundleIdentifier))
+                flags |= keys::shiftFlag;
+        }
+        m_postedFlags.insert(event.keyCode, flags);
+    } else if (auto it = m_postedFlags.find(event.keyCode); it != m_postedFlags.end()) {
+        flags = it.value();
+        m_postedFlags.erase(it);
+    }
+
+    QList<quint8> modifiers;
+    for (const ModifierKey& modifier : modifierKeys)
+        if (flags & modifier.flag)
+            modifiers.append(m_session.keyCodeForKeysym(modifier.keysym).value_or(modifier.fallback));
+
+    bool ok = true;
+    if (event.down) {
+        for (quint8 modifier : modifiers)
+            ok = sendKey(modifier, true) && ok;
+        ok = sendKey(*code, true) && ok;
+    } else {
+        ok = sendKey(*code, false) && ok;
+        for (auto it = modifiers.crbegin(); it != modifiers.crend(); ++it)
+            ok = sendKey(*it, false) && ok;
+    }
+    xcb_flush(m_session.connection());
+    return ok;
+}
+
+bool DesktopKeyEvents::installTap(std::function<bool(TapEventType, const KeyEvent&)> handler)
+{
+    if (!m_session.isValid())
+        return false;
+    m_tap = std::move(handler);
+    m_enabled = true;
+    // The grab follows the active window.
+    m_session.addEventMask(m_session.root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
+    evaluate();
+    return true;
+}
+
+void DesktopKeyEvents::enableTap()
+{
+    m_enabled = true;
+    evaluate();
+}
+
+void DesktopKeyEvents::removeTap()
+{
+    m_tap = nullptr;
+    m_enabled = false;
+    evaluate();
+}
+
+void DesktopKeyEvents::evaluate()
+{
+    bool wanted = false;
+    if (m_tap && m_enabled) {
+        const auto front = m_workspace.frontmostApplication();
+        wanted = front && front->bundleIdentifier && m_fileManager.isFileManager(*front->bundleIdentifier);
+    }
+    setGrab(wanted);
+}
+
+void DesktopKeyEvents::setGrab(bool on)
+{
+    if (!m_session.isValid() || on == m_grabbed.has_value())
+        return;
+    xcb_connection_t* c = m_session.connection();
+    if (!on) {
+        const Grab grab = *m_grabbed;
+        m_grabbed.reset();
+        for (quint16 locks : { quint16(0), x11mod::lock, grab.numLock, quint16(x11mod::lock | grab.numLock) })
+            xcb_ungrab_key(c, grab.keyCode, m_session.root(), quint16(grab.modifiers | locks));
+        xcb_flush(c);
+        return;
+    }
+    const std::optional<quint8> code = m_session.keyCodeForKey(keys::ansiV);
+    if (!code)
+        return;
+    const ModifierMasks masks = m_session.modifierMasks();
+    const Grab grab { *code, x11ModifiersForEventFlags(keys::commandFlag, masks), masks.numLock };
+    QList<xcb_void_cookie_t> cookies;
+    for (quint16 locks : { quint16(0), x11mod::lock, grab.numLock, quint16(x11mod::lock | grab.numLock) })
+        cookies.append(xcb_grab_key_checked(c, 0, m_session.root(), quint16(grab.modifiers | locks), grab.keyCode,
+                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
+    bool refused = false;
+    for (const xcb_void_cookie_t& cookie : cookies)
+        if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+            refused = true;
+            std::free(error);
+        }
+    m_grabbed = grab;
+    if (refused) // another client holds Ctrl+V: the file manager keeps its ordinary paste
+        setGrab(false);
+}
+
+bool DesktopKeyEvents::handleEvent(void* message)
+{
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    const quint8 type = event->response_type & 0x7f;
+    if (type == XCB_PROPERTY_NOTIFY) {
+        auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (m_tap && property->window == m_session.root() && property->atom == m_session.atom("_NET_ACTIVE_WINDOW"))
+            evaluate();
+        return false;
+    }
+    if ((type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) || !m_grabbed)
+        return false;
+    auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+    if (key->event != m_session.root() || key->detail != m_grabbed->keyCode)
+        return false;
+    const quint16 state = key->state & quint16(~(x11mod::lock | m_grabbed->numLock)) & 0xff;
+    if (type == XCB_KEY_RELEASE) {
+        // The release of a press that was dropped; a replayed one never comes here.
+        if (key->detail == m_heldKey)
+            m_heldKey = 0;
+        return state == m_grabbed->modifiers;
+    }
+    if (state != m_grabbed->modifiers)
+        return false;
+
+    KeyEvent keyEvent;
+    keyEvent.keyCode = keys::ansiV;
+    keyEvent.flags = eventFlagsFromX11Modifiers(key->state, m_session.modifierMasks());
+    keyEvent.down = true;
+    keyEvent.autorepeat = m_heldKey == key->detail;
+    const bool passOn = !m_tap || m_tap(TapEventType::keyDown, keyEvent);
+    // The keyboard is frozen until we answer: replay hands the press to the focused window as
+    // if no grab had been there; otherwise it is dropped and the grab lasts until its release.
+    m_heldKey = passOn ? 0 : key->detail;
+    xcb_allow_events(m_session.connection(), passOn ? XCB_ALLOW_REPLAY_KEYBOARD : XCB_ALLOW_ASYNC_KEYBOARD, key->time);
+    xcb_flush(m_session.connection());
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/KeyEvents.h"
+
+#include <QMap>
+
+// Synthetic keys through XTest and the file manager's paste filter as a key grab.
+//
+// Posting: a key event of the program (key code, event flags) becomes the X key code that types
+// the same key symbol in the current layout (so the paste is Ctrl+V on Dvorak, AZERTY or a
+// Korean layout alike) with its modifiers pressed around it: Command = Ctrl, Control = Super,
+// Option = Alt. The paste shortcut (V with Command alone) becomes Ctrl+Shift+V when the front
+// application is a terminal emulator, which is how terminals paste.
+//
+// The filter: no X client can watch every key press of the session, but the filter only ever
+// acts on the paste combination in the file manager. So, while a filter is installed and the
+// file manager is the front application, Ctrl+V (with Caps Lock and Num Lock variants) is
+// grabbed in synchronous mode; each press goes to the handler and is then either replayed to
+// the focused window, as if nothing had been in the way, or dropped. The grab follows the active
+// window. Other keys and other applications are never touched.
+//
+// Main thread only.
+namespace platform {
+
+class X11Session;
+class DesktopWorkspace;
+class FileManager;
+
+class DesktopKeyEvents final : public KeyEvents {
+public:
+    DesktopKeyEvents(X11Session& session, DesktopWorkspace& workspace, FileManager& fileManager);
+    ~DesktopKeyEvents() override;
+
+    bool post(const KeyEvent& event) override;
+
+    bool installTap(std::function<bool(TapEventType, const KeyEvent&)> handler) override;
+    bool hasTap() const override { return bool(m_tap); }
+    void enableTap() override;
+    void removeTap() override;
+
+    // Whether the paste combination is grabbed right now (the file manager is in front).
+    bool isGrabbing() const { return m_grabbed.has_value(); }
+
+private:
+    struct Grab {
+        quint8 keyCode;
+        quint16 modifiers;
+        quint16 numLock;
+    };
+    bool handleEvent(void* event);
+    void evaluate();
+    void setGrab(bool on);
+    bool sendKey(quint8 keyCode, bool down);
+
+    X11Session& m_session;
+    DesktopWorkspace& m_workspace;
+    FileManager& m_fileManager;
+    bool m_hasXTest { false };
+    int m_listener { 0 };
+
+    std::function<bool(TapEventType, const KeyEvent&)> m_tap;
+    bool m_enabled { false };
+    std::optional<Grab> m_grabbed;
+    quint8 m_heldKey { 0 };
+
+    // The flags a posted key-down went out with, so that its key-up releases the same keys
+    // even when the front application changed in between.
+    QMap<int, quint64> m_postedFlags;
+};
+
+} // namespace platform

@@ -1,0 +1,410 @@
+#include "DesktopPasteboard.h"
+
+#include "X11Session.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMimeData>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template<typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+const QString textPlain = QStringLiteral("text/plain");
+const QString textPlainUtf8 = QStringLiteral("text/plain;charset=utf-8");
+const QString uriList = QStringLiteral("text/uri-list");
+const QString gnomeCopiedFiles = QStringLiteral("x-special/gnome-copied-files");
+const QString passwordHint = QStringLiteral("x-kde-passwordManagerHint");
+const QString pngMime = QStringLiteral("image/png");
+const QString tiffMime = QStringLiteral("image/tiff");
+
+// X bookkeeping targets and Qt's in-process image format: never content of their own.
+bool isBookkeeping(const QString& format)
+{
+    static const QStringList dropped { QStringLiteral("TARGETS"), QStringLiteral("TIMESTAMP"),
+                                       QStringLiteral("MULTIPLE"), QStringLiteral("SAVE_TARGETS"),
+                                       QStringLiteral("DELETE"), QStringLiteral("INSERT_SELECTION"),
+                                       QStringLiteral("INSERT_PROPERTY"), QStringLiteral("application/x-qt-image") };
+    return dropped.contains(format);
+}
+
+bool isPlainText(const QString& format)
+{
+    return format == textPlain || format.startsWith(QLatin1String("text/plain;"));
+}
+
+bool isRTF(const QString& format)
+{
+    return format == QLatin1String("text/rtf") || format == QLatin1String("application/rtf");
+}
+
+// A bitmap type other than PNG that Qt can decode: it stands for the TIFF type.
+bool isOtherBitmap(const QString& format)
+{
+    if (format == pngMime || !format.startsWith(QLatin1String("image/")))
+        return false;
+    if (format == tiffMime)
+        return true;
+    static const QList<QByteArray> decodable = QImageReader::supportedMimeTypes();
+    return decodable.contains(format.toLatin1()) && format != QLatin1String("image/svg+xml");
+}
+
+} // namespace
+
+DesktopPasteboard::DesktopPasteboard(X11Session& session) : m_session(session)
+{
+    if (!m_session.isValid()) {
+        // Without X the clipboard's own signal is all there is; it also fires for our writes.
+        connect(QGuiApplication::clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+            if (mode != QClipboard::Clipboard)
+                return;
+            ++m_count;
+            if (m_changeHandler)
+                m_changeHandler();
+        });
+        m_count = 1;
+        return;
+    }
+
+    xcb_connection_t* c = m_session.connection();
+    m_clipboardAtom = m_session.atom("CLIPBOARD");
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (xfixes && xfixes->present) {
+        Reply<xcb_xfixes_query_version_reply_t> version(
+            xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+        if (version)
+            m_xfixesFirstEvent = xfixes->first_event;
+    }
+
+    m_window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, m_session.root(), -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    if (m_xfixesFirstEvent)
+        xcb_xfixes_select_selection_input(c, m_window, m_clipboardAtom,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                                              | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                                              | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    xcb_flush(c);
+    m_listener = m_session.addListener([this](void* event) { return handleEvent(event); });
+
+    if (auto owner = ownerAtStart()) {
+        m_owner = *owner;
+        m_count = countFor(m_owner);
+    }
+}
+
+DesktopPasteboard::~DesktopPasteboard()
+{
+    if (m_session.isValid()) {
+        m_session.removeListener(m_listener);
+        xcb_destroy_window(m_session.connection(), m_window);
+        xcb_flush(m_session.connection());
+    }
+}
+
+qint64 DesktopPasteboard::countFor(const Owner& owner)
+{
+    if (!owner.window)
+        return 0;
+    // X resource ids have 29 bits; the timestamp above them keeps the count positive.
+    return (qint64(owner.timestamp) << 29) | qint64(owner.window & 0x1fffffffu);
+}
+
+std::optional<DesktopPasteboard::Owner> DesktopPasteboard::ownerAtStart()
+{
+    xcb_connection_t* c = m_session.connection();
+    Reply<xcb_get_selection_owner_reply_t> reply(
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_clipboardAtom), nullptr));
+    if (!reply)
+        return std::nullopt;
+    Owner owner { reply->owner, 0 };
+    if (!owner.window)
+        return owner;
+    // The owner's answer to TIMESTAMP is the time it took the selection, the same time the
+    // XFixes event of that ownership carried, so the count matches the one a previous run saw.
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (mime) {
+        const QByteArray stamp = mime->data(QStringLiteral("TIMESTAMP"));
+        if (stamp.size() >= 4)
+            owner.timestamp = *reinterpret_cast<const quint32*>(stamp.constData());
+    }
+    return owner;
+}
+
+bool DesktopPasteboard::handleEvent(void* message)
+{
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    if (!m_xfixesFirstEvent || (event->response_type & 0x7f) != *m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY)
+        return false;
+    auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+    if (notify->window != m_window || notify->selection != m_clipboardAtom)
+        return false;
+    Owner owner;
+    if (notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER)
+        owner = { notify->owner, notify->selection_timestamp };
+    ownerChanged(owner);
+    return false; // Qt watches the same selection for its own clipboard cache
+}
+
+void DesktopPasteboard::ownerChanged(Owner owner)
+{
+    const Owner previous = m_owner;
+    m_owner = owner;
+    if (!owner.window) {
+        m_count = 0;
+        if (previous.window)
+            QMetaObject::invokeMethod(this, [this] { if (m_ownerLostHandler) m_ownerLostHandler(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (owner.window == m_ownWindow && m_ownWritesPending > 0) {
+        // The ownership of a write counted when it was made.
+        --m_ownWritesPending;
+        return;
+    }
+    m_count = countFor(owner);
+    // Deferred by one turn of the loop: the handler reads the clipboard, which must not
+    // happen inside Qt's event dispatch, before Qt has seen this event itself.
+    QMetaObject::invokeMethod(this, [this] { if (m_changeHandler) m_changeHandler(); }, Qt::QueuedConnection);
+}
+
+qint64 DesktopPasteboard::changeCount()
+{
+    commit();
+    return m_count;
+}
+
+const QMimeData* DesktopPasteboard::current()
+{
+    commit();
+    return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+}
+
+QStringList DesktopPasteboard::types()
+{
+    const QMimeData* mime = current();
+    if (!mime)
+        return {};
+    QStringList out;
+    auto add = [&out](const QString& type) {
+        if (!out.contains(type))
+            out.append(type);
+    };
+    const QStringList formats = mime->formats();
+    for (const QString& format : formats) {
+        if (isBookkeeping(format))
+            continue;
+        if (isPlainText(format) || format == QLatin1String("UTF8_STRING") || format == QLatin1String("STRING"))
+            add(PasteboardType::string);
+        else if (isRTF(format))
+            add(PasteboardType::rtf);
+        else if (format == pngMime)
+            add(PasteboardType::png);
+        else if (isOtherBitmap(format))
+            add(PasteboardType::tiff);
+        else if (format == uriList || format == gnomeCopiedFiles)
+            add(PasteboardType::fileURL);
+        else if (format == passwordHint)
+            add(mime->data(passwordHint).trimmed() == "secret" ? PasteboardType::concealed : format);
+        else
+            add(format);
+    }
+    return out;
+}
+
+std::optional<QString> DesktopPasteboard::string(const QString& type)
+{
+    const QMimeData* mime = current();
+    if (!mime)
+        return std::nullopt;
+    if (type == PasteboardType::string) {
+        const QStringList formats = mime->formats();
+        if (!std::any_of(formats.begin(), formats.end(), isPlainText))
+            return std::nullopt;
+        return mime->text();
+    }
+    auto bytes = data(type);
+    if (!bytes)
+        return std::nullopt;
+    return QString::fromUtf8(*bytes);
+}
+
+std::optional<QByteArray> DesktopPasteboard::data(const QString& type)
+{
+    const QMimeData* mime = current();
+    if (!mime)
+        return std::nullopt;
+    const QStringList formats = mime->formats();
+    if (type == PasteboardType::string) {
+        if (auto text = string(type))
+            return text->toUtf8();
+        return std::nullopt;
+    }
+    if (type == PasteboardType::tiff) {
+        // A real TIFF first; any other decodable bitmap serves as the same image.
+        if (formats.contains(tiffMime))
+            return mime->data(tiffMime);
+        for (const QString& format : formats)
+            if (isOtherBitmap(format))
+                return mime->data(format);
+        return std::nullopt;
+    }
+    if (type == PasteboardType::concealed) {
+        if (formats.contains(passwordHint)) {
+            QByteArray hint = mime->data(passwordHint);
+            if (hint.trimmed() == "secret")
+                return hint;
+        }
+        return std::nullopt;
+    }
+    for (const QString& format : mimeTypesFor(type))
+        if (formats.contains(format))
+            return mime->data(format);
+    return std::nullopt;
+}
+
+QList<QUrl> DesktopPasteboard::fileURLs()
+{
+    const QMimeData* mime = current();
+    if (!mime)
+        return {};
+    const QStringList formats = mime->formats();
+    QList<QByteArray> lines;
+    if (formats.contains(uriList)) {
+        lines = mime->data(uriList).split('\n');
+    } else if (formats.contains(gnomeCopiedFiles)) {
+        lines = mime->data(gnomeCopiedFiles).split('\n');
+        if (!lines.isEmpty())
+            lines.removeFirst(); // "copy" or "cut"
+    }
+    QList<QUrl> out;
+    for (QByteArray line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
+        if (url.isValid() && url.isLocalFile())
+            out.append(url);
+    }
+    return out;
+}
+
+bool DesktopPasteboard::canReadFileURLs()
+{
+    return !fileURLs().isEmpty();
+}
+
+QStringList DesktopPasteboard::mimeTypesFor(const QString& type)
+{
+    if (type == PasteboardType::string)
+        return { textPlainUtf8, textPlain };
+    if (type == PasteboardType::rtf)
+        return { QStringLiteral("text/rtf"), QStringLiteral("application/rtf") };
+    if (type == PasteboardType::png)
+        return { pngMime };
+    if (type == PasteboardType::tiff)
+        return { tiffMime };
+    if (type == PasteboardType::fileURL)
+        return { uriList, gnomeCopiedFiles };
+    if (type == PasteboardType::concealed)
+        return { passwordHint };
+    return { type };
+}
+
+void DesktopPasteboard::clearContents()
+{
+    m_pending = std::make_unique<QMimeData>();
+    if (!m_commitScheduled) {
+        m_commitScheduled = true;
+        QTimer::singleShot(0, this, [this] { commit(); });
+    }
+}
+
+void DesktopPasteboard::setString(const QString& value, const QString& type)
+{
+    if (!m_pending)
+        clearContents();
+    if (type == PasteboardType::string)
+        m_pending->setText(value);
+    else
+        setData(value.toUtf8(), type);
+}
+
+void DesktopPasteboard::setData(const QByteArray& value, const QString& type)
+{
+    if (!m_pending)
+        clearContents();
+    if (type == PasteboardType::string) {
+        m_pending->setText(QString::fromUtf8(value));
+        return;
+    }
+    if (type == PasteboardType::concealed) {
+        m_pending->setData(passwordHint, "secret");
+        return;
+    }
+    // Both RTF names: editors differ in which one they ask for.
+    for (const QString& format : mimeTypesFor(type))
+        m_pending->setData(format, value);
+}
+
+void DesktopPasteboard::writeFileURLs(const QList<QUrl>& urls)
+{
+    if (!m_pending)
+        clearContents();
+    m_pending->setUrls(urls);
+    QByteArray copied("copy");
+    for (const QUrl& url : urls)
+        copied += '\n' + url.toEncoded();
+    m_pending->setData(gnomeCopiedFiles, copied);
+}
+
+void DesktopPasteboard::commit()
+{
+    m_commitScheduled = false;
+    if (!m_pending)
+        return;
+    QGuiApplication::clipboard()->setMimeData(m_pending.release(), QClipboard::Clipboard);
+    if (!m_session.isValid())
+        return; // QClipboard::changed has moved the count already
+
+    xcb_connection_t* c = m_session.connection();
+    auto ownerNow = [&]() -> quint32 {
+        Reply<xcb_get_selection_owner_reply_t> reply(
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_clipboardAtom), nullptr));
+        return reply ? reply->owner : 0;
+    };
+    quint32 owner = ownerNow();
+    const quint32 ourIds = xcb_get_setup(c)->resource_id_base;
+    const quint32 ourMask = xcb_get_setup(c)->resource_id_mask;
+    const bool ours = owner && (owner & ~ourMask) == ourIds;
+    if (ours) {
+        m_ownWindow = owner;
+        ++m_ownWritesPending;
+    } else if (m_ownWindow) {
+        // Qt stamps its request with the time of the last event it saw; a selection that changed
+        // hands later than that (its owner quit a moment ago) ignores the request. Take it for
+        // Qt's owner window at the server's current time, so the write is not lost.
+        xcb_set_selection_owner(c, m_ownWindow, m_clipboardAtom, XCB_CURRENT_TIME);
+        owner = ownerNow();
+        if (owner == m_ownWindow)
+            ++m_ownWritesPending;
+    }
+    const quint32 stamp = m_owner.timestamp + 1;
+    m_owner = { owner, stamp };
+    m_count = countFor(m_owner);
+}
+
+} // namespace platform

@@ -1,0 +1,57 @@
+#include "DesktopPlatform.h"
+
+#include "DesktopAccessibility.h"
+#include "DesktopClock.h"
+#include "DesktopDefaults.h"
+#include "DesktopDialogs.h"
+#include "DesktopFileManager.h"
+#include "DesktopHotKeys.h"
+#include "DesktopKeyEvents.h"
+#include "DesktopLog.h"
+#include "DesktopLoginItem.h"
+#include "DesktopNotifications.h"
+#include "DesktopPasteboard.h"
+#include "DesktopPaths.h"
+#include "DesktopWorkspace.h"
+#include "TesseractTextRecognition.h"
+#include "X11Session.h"
+
+namespace platform {
+
+DesktopPlatform::DesktopPlatform()
+    : m_x11(std::make_unique<X11Session>())
+    , m_clock(std::make_unique<DesktopClock>())
+    , m_defaults(std::make_unique<DesktopDefaults>())
+    , m_log(std::make_unique<DesktopLog>())
+    , m_paths(std::make_unique<DesktopPaths>())
+    , m_pasteboard(std::make_unique<DesktopPasteboard>(*m_x11))
+    , m_workspace(std::make_unique<DesktopWorkspace>(*m_x11))
+    , m_accessibility(std::make_unique<DesktopAccessibility>(*m_x11))
+    , m_fileManager(std::make_unique<DesktopFileManager>())
+    , m_keyEvents(std::make_unique<DesktopKeyEvents>(*m_x11, *m_workspace, *m_fileManager))
+    , m_hotKeys(std::make_unique<DesktopHotKeys>(*m_x11))
+    , m_notifications(std::make_unique<DesktopNotifications>())
+    , m_loginItem(std::make_unique<DesktopLoginItem>())
+    , m_dialogs(std::make_unique<DesktopDialogs>())
+    , m_textRecognition(std::make_unique<TesseractTextRecognition>())
+{
+}
+
+DesktopPlatform::~DesktopPlatform() = default;
+
+Clock& DesktopPlatform::clock() { return *m_clock; }
+Defaults& DesktopPlatform::defaults() { return *m_defaults; }
+Log& DesktopPlatform::log() { return *m_log; }
+Paths& DesktopPlatform::paths() { return *m_paths; }
+Pasteboard& DesktopPlatform::pasteboard() { return *m_pasteboard; }
+Workspace& DesktopPlatform::workspace() { return *m_workspace; }
+Accessibility& DesktopPlatform::accessibility() { return *m_accessibility; }
+KeyEvents& DesktopPlatform::keyEvents() { return *m_keyEvents; }
+HotKeys& DesktopPlatform::hotKeys() { return *m_hotKeys; }
+Notifications& DesktopPlatform::notifications() { return *m_notifications; }
+LoginItem& DesktopPlatform::loginItem() { return *m_loginItem; }
+Dialogs& DesktopPlatform::dialogs() { return *m_dialogs; }
+FileManager& DesktopPlatform::fileManager() { return *m_fileManager; }
+TextRecognitionEngine& DesktopPlatform::textRecognition() { return *m_textRecognition; }
+
+} // namespace platform

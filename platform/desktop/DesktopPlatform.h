@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <memory>
+
+// The platform the program runs on: Qt, X11 on Qt's own connection, D-Bus, Tesseract. One of
+// each desktop service, for the whole run.
+//
+// Construct it after the QApplication, on the main thread. Without the xcb platform plug-in
+// (offscreen, in tests) it still constructs; the X services then answer as a session without
+// a display does (no front application, no hot keys, not trusted).
+namespace platform {
+
+class X11Session;
+class DesktopClock;
+class DesktopDefaults;
+class DesktopLog;
+class DesktopPaths;
+class DesktopPasteboard;
+class DesktopWorkspace;
+class DesktopAccessibility;
+class DesktopKeyEvents;
+class DesktopHotKeys;
+class DesktopNotifications;
+class DesktopLoginItem;
+class DesktopDialogs;
+class DesktopFileManager;
+class TesseractTextRecognition;
+
+class DesktopPlatform final : public Platform {
+public:
+    DesktopPlatform();
+    ~DesktopPlatform() override;
+
+    Clock& clock() override;
+    Defaults& defaults() override;
+    Log& log() override;
+    Paths& paths() override;
+    Pasteboard& pasteboard() override;
+    Workspace& workspace() override;
+    Accessibility& accessibility() override;
+    KeyEvents& keyEvents() override;
+    HotKeys& hotKeys() override;
+    Notifications& notifications() override;
+    LoginItem& loginItem() override;
+    Dialogs& dialogs() override;
+    FileManager& fileManager() override;
+    TextRecognitionEngine& textRecognition() override;
+
+    X11Session& x11() { return *m_x11; }
+    DesktopWorkspace& desktopWorkspace() { return *m_workspace; }
+    DesktopKeyEvents& desktopKeyEvents() { return *m_keyEvents; }
+
+private:
+    // Declaration order is construction order: the X session first, the services that use
+    // it after it (and destroyed before it).
+    std::unique_ptr<X11Session> m_x11;
+    std::unique_ptr<DesktopClock> m_clock;
+    std::unique_ptr<DesktopDefaults> m_defaults;
+    std::unique_ptr<DesktopLog> m_log;
+    std::unique_ptr<DesktopPaths> m_paths;
+    std::unique_ptr<DesktopPasteboard> m_pasteboard;
+    std::unique_ptr<DesktopWorkspace> m_workspace;
+    std::unique_ptr<DesktopAccessibility> m_accessibility;
+    std::unique_ptr<DesktopFileManager> m_fileManager;
+    std::unique_ptr<DesktopKeyEvents> m_keyEvents;
+    std::unique_ptr<DesktopHotKeys> m_hotKeys;
+    std::unique_ptr<DesktopNotifications> m_notifications;
+    std::unique_ptr<DesktopLoginItem> m_loginItem;
+    std::unique_ptr<DesktopDialogs> m_dialogs;
+    std::unique_ptr<TesseractTextRecognition> m_textRecognition;
+};
+
+} // namespace platform

@@ -1,0 +1,411 @@
+#include "DesktopWorkspace.h"
+
+#include "DesktopEntries.h"
+#include "X11Session.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrlQuery>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cerrno>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+const QString ownIdentifier = QStringLiteral("com.tavrilo.app");
+
+struct WmClass {
+    QString instance;
+    QString klass;
+};
+
+std::optional<WmClass> wmClass(X11Session& session, quint32 window)
+{
+    auto raw = session.rawProperty(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    if (!raw || raw->isEmpty())
+        return std::nullopt;
+    const QList<QByteArray> parts = raw->split('\0');
+    WmClass out;
+    out.instance = QString::fromLocal8Bit(parts.value(0));
+    out.klass = QString::fromLocal8Bit(parts.value(1));
+    if (out.instance.isEmpty() && out.klass.isEmpty())
+        return std::nullopt;
+    return out;
+}
+
+// The program a desktop entry runs, as an absolute path: the first word of Exec (after an
+// "env VAR=…" prefix), looked up in PATH when it is a bare name.
+QString executableOf(const DesktopEntry& entry)
+{
+    QStringList words = QProcess::splitCommand(entry.exec);
+    while (!words.isEmpty() && (words.first() == QLatin1String("env") || words.first().contains(QLatin1Char('='))))
+        words.removeFirst();
+    if (words.isEmpty())
+        return {};
+    const QString program = words.first();
+    const QString found = program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
+    return found.isEmpty() ? QString() : QFileInfo(found).canonicalFilePath();
+}
+
+QString processExecutable(qint64 pid)
+{
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
+}
+
+bool ownedByUs(qint64 pid)
+{
+    return QFileInfo(QStringLiteral("/proc/%1").arg(pid)).ownerId() == uint(getuid());
+}
+
+// The settings programs of the desktops, with the argument that opens a pane, for the panes
+// the program links to: accessibility (synthetic keys) and automation (the file manager).
+struct SettingsProgram {
+    const char* executable;
+    const char* accessibility;
+    const char* automation;
+};
+constexpr SettingsProgram settingsPrograms[] {
+    { "gnome-control-center", "universal-access", "applications" },
+    { "systemsettings", "kcm_access", "kcm_componentchooser" },
+    { "systemsettings5", "kcm_access", "kcm_componentchooser" },
+    { "cinnamon-settings", "universal-access", "applets" },
+    { "mate-control-center", nullptr, nullptr },
+    { "xfce4-settings-manager", nullptr, nullptr },
+    { "lxqt-config", nullptr, nullptr },
+};
+
+} // namespace
+
+DesktopWorkspace::DesktopWorkspace(X11Session& session) : m_session(session) { }
+
+quint32 DesktopWorkspace::activeWindow()
+{
+    return m_session.windowProperty(m_session.root(), m_session.atom("_NET_ACTIVE_WINDOW")).value_or(0);
+}
+
+std::optional<RunningApplication> DesktopWorkspace::applicationOfWindow(quint32 window)
+{
+    if (!m_session.isValid() || !window)
+        return std::nullopt;
+    RunningApplication application;
+    application.window = window;
+    application.processId = m_session.cardinalProperty(window, m_session.atom("_NET_WM_PID")).value_or(0);
+    const std::optional<WmClass> klass = wmClass(m_session, window);
+    std::optional<DesktopEntry> entry;
+    if (klass)
+        entry = DesktopEntries::forWindow(klass->instance, klass->klass);
+    if (!entry && application.processId == qint64(getpid()))
+        entry = DesktopEntries::byId(ownIdentifier);
+    if (entry) {
+        application.bundleIdentifier = entry->id;
+        application.localizedName = entry->name.isEmpty() ? entry->id : entry->name;
+        application.bundlePath = entry->path;
+    } else if (application.processId == qint64(getpid())) {
+        application.bundleIdentifier = ownIdentifier;
+        application.localizedName = QCoreApplication::applicationName();
+    } else if (klass) {
+        const QString name = klass->klass.isEmpty() ? klass->instance : klass->klass;
+        application.bundleIdentifier = name;
+        application.localizedName = name;
+    }
+    if (!application.bundlePath && application.processId > 0) {
+        const QString executable = processExecutable(application.processId);
+        if (!executable.isEmpty())
+            application.bundlePath = executable;
+    }
+    return application;
+}
+
+std::optional<RunningApplication> DesktopWorkspace::frontmostApplication()
+{
+    const quint32 window = activeWindow();
+    if (!window)
+        return std::nullopt;
+    // The poll asks every 0.4 s; the answer only changes with the window.
+    if (window == m_cachedWindow && m_cachedApplication)
+        return m_cachedApplication;
+    m_cachedWindow = window;
+    m_cachedApplication = applicationOfWindow(window);
+    if (m_cachedApplication && !m_cachedApplication->bundleIdentifier)
+        m_cachedWindow = 0; // not described yet (no WM_CLASS): look again next time
+    return m_cachedApplication;
+}
+
+std::optional<QString> DesktopWorkspace::urlForApplication(const QString& bundleIdentifier)
+{
+    if (bundleIdentifier.isEmpty())
+        return std::nullopt;
+    auto entry = DesktopEntries::byId(bundleIdentifier);
+    if (!entry || entry->hidden)
+        return std::nullopt;
+    return entry->path;
+}
+
+QString DesktopWorkspace::displayName(const QString& path)
+{
+    if (auto entry = DesktopEntries::atPath(path); entry && !entry->name.isEmpty())
+        return entry->name;
+    return QFileInfo(path).fileName();
+}
+
+std::optional<QString> DesktopWorkspace::bundleIdentifier(const QString& path)
+{
+    auto entry = DesktopEntries::atPath(path);
+    if (!entry || (!entry->type.isEmpty() && entry->type != QLatin1String("Application")))
+        return std::nullopt;
+    if (!entry->id.isEmpty())
+        return entry->id;
+    QString name = QFileInfo(path).fileName();
+    if (name.endsWith(QLatin1String(".desktop")))
+        name.chop(8);
+    return name;
+}
+
+QString DesktopWorkspace::ownBundleIdentifier()
+{
+    return ownIdentifier;
+}
+
+QString DesktopWorkspace::ownBundlePath()
+{
+    if (auto entry = DesktopEntries::byId(ownIdentifier); entry && !entry->hidden)
+        return entry->path;
+    return QCoreApplication::applicationFilePath();
+}
+
+qint64 DesktopWorkspace::ownProcessId()
+{
+    return QCoreApplication::applicationPid();
+}
+
+bool DesktopWorkspace::isOwnWindow(quint32 window) const
+{
+    if (!window)
+        return false;
+    const auto windows = QGuiApplication::topLevelWindows();
+    for (QWindow* w : windows)
+        if (w->handle() && quint32(w->winId()) == window)
+            return true;
+    return false;
+}
+
+bool DesktopWorkspace::isActive()
+{
+    if (!m_session.isValid())
+        return QGuiApplication::applicationState() == Qt::ApplicationActive;
+    const quint32 window = activeWindow();
+    if (isOwnWindow(window))
+        return true;
+    return window && m_session.cardinalProperty(window, m_session.atom("_NET_WM_PID")) == quint32(getpid());
+}
+
+void DesktopWorkspace::hideSelf()
+{
+    // Like hiding an application elsewhere: its windows go away and come back when it is
+    // activated again. The tray icon is no window of that kind and stays.
+    QList<QWindow*> trayWindows;
+    const auto widgets = QApplication::topLevelWidgets();
+    for (QWidget* widget : widgets)
+        if (QByteArray(widget->metaObject()->className()).startsWith("QSystemTrayIcon") && widget->windowHandle())
+            trayWindows.append(widget->windowHandle());
+    const auto windows = QGuiApplication::topLevelWindows();
+    for (QWindow* window : windows) {
+        if (!window->isVisible() || trayWindows.contains(window))
+            continue;
+        const Qt::WindowType type = window->type();
+        if (type == Qt::ToolTip || type == Qt::Popup || type == Qt::SplashScreen
+            || window->flags().testFlag(Qt::BypassWindowManagerHint)
+            || window->flags().testFlag(Qt::X11BypassWindowManagerHint))
+            continue;
+        window->hide();
+        m_hidden.append(QPointer<QWindow>(window));
+    }
+}
+
+void DesktopWorkspace::activateSelf()
+{
+    QWindow* first = nullptr;
+    for (const QPointer<QWindow>& window : std::as_const(m_hidden))
+        if (window) {
+            window->show();
+            if (!first)
+                first = window;
+        }
+    m_hidden.clear();
+    if (!first) {
+        const auto windows = QGuiApplication::topLevelWindows();
+        for (QWindow* window : windows)
+            if (window->isVisible() && window->type() != Qt::ToolTip && window->type() != Qt::Popup) {
+                first = window;
+                break;
+            }
+    }
+    if (first) {
+        first->raise();
+        first->requestActivate();
+    }
+}
+
+void DesktopWorkspace::activate(const RunningApplication& application)
+{
+    if (!m_session.isValid())
+        return;
+    const quint32 clientList = m_session.atom("_NET_CLIENT_LIST");
+    const QList<quint32> clients = m_session.windowListProperty(m_session.root(), clientList);
+    quint32 window = 0;
+    if (application.window && clients.contains(quint32(application.window)))
+        window = quint32(application.window);
+    // The remembered window has gone: take another window of the same process.
+    if (!window && application.processId > 0)
+        for (quint32 client : clients)
+            if (m_session.cardinalProperty(client, m_session.atom("_NET_WM_PID")) == quint32(application.processId)) {
+                window = client;
+                break;
+            }
+    if (!window)
+        return;
+    xcb_client_message_event_t event {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = m_session.atom("_NET_ACTIVE_WINDOW");
+    event.data.data32[0] = 2; // source: a pager, as the user's own choice of window
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    event.data.data32[2] = 0;
+    xcb_send_event(m_session.connection(), 0, m_session.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(m_session.connection());
+}
+
+QList<RunningApplication> DesktopWorkspace::runningApplications(const QString& bundleIdentifier)
+{
+    QList<RunningApplication> out;
+    if (bundleIdentifier.isEmpty())
+        return out;
+    auto contains = [&out](qint64 pid) {
+        return std::any_of(out.begin(), out.end(), [pid](const RunningApplication& a) { return a.processId == pid; });
+    };
+    // Applications with windows, as the window manager lists them.
+    if (m_session.isValid()) {
+        const QList<quint32> clients =
+            m_session.windowListProperty(m_session.root(), m_session.atom("_NET_CLIENT_LIST"));
+        for (quint32 client : clients) {
+            auto application = applicationOfWindow(client);
+            if (application && application->bundleIdentifier == bundleIdentifier && application->processId > 0
+                && !contains(application->processId) && ownedByUs(application->processId))
+                out.append(*application);
+        }
+    }
+    // Processes of this user running the entry's program, windows or not (a tray program).
+    const std::optional<DesktopEntry> entry = DesktopEntries::byId(bundleIdentifier);
+    const QString executable = entry ? executableOf(*entry) : QString();
+    if (!executable.isEmpty()) {
+        const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& name : pids) {
+            bool ok = false;
+            const qint64 pid = name.toLongLong(&ok);
+            if (!ok || contains(pid) || !ownedByUs(pid) || processExecutable(pid) != executable)
+                continue;
+            RunningApplication application;
+            application.processId = pid;
+            application.bundleIdentifier = bundleIdentifier;
+            application.localizedName = entry->name;
+            application.bundlePath = entry->path;
+            out.append(application);
+        }
+    }
+    return out;
+}
+
+void DesktopWorkspace::terminate(const RunningApplication& application)
+{
+    // The polite request only; never another user's process, never a forced kill.
+    if (application.processId > 0 && application.processId != qint64(getpid()) && ownedByUs(application.processId))
+        ::kill(pid_t(application.processId), SIGTERM);
+}
+
+bool DesktopWorkspace::isTerminated(const RunningApplication& application)
+{
+    if (application.processId <= 0)
+        return true;
+    if (::kill(pid_t(application.processId), 0) != 0 && errno == ESRCH)
+        return true;
+    // A zombie has ended; only its parent has not collected it yet.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(application.processId));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.size() > close + 2 && (line[close + 2] == 'Z' || line[close + 2] == 'X');
+}
+
+QStringList DesktopWorkspace::settingsCommand(const QUrl& url)
+{
+    const QString pane = url.toString();
+    const bool accessibility = pane.contains(QLatin1String("Privacy_Accessibility"));
+    const bool automation = pane.contains(QLatin1String("Privacy_Automation"));
+    for (const SettingsProgram& program : settingsPrograms) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(program.executable));
+        if (path.isEmpty())
+            continue;
+        QStringList command { path };
+        const char* argument = accessibility ? program.accessibility : automation ? program.automation : nullptr;
+        if (argument)
+            command.append(QString::fromLatin1(argument));
+        return command;
+    }
+    return {};
+}
+
+bool DesktopWorkspace::openURL(const QUrl& url)
+{
+    if (!url.isValid())
+        return false;
+    if (url.scheme() == QLatin1String("x-apple.systempreferences")) {
+        const QStringList command = settingsCommand(url);
+        if (command.isEmpty())
+            return false;
+        return QProcess::startDetached(command.first(), command.mid(1));
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+std::optional<QString> DesktopWorkspace::moveToTrash(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists() && !QFileInfo(path).isSymLink())
+        return QStringLiteral("%1: no such file or folder").arg(path);
+    if (file.moveToTrash())
+        return std::nullopt;
+    return file.errorString().isEmpty() ? QStringLiteral("%1 could not be moved to the Trash").arg(path)
+                                        : file.errorString();
+}
+
+void DesktopWorkspace::beep()
+{
+    QApplication::beep();
+}
+
+bool DesktopWorkspace::isTerminalEmulator(const QString& bundleIdentifier)
+{
+    if (bundleIdentifier.isEmpty())
+        return false;
+    auto entry = DesktopEntries::byId(bundleIdentifier);
+    return entry && entry->categories.contains(QLatin1String("TerminalEmulator"));
+}
+
+} // namespace platform

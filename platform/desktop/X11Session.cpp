@@ -1,0 +1,273 @@
+#include "X11Session.h"
+
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template<typename T>
+using Reply = std::unique_ptr<T, FreeDeleter>;
+
+constexpr quint32 xkSuperL = 0xffeb, xkSuperR = 0xffec;
+constexpr quint32 xkAltL = 0xffe9, xkAltR = 0xffea, xkMetaL = 0xffe7, xkMetaR = 0xffe8;
+constexpr quint32 xkNumLock = 0xff7f;
+
+struct KeyboardMapping {
+    quint8 minKeyCode { 0 };
+    int keysymsPerKeyCode { 0 };
+    QList<quint32> keysyms; // (key code - min) * per + level
+
+    quint32 at(quint8 keyCode, int index) const
+    {
+        const qsizetype i = qsizetype(keyCode - minKeyCode) * keysymsPerKeyCode + index;
+        return i >= 0 && i < keysyms.size() ? keysyms[i] : 0;
+    }
+};
+
+KeyboardMapping keyboardMapping(xcb_connection_t* c)
+{
+    KeyboardMapping out;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const quint8 count = quint8(setup->max_keycode - setup->min_keycode + 1);
+    Reply<xcb_get_keyboard_mapping_reply_t> reply(
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr));
+    if (!reply)
+        return out;
+    out.minKeyCode = setup->min_keycode;
+    out.keysymsPerKeyCode = reply->keysyms_per_keycode;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply.get());
+    const int length = xcb_get_keyboard_mapping_keysyms_length(reply.get());
+    out.keysyms.reserve(length);
+    for (int i = 0; i < length; ++i)
+        out.keysyms.append(syms[i]);
+    return out;
+}
+
+} // namespace
+
+X11Session::X11Session()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return;
+    m_connection = x11->connection();
+    const xcb_setup_t* setup = xcb_get_setup(m_connection);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    // Qt opens the default screen of DISPLAY; the connection knows only the screen list, so
+    // take the screen whose root Qt's primary screen lives on (screen 0 on every usual setup).
+    m_root = screens.data ? screens.data->root : 0;
+    qGuiApp->installNativeEventFilter(this);
+}
+
+X11Session::~X11Session()
+{
+    if (m_connection && qGuiApp)
+        qGuiApp->removeNativeEventFilter(this);
+}
+
+quint32 X11Session::atom(const char* name)
+{
+    if (!m_connection)
+        return 0;
+    const QByteArray key(name);
+    auto it = m_atoms.constFind(key);
+    if (it != m_atoms.constEnd())
+        return it.value();
+    Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, quint16(key.size()), name), nullptr));
+    const quint32 value = reply ? reply->atom : 0;
+    if (value)
+        m_atoms.insert(key, value);
+    return value;
+}
+
+QString X11Session::atomName(quint32 atom)
+{
+    if (!m_connection || !atom)
+        return {};
+    Reply<xcb_get_atom_name_reply_t> reply(
+        xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, atom), nullptr));
+    if (!reply)
+        return {};
+    return QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+}
+
+std::optional<QByteArray> X11Session::rawProperty(quint32 window, quint32 property, quint32 type)
+{
+    if (!m_connection || !window || !property)
+        return std::nullopt;
+    // 64 KiB of property is far more than any of the window-manager properties read here.
+    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        m_connection, xcb_get_property(m_connection, 0, window, property, type ? type : quint32(XCB_GET_PROPERTY_TYPE_ANY), 0, 16384),
+        nullptr));
+    if (!reply || reply->type == XCB_NONE)
+        return std::nullopt;
+    const int length = xcb_get_property_value_length(reply.get());
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+}
+
+std::optional<quint32> X11Session::cardinalProperty(quint32 window, quint32 property)
+{
+    auto raw = rawProperty(window, property, XCB_ATOM_CARDINAL);
+    if (!raw || raw->size() < 4)
+        return std::nullopt;
+    return *reinterpret_cast<const quint32*>(raw->constData());
+}
+
+std::optional<quint32> X11Session::windowProperty(quint32 window, quint32 property)
+{
+    auto raw = rawProperty(window, property, XCB_ATOM_WINDOW);
+    if (!raw || raw->size() < 4)
+        return std::nullopt;
+    return *reinterpret_cast<const quint32*>(raw->constData());
+}
+
+QList<quint32> X11Session::windowListProperty(quint32 window, quint32 property)
+{
+    QList<quint32> out;
+    auto raw = rawProperty(window, property, XCB_ATOM_WINDOW);
+    if (!raw)
+        return out;
+    const auto* values = reinterpret_cast<const quint32*>(raw->constData());
+    for (qsizetype i = 0; i < raw->size() / 4; ++i)
+        out.append(values[i]);
+    return out;
+}
+
+void X11Session::addEventMask(quint32 window, quint32 mask)
+{
+    if (!m_connection)
+        return;
+    Reply<xcb_get_window_attributes_reply_t> reply(
+        xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+    const quint32 current = reply ? reply->your_event_mask : 0;
+    if ((current & mask) == mask)
+        return;
+    const quint32 values[] = { current | mask };
+    xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, values);
+    xcb_flush(m_connection);
+}
+
+std::optional<quint8> X11Session::extensionFirstEvent(const char* name)
+{
+    if (!m_connection)
+        return std::nullopt;
+    Reply<xcb_query_extension_reply_t> reply(xcb_query_extension_reply(
+        m_connection, xcb_query_extension(m_connection, quint16(qstrlen(name)), name), nullptr));
+    if (!reply || !reply->present)
+        return std::nullopt;
+    return reply->first_event;
+}
+
+bool X11Session::hasExtension(const char* name)
+{
+    if (!m_connection)
+        return false;
+    Reply<xcb_query_extension_reply_t> reply(xcb_query_extension_reply(
+        m_connection, xcb_query_extension(m_connection, quint16(qstrlen(name)), name), nullptr));
+    return reply && reply->present;
+}
+
+std::optional<quint8> X11Session::keyCodeForKeysym(quint32 keysym)
+{
+    if (!m_connection)
+        return std::nullopt;
+    // Read afresh each time: setxkbmap or a layout switch may have moved every key, and this
+    // runs once per paste or registration, not per key press.
+    const KeyboardMapping mapping = keyboardMapping(m_connection);
+    if (mapping.keysymsPerKeyCode == 0)
+        return std::nullopt;
+    const int codes = int(mapping.keysyms.size() / mapping.keysymsPerKeyCode);
+    for (int index = 0; index < mapping.keysymsPerKeyCode; ++index)
+        for (int i = 0; i < codes; ++i) {
+            const auto code = quint8(mapping.minKeyCode + i);
+            if (mapping.at(code, index) == keysym)
+                return code;
+        }
+    return std::nullopt;
+}
+
+std::optional<quint8> X11Session::keyCodeForKey(int keyCode)
+{
+    const std::optional<KeyMapping> row = keyMappingForCode(keyCode);
+    if (!row)
+        return std::nullopt;
+    if (auto code = keyCodeForKeysym(row->keysym))
+        return code;
+    return row->x11KeyCode;
+}
+
+ModifierMasks X11Session::modifierMasks()
+{
+    ModifierMasks masks;
+    if (!m_connection)
+        return masks;
+    Reply<xcb_get_modifier_mapping_reply_t> reply(
+        xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection), nullptr));
+    if (!reply)
+        return masks;
+    const KeyboardMapping mapping = keyboardMapping(m_connection);
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply.get());
+    const int perModifier = reply->keycodes_per_modifier;
+    std::optional<quint16> super, alt, numLock;
+    // Shift, Lock and Control are fixed by the protocol; Alt, Super and Num Lock sit on one of
+    // Mod1 … Mod5 as the layout decides.
+    for (int modifier = 3; modifier < 8; ++modifier)
+        for (int k = 0; k < perModifier; ++k) {
+            const xcb_keycode_t code = codes[modifier * perModifier + k];
+            if (!code)
+                continue;
+            for (int level = 0; level < mapping.keysymsPerKeyCode; ++level) {
+                const quint32 sym = mapping.at(code, level);
+                const auto bit = quint16(1u << modifier);
+                if ((sym == xkSuperL || sym == xkSuperR) && !super)
+                    super = bit;
+                else if ((sym == xkAltL || sym == xkAltR || sym == xkMetaL || sym == xkMetaR) && !alt)
+                    alt = bit;
+                else if (sym == xkNumLock && !numLock)
+                    numLock = bit;
+            }
+        }
+    if (super)
+        masks.super = *super;
+    if (alt)
+        masks.alt = *alt;
+    if (numLock)
+        masks.numLock = *numLock;
+    return masks;
+}
+
+int X11Session::addListener(Listener listener)
+{
+    const int id = m_nextListener++;
+    m_listeners.append({ id, std::move(listener) });
+    return id;
+}
+
+void X11Session::removeListener(int id)
+{
+    m_listeners.removeIf([id](const auto& entry) { return entry.first == id; });
+}
+
+bool X11Session::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t" || m_listeners.isEmpty())
+        return false;
+    // A listener may add or remove listeners; iterate over a copy.
+    const auto listeners = m_listeners;
+    for (const auto& [id, listener] : listeners)
+        if (listener(message))
+            return true;
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "KeyMap.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+struct xcb_connection_t;
+
+
+// Qt's own X connection as the desktop services share it: the root window, atoms, window
+// properties, the keyboard's current key map and one native event filter through which every
+// service sees the X events it asked for.
+//
+// Works on the connection Qt's xcb plug-in opened (QNativeInterface::QX11Application); with
+// another platform plug-in (offscreen in unit tests) isValid() is false and every query answers
+// none. Main thread only: Qt delivers native events there.
+namespace platform {
+
+class X11Session final : public QAbstractNativeEventFilter {
+public:
+    // Answers true when it consumed the event, so that Qt does not handle it as well.
+    using Listener = std::function<bool(void* xcbEvent)>; // an xcb_generic_event_t
+
+    X11Session();
+    ~X11Session() override;
+    X11Session(const X11Session&) = delete;
+    X11Session& operator=(const X11Session&) = delete;
+
+    bool isValid() const { return m_connection != nullptr; }
+    xcb_connection_t* connection() const { return m_connection; }
+    quint32 root() const { return m_root; }
+
+    quint32 atom(const char* name);
+    QString atomName(quint32 atom);
+
+    // Window properties; none when the window or the property is missing.
+    std::optional<quint32> cardinalProperty(quint32 window, quint32 property);
+    std::optional<quint32> windowProperty(quint32 window, quint32 property);
+    QList<quint32> windowListProperty(quint32 window, quint32 property);
+    std::optional<QByteArray> rawProperty(quint32 window, quint32 property, quint32 type = 0);
+
+    // Adds event-mask bits to this client's selection on a window, keeping those Qt asked for.
+    void addEventMask(quint32 window, quint32 mask);
+
+    // The first event number of an extension (XFixes, …); none when the server lacks it.
+    std::optional<quint8> extensionFirstEvent(const char* name);
+    bool hasExtension(const char* name);
+
+    // The key code that types this key symbol in the current key map: the plain level of the
+    // first group first, then any other level or group; none when the layout has no such key.
+    std::optional<quint8> keyCodeForKeysym(quint32 keysym);
+    // The key code of a program key (platform/Keys.h) in the current layout, falling back to
+    // the key's US position when the layout cannot type its symbol (a Cyrillic-only layout).
+    std::optional<quint8> keyCodeForKey(int keyCode);
+    ModifierMasks modifierMasks();
+
+    // Listeners run in the order added; the first that consumes an event ends the round.
+    int addListener(Listener listener);
+    void removeListener(int id);
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+
+    xcb_connection_t* m_connection { nullptr };
+    quint32 m_root { 0 };
+    QHash<QByteArray, quint32> m_atoms;
+    QList<std::pair<int, Listener>> m_listeners;
+    int m_nextListener { 1 };
+};
+
+} // namespace platform

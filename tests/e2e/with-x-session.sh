@@ -1,0 +1,127 @@
+#!/bin/bash
+# with-x-session.sh COMMAND [ARG…]
+#
+# Runs COMMAND inside a private desktop session and answers COMMAND's exit status:
+#   - its own Xvfb on a free display number (chosen by the server, -displayfd), DISPLAY set;
+#   - the openbox window manager (started and ready before COMMAND runs);
+#   - a private D-Bus session bus (dbus-run-session), DBUS_SESSION_BUS_ADDRESS set;
+#   - a temporary HOME with XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME below it, a private
+#     XDG_RUNTIME_DIR (mode 0700) and TMPDIR, all inside one temporary folder;
+#   - QT_QPA_PLATFORM=xcb and a UTF-8 LC_CTYPE (xdotool types non-ASCII text only then).
+# The temporary folder is exported as SORVEL_E2E_ROOT. Whatever happens (success, failure,
+# a signal, the time limit), the bus, the window manager and the server are stopped and the
+# temporary folder is removed before the script returns.
+#
+# Settings (environment):
+#   SORVEL_E2E_TIMEOUT  seconds COMMAND may run before it is stopped (default 120)
+#   SORVEL_E2E_SCREEN   the screen geometry (default 1280x800x24)
+#   SORVEL_E2E_KEEP     1: keep the temporary folder (for looking at screenshots or logs)
+#
+# Example: tests/e2e/with-x-session.sh ./desktop_e2e_tests --gtest_filter='Pasteboard*'
+# From CMake, use sorvel_add_e2e_test() of tests/e2e/E2E.cmake.
+set -u
+
+if [ $# -eq 0 ]; then
+    echo "usage: $0 COMMAND [ARG…]" >&2
+    exit 2
+fi
+
+timeout_seconds=${SORVEL_E2E_TIMEOUT:-120}
+screen=${SORVEL_E2E_SCREEN:-1280x800x24}
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/sorvel-e2e.XXXXXX") || exit 1
+chmod 700 "$root"
+xvfb_pid=
+wm_pid=
+run_pid=
+watchdog_pid=
+
+stop_pid() {
+    local pid=$1
+    [ -n "$pid" ] || return 0
+    kill -TERM "$pid" 2>/dev/null || return 0
+    for _ in $(seq 30); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null
+}
+
+cleanup() {
+    trap - EXIT INT TERM HUP
+    stop_pid "$run_pid"
+    stop_pid "$wm_pid"
+    stop_pid "$xvfb_pid"
+    [ -n "$watchdog_pid" ] && kill -KILL "$watchdog_pid" 2>/dev/null
+    wait 2>/dev/null
+    if [ "${SORVEL_E2E_KEEP:-0}" = 1 ]; then
+        echo "with-x-session: kept $root" >&2
+    else
+        rm -rf "$root"
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
+mkdir -p "$root/home/.config" "$root/home/.local/share" "$root/home/.cache" "$root/tmp" "$root/runtime"
+chmod 700 "$root/runtime"
+
+# The server writes its display number to the descriptor once it accepts connections.
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$root/display" >"$root/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 200); do
+    [ -s "$root/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+done
+display=$(tr -d '[:space:]' <"$root/display")
+if [ -z "$display" ]; then
+    echo "with-x-session: Xvfb did not start" >&2
+    cat "$root/xvfb.log" >&2
+    exit 1
+fi
+
+# A killed script (SIGKILL from a test runner) cannot run its trap: this watchdog then stops
+# what the script started.
+(
+    trap '' INT TERM HUP
+    parent=$$
+    while kill -0 "$parent" 2>/dev/null; do sleep 1; done
+    kill -TERM ${wm_pid:-} "$xvfb_pid" 2>/dev/null
+) >/dev/null 2>&1 &
+watchdog_pid=$!
+
+export DISPLAY=":$display"
+export HOME="$root/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_DATA_HOME="$HOME/.local/share"
+export XDG_CACHE_HOME="$HOME/.cache"
+export XDG_RUNTIME_DIR="$root/runtime"
+export TMPDIR="$root/tmp"
+export SORVEL_E2E_ROOT="$root"
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY SESSION_MANAGER XAUTHORITY DBUS_SESSION_BUS_ADDRESS
+case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
+    *UTF-8* | *utf8*) ;;
+    *) export LC_CTYPE=C.UTF-8 ;;
+esac
+
+openbox --sm-disable >"$root/openbox.log" 2>&1 &
+wm_pid=$!
+# Ready when the window manager has announced itself on the root window.
+for _ in $(seq 200); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        break
+    fi
+    kill -0 "$wm_pid" 2>/dev/null || { echo "with-x-session: openbox did not start" >&2; exit 1; }
+    sleep 0.05
+done
+
+dbus-run-session -- timeout --kill-after=5 "$timeout_seconds" "$@" &
+run_pid=$!
+wait "$run_pid"
+status=$?
+run_pid=
+[ "$status" = 124 ] && echo "with-x-session: stopped after ${timeout_seconds} s" >&2
+exit "$status"
