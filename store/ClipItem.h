@@ -39,3 +39,7 @@ struct ClipItem {
     static QString rawValue(Kind kind);
     static std::optional<Kind> kindFromRawValue(const QString& raw);
 };
+
+// Every member is relocatable (Qt's implicitly shared strings and lists, the UUID, optionals of
+// them), so lists of entries grow and reorder by moving bytes instead of element by element.
+Q_DECLARE_TYPEINFO(ClipItem, Q_RELOCATABLE_TYPE);

@@ -1,6 +1,7 @@
 #include "store/HistoryDatabase.h"
 
 #include <QJsonArray>
+#include <QHash>
 #include <QJsonDocument>
 
 #include <sqlite3.h>
@@ -36,6 +37,29 @@ std::optional<QString> optionalColumnText(sqlite3_stmt* statement, int column)
     return columnText(statement, column);
 }
 
+// Application names repeat across thousands of rows: one shared copy of each keeps the loaded
+// history smaller and saves a conversion per row.
+class Interned {
+public:
+    std::optional<QString> column(sqlite3_stmt* statement, int column)
+    {
+        if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+            return std::nullopt;
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        const QByteArray key = QByteArray::fromRawData(bytes, sqlite3_column_bytes(statement, column));
+        auto it = m_strings.constFind(key);
+        if (it != m_strings.constEnd())
+            return *it;
+        const QString value = QString::fromUtf8(key);
+        if (m_strings.size() < 1024)
+            m_strings.insert(QByteArray(key.constData(), key.size()), value);
+        return value;
+    }
+
+private:
+    QHash<QByteArray, QString> m_strings;
+};
+
 HistoryDatabase::Value optionalValue(const std::optional<QString>& text)
 {
     if (text)
@@ -50,12 +74,10 @@ HistoryDatabase::Value pathsValue(const QStringList& paths)
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(paths)).toJson(QJsonDocument::Compact));
 }
 
-QStringList pathsFromJson(const char* bytes, int size)
+QStringList pathsFromJsonDocument(QByteArrayView json)
 {
-    if (!bytes)
-        return {};
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromRawData(bytes, size), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray(), &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return {};
     QStringList paths;
@@ -69,16 +91,70 @@ QStringList pathsFromJson(const char* bytes, int size)
     return paths;
 }
 
-// The hyphenated form only, in either case; Qt alone would also take braces.
+// What this program writes is a compact array of strings; most paths need no escape, and those
+// are split here directly. Anything else (an escape, white space between elements, another
+// tool's formatting) goes through the full JSON reader.
+QStringList pathsFromJson(const char* bytes, int size)
+{
+    if (!bytes)
+        return {};
+    const QByteArrayView json(bytes, size);
+    if (json.size() < 4 || !json.startsWith("[\"") || !json.endsWith("\"]"))
+        return pathsFromJsonDocument(json);
+    for (char c : json)
+        if (c == '\\' || quint8(c) < 0x20)
+            return pathsFromJsonDocument(json);
+    QStringList paths;
+    qsizetype start = 2;
+    const qsizetype end = json.size() - 2;
+    while (true) {
+        const qsizetype quote = json.indexOf('"', start);
+        if (quote == end) {
+            paths.append(QString::fromUtf8(json.sliced(start, end - start)));
+            return paths;
+        }
+        if (quote < 0 || quote + 3 > end || json[quote + 1] != ',' || json[quote + 2] != '"')
+            return pathsFromJsonDocument(json);
+        paths.append(QString::fromUtf8(json.sliced(start, quote - start)));
+        start = quote + 3;
+    }
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The hyphenated form only (8-4-4-4-12 hexadecimal digits, either case), parsed in place: it
+// runs once per row at start, and Qt's parser would also take braces.
 std::optional<QUuid> uuidFromColumn(sqlite3_stmt* statement, int column)
 {
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    if (!bytes || sqlite3_column_bytes(statement, column) != 36)
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    if (!text || sqlite3_column_bytes(statement, column) != 36)
         return std::nullopt;
-    const QUuid id = QUuid::fromString(QLatin1StringView(bytes, 36));
-    if (id.isNull() && qstrncmp(bytes, "00000000-0000-0000-0000-000000000000", 36) != 0)
-        return std::nullopt;
-    return id;
+    uchar bytes[16];
+    int out = 0;
+    for (int i = 0; i < 36;) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i] != '-')
+                return std::nullopt;
+            ++i;
+            continue;
+        }
+        const int high = hexDigit(text[i]);
+        const int low = hexDigit(text[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes[out++] = uchar(high << 4 | low);
+        i += 2;
+    }
+    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16));
 }
 
 std::optional<ClipItem::Kind> kindFromColumn(sqlite3_stmt* statement, int column)
@@ -100,6 +176,16 @@ std::optional<ClipItem::Kind> kindFromColumn(sqlite3_stmt* statement, int column
 
 HistoryDatabase::HistoryDatabase(const QString& path)
 {
+    // The load sorts every row by date. By default SQLite's sorter keeps only about 2 MB in
+    // memory and merges the rest through temporary files; letting it hold up to 64 MB sorts a
+    // history of 100,000 entries in memory. This is process-wide and only possible before
+    // SQLite's first use, so a later call that SQLite refuses changes nothing.
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_PMASZ, 16384);
+        return true;
+    }();
+    Q_UNUSED(configured);
+
     sqlite3* handle = nullptr;
     const int result = sqlite3_open(path.toUtf8().constData(), &handle);
     if (result != SQLITE_OK) {
@@ -216,6 +302,7 @@ void HistoryDatabase::setRTF(const QByteArray& rtf, const QUuid& id)
 QList<ClipItem> HistoryDatabase::load()
 {
     QList<ClipItem> items;
+    Interned sources;
     run(selectAll, {}, [&](sqlite3_stmt* statement) {
         const std::optional<QUuid> id = uuidFromColumn(statement, 0);
         if (!id)
@@ -234,7 +321,7 @@ QList<ClipItem> HistoryDatabase::load()
         item.imageHash = optionalColumnText(statement, 5);
         item.date = sqlite3_column_double(statement, 7);
         item.pinned = sqlite3_column_int(statement, 8) != 0;
-        item.sourceApp = optionalColumnText(statement, 9);
+        item.sourceApp = sources.column(statement, 9);
         item.imageText = optionalColumnText(statement, 10);
     });
     return items;
