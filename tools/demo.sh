@@ -23,7 +23,7 @@ if [[ "${1:-}" != --inner ]]; then
     rm -rf "$out" "$build/demo-session"
     mkdir -p "$out" "$build/demo-session"
     # with-x-session.sh makes its temporary home below TMPDIR and removes it afterwards.
-    TMPDIR="$build/demo-session" SORVEL_E2E_TIMEOUT=180 \
+    TMPDIR="$build/demo-session" SORVEL_E2E_TIMEOUT=180 SORVEL_E2E_SCREEN=1440x960x24 \
         "$here/../tests/e2e/with-x-session.sh" "$here/demo.sh" --inner "$exe" "$out"
     rmdir "$build/demo-session" 2>/dev/null || true
     echo "demo: screenshots in $out:"
@@ -68,6 +68,9 @@ export LANGUAGE=ko
 # xdotool types Hangul only under a UTF-8 locale that exists; ko_KR.UTF-8 often is not built.
 xdo() { LANG=C.UTF-8 LC_ALL=C.UTF-8 xdotool "$@"; }
 
+convert -size 1440x960 gradient:'#e3e9f0'-'#b9c6d6' "$out/.background.png" &&
+    display -window root "$out/.background.png" && rm -f "$out/.background.png"
+
 trayer --edge top --align right --widthtype request --height 28 --SetDockType true --SetPartialStrut true \
        --transparent false --tint 0xf0f0f0 --expand true >/dev/null 2>&1 &
 pids+=($!)
@@ -107,19 +110,24 @@ shot panel 1.2
 log "typing a Hangul query"
 xdo type --delay 150 '회의'
 shot panel-search 1.0
-xdo key Escape
+xdo key Escape # clears the query
+sleep 0.3
+xdo key Escape # hides the panel
 sleep 0.5
 
 log "opening the tray menu"
-tray=$(xdo search --limit 1 --classname trayer 2>/dev/null || true)
-if [[ -n "$tray" ]]; then
-    eval "$(xdo getwindowgeometry --shell "$tray")"
-    xdo mousemove $((X + 14)) $((Y + HEIGHT / 2)) click 1
+# The tray icon is the program's window inside trayer's panel; a primary click opens its menu.
+icon=$(LC_ALL=C.UTF-8 LANG=C.UTF-8 xwininfo -root -tree 2>/dev/null | awk '/\("panel" "trayer"\)/ { inside = 1; next }
+    inside && /\("sorvel" "sorvel"\)/ { print $(NF - 1), $NF; exit }' || true)
+if [[ "$icon" =~ ^([0-9]+)x([0-9]+)\+.*\ \+(-?[0-9]+)\+(-?[0-9]+)$ ]]; then
+    xdo mousemove $((BASH_REMATCH[3] + BASH_REMATCH[1] / 2)) $((BASH_REMATCH[4] + BASH_REMATCH[2] / 2))
+    sleep 0.3
+    xdo click 1
     shot status-menu 1.0
     xdo key Escape
     sleep 0.4
 else
-    log "no tray window found; skipping the tray menu"
+    log "no tray icon found; skipping the tray menu"
 fi
 
 log "opening the settings (starting the program again)"
