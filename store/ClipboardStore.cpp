@@ -1,6 +1,7 @@
 #include "store/ClipboardStore.h"
 
 #include "platform/Platform.h"
+#include "store/PngEncoder.h"
 #include "store/RecordingRules.h"
 
 #include <QBuffer>
@@ -353,14 +354,10 @@ void ClipboardStore::captureImage(const QByteArray& data, const std::optional<QS
     if (image.isNull())
         return;
 
-    QByteArray png;
-    {
-        QBuffer output(&png);
-        output.open(QIODevice::WriteOnly);
-        QImageWriter writer(&output, "png");
-        if (!writer.write(image))
-            return;
-    }
+    const std::optional<QByteArray> encoded = PngEncoder::encode(image);
+    if (!encoded)
+        return;
+    const QByteArray& png = *encoded;
     const QString hash = QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex());
 
     for (qsizetype i = 0; i < m_items.size(); ++i)
