@@ -42,7 +42,9 @@ void HistoryPanel::present()
     create();
     WindowHints::keepOnAllDesktops(*this);
     show();
-    raise();
+    // The offscreen platform of the tests has no stacking order and says so on every call.
+    if (QGuiApplication::platformName() != u"offscreen")
+        raise();
     requestActivate();
 }
 
@@ -76,6 +78,21 @@ void HistoryPanel::resizeForPinnedColumn(bool shown)
     setGeometry(result.frame);
 }
 
+namespace {
+
+// An open menu tracks the keyboard itself (arrows, Return, Escape choose in the menu), as
+// menus do everywhere.
+bool popupHasKeyboard(QQuickItem* item)
+{
+    for (; item; item = item->parentItem()) {
+        if (item->inherits("QQuickPopupItem"))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool HistoryPanel::offerKey(QKeyEvent* event)
 {
     const TakenKey key { event->key(), event->modifiers(), event->nativeScanCode() };
@@ -88,7 +105,7 @@ bool HistoryPanel::offerKey(QKeyEvent* event)
         return true;
     }
     m_taken.reset();
-    if (!keyHandler)
+    if (!keyHandler || popupHasKeyboard(activeFocusItem()))
         return false;
     const platform::KeyEvent translated = platform::keyEventFromQt(*event);
     if (translated.keyCode < 0 || !keyHandler(translated))

@@ -14,18 +14,21 @@ Item {
 
     readonly property bool holdsSelection: controller.column === column
 
+    // The row menu closed: the keyboard goes back to the search field.
+    signal menuClosed()
+
     function scrollToSelection() {
         const row = controller.selection
         if (holdsSelection && row >= 0 && row < list.count)
             list.positionViewAtIndex(row, ListView.Contain)
     }
 
-    function openMenu(row) {
+    function openMenu(row, x, y) {
         menu.itemId = row.itemId
         menu.kind = row.kind
         menu.pinned = row.pinned
         menu.hasPlainText = row.hasPlainText
-        menu.popup()
+        menu.popup(row, x, y)
     }
 
     Connections {
@@ -93,7 +96,7 @@ Item {
             theme: clipColumn.theme
             selected: clipColumn.holdsSelection && index === clipColumn.controller.selection
             onActivated: rowIndex => clipColumn.controller.pasteRow(clipColumn.column, rowIndex)
-            onMenuRequested: clipColumn.openMenu(row)
+            onMenuRequested: (rowIndex, x, y) => clipColumn.openMenu(row, x, y)
             Component.onCompleted: clipColumn.controller.rowShown(clipColumn.column, index)
         }
     }
@@ -108,6 +111,7 @@ Item {
         property bool hasPlainText
 
         font.family: clipColumn.theme.fontFamily
+        onClosed: clipColumn.menuClosed()
 
         MenuItem {
             objectName: "menuPaste"

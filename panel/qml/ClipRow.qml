@@ -21,7 +21,8 @@ Rectangle {
     property bool selected: false
 
     signal activated(int rowIndex)
-    signal menuRequested(int rowIndex)
+    // x and y: where in the row the menu was asked for.
+    signal menuRequested(int rowIndex, real x, real y)
 
     implicitHeight: content.implicitHeight + 12
     radius: 7
@@ -113,7 +114,7 @@ Rectangle {
         hoverEnabled: true
         onClicked: mouse => {
             if (mouse.button === Qt.RightButton)
-                row.menuRequested(row.index)
+                row.menuRequested(row.index, mouse.x, mouse.y)
             else
                 row.activated(row.index)
         }

@@ -195,6 +195,7 @@ Item {
                     theme: theme
                     column: 0
                     items: root.controller.recentItems
+                    onMenuClosed: root.focusSearch()
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                 }
@@ -234,6 +235,7 @@ Item {
                     theme: theme
                     column: 1
                     items: root.controller.pinnedItems
+                    onMenuClosed: root.focusSearch()
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                 }

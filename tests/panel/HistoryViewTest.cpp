@@ -1,0 +1,471 @@
+#include "ViewFixture.h"
+
+#include "panel/RelativeDate.h"
+#include "platform/Keys.h"
+
+#include <QInputMethodEvent>
+#include <QShortcut>
+#include <QTest>
+
+using Column = PanelController::Column;
+
+TEST_F(ViewTest, EmptyHistoryInvitesCopying)
+{
+    openShown({});
+    EXPECT_EQ(textOf("emptyText", column(Column::recent)), "복사한 항목이 여기에 쌓입니다");
+    EXPECT_TRUE(shown("emptyState", column(Column::recent)));
+    QQuickItem* mark = item("emptyMark", column(Column::recent));
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(testsupport::waitFor([&] { return mark->property("status").toInt() == 1; })); // Image.Ready
+    EXPECT_EQ(textOf("resultCount"), "0개");
+    EXPECT_FALSE(shown("recentHeader"));
+    EXPECT_FALSE(shown("pinnedPane"));
+    EXPECT_EQ(item("searchField")->property("placeholderText").toString(), "검색");
+}
+
+TEST_F(ViewTest, QueryWithoutMatchesSaysSoInEachColumn)
+{
+    openShown({ text("apple"), text("pear", true) });
+    controller->setQuery("zzzz");
+    settle();
+    EXPECT_EQ(textOf("resultCount"), "0개");
+    for (const Column c : { Column::recent, Column::pinned }) {
+        EXPECT_TRUE(shown("emptyState", column(c)));
+        EXPECT_EQ(textOf("emptyText", column(c)), "검색 결과가 없습니다");
+    }
+}
+
+TEST_F(ViewTest, ResultCountCoversBothColumns)
+{
+    openShown({ text("apple"), text("apricot", true), text("banana"), text("avocado") });
+    EXPECT_EQ(textOf("resultCount"), "4개");
+    controller->setQuery("ap");
+    settle();
+    EXPECT_EQ(textOf("resultCount"), "2개");
+    EXPECT_EQ(rows(Column::recent).size(), 1);
+    EXPECT_EQ(rows(Column::pinned).size(), 1);
+}
+
+TEST_F(ViewTest, LayoutHintOnlyForOtherLayoutResults)
+{
+    openShown({ text("안녕하세요"), text("hello") });
+    EXPECT_FALSE(shown("layoutHint"));
+    controller->setQuery("dkssud"); // 안녕 typed with the English layout
+    settle();
+    ASSERT_TRUE(controller->usedOtherLayout());
+    EXPECT_TRUE(shown("layoutHint"));
+    EXPECT_EQ(textOf("layoutHint"), "한/영을 바꿔 찾은 결과입니다");
+    controller->setQuery("hel");
+    settle();
+    EXPECT_FALSE(shown("layoutHint"));
+}
+
+TEST_F(ViewTest, PauseBannerResumesWithoutClosingPanel)
+{
+    openShown({ text("apple") });
+    EXPECT_FALSE(shown("pauseBanner"));
+    store->pause(now() + 900);
+    settle();
+    ASSERT_TRUE(shown("pauseBanner"));
+    QQuickItem* resume = item("resumeButton");
+    ASSERT_TRUE(resume);
+    EXPECT_EQ(resume->property("text").toString(), "다시 시작");
+    QMetaObject::invokeMethod(resume, "clicked");
+    settle();
+    EXPECT_FALSE(store->isPaused());
+    EXPECT_FALSE(shown("pauseBanner"));
+    EXPECT_TRUE(controller->isPanelVisible());
+}
+
+TEST_F(ViewTest, PauseBannerText)
+{
+    openShown({});
+    store->pause(now() + 900);
+    settle();
+    QStringList texts;
+    for (QQuickItem* child : all(item("pauseBanner"), QString())) {
+        const QString value = child->property("text").toString();
+        if (!value.isEmpty() && child->isVisible())
+            texts.append(value);
+    }
+    EXPECT_TRUE(texts.contains("기록을 멈춘 상태입니다")) << texts.join(u'|').toStdString();
+}
+
+namespace {
+
+struct FooterCase {
+    const char* name;
+    bool pinned;
+    bool imageSelected;
+    bool empty;
+    const char* footer;
+};
+
+class FooterTest : public ViewTest, public ::testing::WithParamInterface<FooterCase> { };
+
+} // namespace
+
+TEST_P(FooterTest, FooterNamesTheKeysThatWork)
+{
+    const FooterCase& c = GetParam();
+    QList<ClipItem> entries;
+    if (!c.empty) {
+        entries.append(c.imageSelected ? image() : text("words"));
+        entries.append(text("more", c.pinned));
+    }
+    openShown(entries);
+    EXPECT_EQ(textOf("footer"), QString::fromUtf8(c.footer));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Footer, FooterTest, ::testing::Values(
+    FooterCase { "TextWithoutPins", false, false, false, "↩ 붙여넣기   ⇧↩ 서식 없이   ⌘1–9 바로   ⌘P 고정   ⌘⌫ 삭제   esc 닫기" },
+    FooterCase { "ImageWithoutPins", false, true, false, "↩ 붙여넣기   ⇧↩ 글자만   ⌘1–9 바로   ⌘P 고정   ⌘⌫ 삭제   esc 닫기" },
+    FooterCase { "TextWithPins", true, false, false, "↩ 붙여넣기   ⇧↩ 서식 없이   ←→ 칸 이동   ⌘P 고정/해제   ⌘⌫ 삭제   esc 닫기" },
+    FooterCase { "ImageWithPins", true, true, false, "↩ 붙여넣기   ⇧↩ 글자만   ←→ 칸 이동   ⌘P 고정/해제   ⌘⌫ 삭제   esc 닫기" },
+    FooterCase { "NothingSelected", false, false, true, "↩ 붙여넣기   ⇧↩ 서식 없이   ⌘1–9 바로   ⌘P 고정   ⌘⌫ 삭제   esc 닫기" }
+), [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST_F(ViewTest, FooterFollowsSelection)
+{
+    openShown({ text("words"), image() });
+    EXPECT_TRUE(textOf("footer").contains("⇧↩ 서식 없이"));
+    controller->handleKey({ platform::keys::downArrow, 0 });
+    settle();
+    EXPECT_TRUE(textOf("footer").contains("⇧↩ 글자만"));
+}
+
+TEST_F(ViewTest, HeadersOnlyWithPins)
+{
+    openShown({ text("a"), text("b") });
+    EXPECT_FALSE(shown("recentHeader"));
+    EXPECT_FALSE(shown("pinnedPane"));
+    controller->handleKey({ platform::keys::ansiP, platform::keys::commandFlag });
+    settle();
+    EXPECT_TRUE(shown("recentHeader"));
+    EXPECT_TRUE(shown("pinnedPane"));
+    EXPECT_EQ(item("pinnedPane")->width(), 300);
+    EXPECT_EQ(item("recentHeader")->property("title").toString(), "최근");
+    EXPECT_EQ(item("recentHeader")->property("shortcut").toString(), "⌘1–9");
+    EXPECT_EQ(item("pinnedHeader")->property("title").toString(), "고정");
+    EXPECT_EQ(item("pinnedHeader")->property("shortcut").toString(), "⌥1–9");
+}
+
+// Shortcut numbers are what Cmd/Option-digit paste: a number on the tenth row, or pinned
+// numbers that continue from the recent ones, would promise a key that does something else.
+TEST_F(ViewTest, ShortcutNumbersForFirstNineRowsOfEachColumn)
+{
+    QList<ClipItem> entries;
+    for (int i = 0; i < 12; ++i)
+        entries.append(text(QStringLiteral("recent %1").arg(i)));
+    entries.append(text("pinned 0", true));
+    entries.append(text("pinned 1", true));
+    openShown(entries);
+    controller->panel()->resize(760, 1200);
+    settle();
+
+    const QList<QQuickItem*> recent = rows(Column::recent);
+    ASSERT_GE(recent.size(), 11);
+    for (int i = 0; i < recent.size(); ++i) {
+        const QString expected = i < 9 ? QString::number(i + 1) : QString();
+        EXPECT_EQ(textOf("shortcutNumber", recent[i]), expected) << "row " << i;
+    }
+    const QList<QQuickItem*> pinned = rows(Column::pinned);
+    ASSERT_EQ(pinned.size(), 2);
+    EXPECT_EQ(textOf("shortcutNumber", pinned[0]), "1");
+    EXPECT_EQ(textOf("shortcutNumber", pinned[1]), "2");
+}
+
+TEST_F(ViewTest, RowsShowPreviewDetailAndSelection)
+{
+    ClipItem copied = text("first line\n\n  second line  ");
+    copied.sourceApp = QStringLiteral("터미널");
+    copied.date = now() - 180;
+    ClipItem scanned = image(QStringLiteral("영수증"));
+    scanned.sourceApp = QStringLiteral("사진");
+    scanned.date = now() - 86400 * 1.5;
+    openShown({ copied, scanned });
+
+    const QList<QQuickItem*> shownRows = rows(Column::recent);
+    ASSERT_EQ(shownRows.size(), 2);
+    EXPECT_EQ(textOf("preview", shownRows[0]), "first line ⏎ second line");
+    EXPECT_EQ(textOf("detail", shownRows[0]), "터미널 · 3분 전");
+    // The preview of an image with recognised text is that text, so the detail line says
+    // what the entry is.
+    EXPECT_EQ(textOf("preview", shownRows[1]), "영수증");
+    EXPECT_EQ(textOf("detail", shownRows[1]), "이미지 640×480 · 사진 · 어제");
+    EXPECT_TRUE(shownRows[0]->property("selected").toBool());
+    EXPECT_FALSE(shownRows[1]->property("selected").toBool());
+    controller->handleKey({ platform::keys::downArrow, 0 });
+    settle();
+    EXPECT_FALSE(shownRows[0]->property("selected").toBool());
+    EXPECT_TRUE(shownRows[1]->property("selected").toBool());
+}
+
+TEST_F(ViewTest, KindSymbolsAndThumbnails)
+{
+    QImage picture(400, 200, QImage::Format_RGB32);
+    picture.fill(qRgb(30, 140, 90));
+    ClipItem rich = text("formatted");
+    rich.hasRTF = true;
+    ClipItem missing = image(); // no file on disk
+    ClipItem broken = image();
+    testsupport::writeFile(imagesDir() + u'/' + *broken.imageFile, "not a png");
+    openShown({ text("plain"), rich, files({ "/tmp/a.txt", "/tmp/b.txt" }), missing, broken, image(std::nullopt, picture) },
+              { { rich.id, QByteArrayLiteral("{\\rtf1 formatted}") } });
+    const QList<QQuickItem*> shownRows = rows(Column::recent);
+    ASSERT_EQ(shownRows.size(), 6);
+    const QStringList symbols { "text.alignleft", "doc.richtext", "doc.on.doc", "photo", "photo", "photo" };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(shownRows[i]->property("symbol").toString(), symbols[i]) << i;
+
+    QQuickItem* thumbnail = item("thumbnailImage", shownRows[5]);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_TRUE(testsupport::waitFor([&] { return thumbnail->isVisible(); }));
+    EXPECT_FALSE(item("symbolImage", shownRows[5])->isVisible());
+    // A missing or unreadable file shows the photo symbol instead.
+    for (int i : { 3, 4 }) {
+        testsupport::waitFor([&] { return item("thumbnailImage", shownRows[i])->property("status").toInt() == 3; }, 1000);
+        EXPECT_FALSE(item("thumbnailImage", shownRows[i])->isVisible()) << i;
+        EXPECT_TRUE(item("symbolImage", shownRows[i])->isVisible()) << i;
+    }
+}
+
+namespace {
+
+QStringList menuTexts(QObject* menu)
+{
+    QStringList out;
+    const int count = menu->property("count").toInt();
+    for (int i = 0; i < count; ++i) {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+        if (!entry || !entry->isVisible())
+            continue;
+        const QString value = entry->property("text").toString();
+        QString shownText = value.isEmpty() ? QStringLiteral("—") : value;
+        if (!entry->isEnabled())
+            shownText += QStringLiteral(" (off)");
+        out.append(shownText);
+    }
+    return out;
+}
+
+} // namespace
+
+class RowMenuTest : public ViewTest {
+protected:
+    QObject* openMenu(int row, Column c = Column::recent)
+    {
+        QQuickItem* clipColumn = column(c);
+        QQuickItem* target = rows(c).value(row);
+        if (!clipColumn || !target)
+            return nullptr;
+        QMetaObject::invokeMethod(clipColumn, "openMenu", Q_ARG(QVariant, QVariant::fromValue<QObject*>(target)),
+                                  Q_ARG(QVariant, 40), Q_ARG(QVariant, 20));
+        settle();
+        return clipColumn->findChild<QObject*>("rowMenu");
+    }
+    void choose(QObject* menu, const QString& name)
+    {
+        QObject* entry = menu->findChild<QObject*>(name);
+        ASSERT_TRUE(entry) << name.toStdString();
+        QMetaObject::invokeMethod(entry, "triggered");
+        QMetaObject::invokeMethod(menu, "close");
+        settle();
+    }
+};
+
+// The menu is the only way to reach copy-only and plain-text copy; the wrong items for a kind,
+// or plain-text items that are enabled for an image without text, offer actions that fail.
+TEST_F(RowMenuTest, ItemsByKindWithDisabledTextItems)
+{
+    openShown({ text("words"), image(), files({ "/tmp/a.txt" }), image(QStringLiteral("글자")), text("kept", true) });
+    QObject* menu = openMenu(0);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menuTexts(menu), (QStringList { "붙여넣기", "서식 없이 붙여넣기", "복사만 하기", "—", "고정", "삭제" }));
+    menu = openMenu(1);
+    EXPECT_EQ(menuTexts(menu), (QStringList { "붙여넣기", "글자만 붙여넣기 (off)", "복사만 하기", "글자만 복사하기 (off)", "—",
+                                              "고정", "삭제" }));
+    menu = openMenu(2);
+    EXPECT_EQ(menuTexts(menu), (QStringList { "붙여넣기", "복사만 하기", "—", "고정", "삭제" }));
+    menu = openMenu(3);
+    EXPECT_EQ(menuTexts(menu), (QStringList { "붙여넣기", "글자만 붙여넣기", "복사만 하기", "글자만 복사하기", "—", "고정", "삭제" }));
+    menu = openMenu(0, Column::pinned);
+    EXPECT_EQ(menuTexts(menu), (QStringList { "붙여넣기", "서식 없이 붙여넣기", "복사만 하기", "—", "고정 해제", "삭제" }));
+}
+
+TEST_F(RowMenuTest, CopyOnlyKeepsPanelOpen)
+{
+    openShown({ text("words"), image(QStringLiteral("글자")) });
+    QObject* menu = openMenu(1);
+    ASSERT_TRUE(menu);
+    choose(menu, "menuCopyText");
+    EXPECT_EQ(clipboardText(), "글자");
+    EXPECT_TRUE(controller->isPanelVisible());
+    testsupport::spin(200);
+    EXPECT_TRUE(platform.keyEvents().posted.isEmpty());
+}
+
+TEST_F(RowMenuTest, PinAndDeleteGoToStoreAndColumnsFollow)
+{
+    openShown({ text("a"), text("b") });
+    choose(openMenu(1), "menuPin");
+    EXPECT_TRUE(testsupport::waitFor([&] { return controller->pinnedItems().size() == 1; }));
+    EXPECT_EQ(controller->pinnedItems().first().text, "b");
+    choose(openMenu(0), "menuDelete");
+    EXPECT_TRUE(testsupport::waitFor([&] { return controller->recentItems().isEmpty(); }));
+    EXPECT_EQ(store->items().size(), 1);
+    EXPECT_TRUE(controller->isPanelVisible());
+}
+
+// While the row menu is open its own keys choose in it; Return must not paste the selected row
+// behind it. Closing the menu gives the keyboard back to the search field.
+TEST_F(RowMenuTest, OpenMenuKeepsTheKeyboard)
+{
+    openShown({ text("one"), text("two") });
+    QObject* menu = openMenu(1);
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menu->property("opened").toBool() || menu->property("visible").toBool());
+    QTest::keyClick(controller->panel(), Qt::Key_Down);
+    EXPECT_EQ(controller->selection(), 0);
+    QTest::keyClick(controller->panel(), Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(controller->isPanelVisible());
+    EXPECT_FALSE(menu->property("visible").toBool());
+    EXPECT_FALSE(clipboardText());
+    EXPECT_TRUE(testsupport::waitFor([&] { return item("searchField")->hasActiveFocus(); }));
+}
+
+TEST_F(RowMenuTest, PastePlainFromMenu)
+{
+    ClipItem rich = text("styled");
+    rich.hasRTF = true;
+    openShown({ rich }, { { rich.id, QByteArrayLiteral("{\\rtf1 styled}") } });
+    choose(openMenu(0), "menuPastePlain");
+    EXPECT_FALSE(controller->isPanelVisible());
+    EXPECT_EQ(clipboardText(), "styled");
+    EXPECT_FALSE(platform.pasteboard().data(platform::PasteboardType::rtf));
+}
+
+TEST_F(ViewTest, ClickOnRowPastesIt)
+{
+    openShown({ text("one"), text("two") });
+    const QList<QQuickItem*> shownRows = rows(Column::recent);
+    ASSERT_EQ(shownRows.size(), 2);
+    QMetaObject::invokeMethod(shownRows[1], "activated", Q_ARG(int, 1));
+    EXPECT_FALSE(controller->isPanelVisible());
+    EXPECT_EQ(clipboardText(), "two");
+}
+
+// A Korean syllable being composed is in the field's pre-edit text, not its text: the search
+// must see it, or a word is not found while it is half typed.
+TEST_F(ViewTest, QueryIncludesTextBeingComposed)
+{
+    openShown({ text("가방"), text("나무"), text("a가b") });
+    QQuickItem* field = item("searchField");
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+
+    QInputMethodEvent composing(QStringLiteral("가"), {});
+    QCoreApplication::sendEvent(field, &composing);
+    EXPECT_EQ(controller->query(), "가");
+    EXPECT_EQ(controller->resultCount(), 2);
+    EXPECT_EQ(field->property("text").toString(), ""); // still only composed
+
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("가"));
+    QCoreApplication::sendEvent(field, &committed);
+    EXPECT_EQ(controller->query(), "가");
+
+    // Composing in the middle of committed text.
+    field->setProperty("text", "ab");
+    field->setProperty("cursorPosition", 1);
+    QInputMethodEvent middle(QStringLiteral("가"), {});
+    QCoreApplication::sendEvent(field, &middle);
+    EXPECT_EQ(controller->query(), "a가b");
+    EXPECT_EQ(controller->resultCount(), 1);
+
+    // Escape clears the field, composed text included.
+    controller->handleKey({ platform::keys::escape, 0 });
+    settle();
+    EXPECT_EQ(controller->query(), "");
+    EXPECT_EQ(field->property("text").toString(), "");
+    EXPECT_EQ(field->property("preeditText").toString(), "");
+}
+
+// Keys arrive at the window first: navigation works while the field has the keyboard, and the
+// keys the panel does not use still edit the field.
+TEST_F(ViewTest, KeysGoToPanelBeforeSearchField)
+{
+    openShown({ text("alpha"), text("beta"), text("gamma") });
+    HistoryPanel* panel = controller->panel();
+    QQuickItem* field = item("searchField");
+    ASSERT_TRUE(field->hasActiveFocus());
+
+    QTest::keyClick(panel, Qt::Key_Down);
+    EXPECT_EQ(controller->selection(), 1);
+    QTest::keyClick(panel, Qt::Key_A);
+    EXPECT_EQ(field->property("text").toString(), "a");
+    EXPECT_EQ(controller->query(), "a");
+    QTest::keyClick(panel, Qt::Key_Left); // text in the field: the cursor moves
+    EXPECT_EQ(field->property("cursorPosition").toInt(), 0);
+    QTest::keyClick(panel, Qt::Key_A, Qt::ControlModifier); // select all, as in any field
+    EXPECT_EQ(field->property("selectedText").toString(), "a");
+
+    // Ctrl (⌘) + Q hides the panel and never reaches an application-wide Quit shortcut.
+    bool quit = false;
+    QShortcut quitShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), panel);
+    quitShortcut.setContext(Qt::ApplicationShortcut);
+    QObject::connect(&quitShortcut, &QShortcut::activated, [&] { quit = true; });
+    QTest::keyClick(panel, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(quit);
+    EXPECT_FALSE(controller->isPanelVisible());
+}
+
+TEST_F(ViewTest, ShowingAgainFocusesFieldAndScrollsToTop)
+{
+    QList<ClipItem> entries;
+    for (int i = 0; i < 60; ++i)
+        entries.append(text(QStringLiteral("entry %1").arg(i)));
+    openShown(entries);
+    QQuickItem* list = item("list", column(Column::recent));
+    ASSERT_TRUE(list);
+    for (int i = 0; i < 40; ++i)
+        controller->handleKey({ platform::keys::downArrow, 0 });
+    settle();
+    EXPECT_GT(list->property("contentY").toDouble(), 100);
+    item("searchField")->setFocus(false);
+    controller->hidePanel();
+    controller->show();
+    settle();
+    EXPECT_LE(list->property("contentY").toDouble(), 0);
+    EXPECT_TRUE(item("searchField")->hasActiveFocus());
+}
+
+TEST(RelativeDateTest, KoreanAndEnglishWords)
+{
+    const double now = 1'767'000'000.0;
+    struct Case {
+        double age;
+        const char* korean;
+        const char* english;
+    };
+    const Case cases[] {
+        { 0, "지금", "now" },
+        { 42, "42초 전", "42 seconds ago" },
+        { 180, "3분 전", "3 minutes ago" },
+        { 2 * 3600 + 5, "2시간 전", "2 hours ago" },
+        { 86400 * 1.5, "어제", "yesterday" },
+        { 86400 * 3, "3일 전", "3 days ago" },
+        { 86400 * 8, "지난주", "last week" },
+        { 86400 * 40, "지난달", "last month" },
+        { 86400 * 800, "2년 전", "2 years ago" },
+        { -120, "2분 후", "in 2 minutes" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RelativeDate::format(now - c.age, now, "ko_KR"), QString::fromUtf8(c.korean)) << c.age;
+        EXPECT_EQ(RelativeDate::format(now - c.age, now, "en_US"), QString::fromUtf8(c.english)) << c.age;
+    }
+}

@@ -1,0 +1,145 @@
+#include "ViewFixture.h"
+
+#include "platform/Keys.h"
+
+#include <QDir>
+#include <QPainter>
+
+// Pictures of the panel for a person to look at, in the build folder's "screenshots" (or the
+// folder SORVEL_SCREENSHOTS names). Each is checked only for having been drawn: the look is for
+// the eye.
+class ScreenshotTest : public ViewTest {
+protected:
+    static QString folder()
+    {
+        const QString configured = qEnvironmentVariable("SORVEL_SCREENSHOTS");
+        const QString path = configured.isEmpty() ? QStringLiteral(SORVEL_SCREENSHOTS_DIR) : configured;
+        QDir().mkpath(path);
+        return path;
+    }
+
+    // The panel over a plain desktop-coloured backdrop, as it appears over other windows.
+    void capture(const QString& name)
+    {
+        settle();
+        testsupport::spin(150); // thumbnails load on the image loader's thread
+        settle();
+        const QImage panel = controller->panel()->grabWindow();
+        ASSERT_FALSE(panel.isNull());
+        QImage shot(panel.size() + QSize(48, 48), QImage::Format_ARGB32);
+        shot.fill(QColor(76, 86, 106));
+        QPainter painter(&shot);
+        painter.drawImage(24, 24, panel);
+        painter.end();
+        const QString path = folder() + u'/' + name + QStringLiteral(".png");
+        ASSERT_TRUE(shot.save(path)) << path.toStdString();
+        // Something besides the backdrop and the background was drawn.
+        QSet<QRgb> colours;
+        for (int y = 0; y < panel.height(); y += 3)
+            for (int x = 0; x < panel.width(); x += 3)
+                colours.insert(panel.pixel(x, y));
+        EXPECT_GT(colours.size(), 20) << name.toStdString();
+    }
+
+    // The rich-text forms of the sample entries that have one.
+    QList<std::pair<QUuid, QByteArray>> rtf;
+
+    QList<ClipItem> sampleHistory(bool withPins)
+    {
+        QImage photo(640, 400, QImage::Format_RGB32);
+        QPainter painter(&photo);
+        QLinearGradient sky(0, 0, 0, 400);
+        sky.setColorAt(0, QColor(90, 160, 230));
+        sky.setColorAt(1, QColor(250, 210, 150));
+        painter.fillRect(photo.rect(), sky);
+        painter.setBrush(QColor(40, 110, 70));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(200, 470), 360, 200);
+        painter.end();
+
+        QList<ClipItem> entries;
+        ClipItem mail = text(QStringLiteral("안녕하세요, 다음 주 회의 일정 공유드립니다.\n화요일 오후 3시, 3층 대회의실입니다."));
+        mail.sourceApp = QStringLiteral("Thunderbird");
+        mail.date = now() - 40;
+        entries.append(mail);
+        ClipItem link = text(QStringLiteral("https://www.example.com/docs/getting-started?lang=ko"));
+        link.sourceApp = QStringLiteral("Firefox");
+        link.date = now() - 60 * 7;
+        entries.append(link);
+        ClipItem shot = image(std::nullopt, photo);
+        shot.sourceApp = QStringLiteral("스크린샷");
+        shot.date = now() - 60 * 25;
+        entries.append(shot);
+        ClipItem report = text(QStringLiteral("2025년 4분기 매출 보고서 요약"), withPins);
+        report.hasRTF = true;
+        rtf.append({ report.id, QByteArrayLiteral("{\\rtf1 report}") });
+        report.sourceApp = QStringLiteral("LibreOffice Writer");
+        report.date = now() - 3600 * 2;
+        entries.append(report);
+        ClipItem docs = files({ QStringLiteral("/home/user/문서/계약서.pdf"), QStringLiteral("/home/user/문서/견적서.xlsx") });
+        docs.sourceApp = QStringLiteral("파일");
+        docs.date = now() - 3600 * 5;
+        entries.append(docs);
+        ClipItem receipt = image(QStringLiteral("영수증 합계 12,500원"), photo.scaled(300, 400));
+        receipt.date = now() - 86400 * 1.2;
+        entries.append(receipt);
+        ClipItem command = text(QStringLiteral("git log --oneline --graph --decorate"), withPins);
+        command.sourceApp = QStringLiteral("터미널");
+        command.date = now() - 86400 * 3;
+        entries.append(command);
+        ClipItem address = text(QStringLiteral("서울특별시 중구 세종대로 110"), withPins);
+        address.date = now() - 86400 * 9;
+        entries.append(address);
+        for (int i = 0; i < 6; ++i) {
+            ClipItem older = text(QStringLiteral("메모 %1: 장보기 목록 — 우유, 달걀, 사과").arg(i + 1));
+            older.date = now() - 86400 * (12 + i * 5);
+            entries.append(older);
+        }
+        return entries;
+    }
+};
+
+TEST_F(ScreenshotTest, Empty)
+{
+    openShown({});
+    capture("panel-empty");
+}
+
+TEST_F(ScreenshotTest, TextImageAndFileEntries)
+{
+    openShown(sampleHistory(false), rtf);
+    controller->handleKey({ platform::keys::downArrow, 0 });
+    capture("panel-entries");
+}
+
+TEST_F(ScreenshotTest, PinnedColumn)
+{
+    openShown(sampleHistory(true), rtf);
+    capture("panel-pinned");
+}
+
+TEST_F(ScreenshotTest, LayoutHint)
+{
+    openShown(sampleHistory(false), rtf);
+    controller->setQuery("ghldml"); // 회의 typed with the English layout
+    capture("panel-layout-hint");
+}
+
+TEST_F(ScreenshotTest, PausedWithoutResults)
+{
+    openShown(sampleHistory(true), rtf);
+    store->pause(now() + 900);
+    controller->setQuery("없는 말");
+    capture("panel-paused-no-results");
+}
+
+TEST_F(ScreenshotTest, RowMenu)
+{
+    openShown(sampleHistory(false), rtf);
+    QQuickItem* clipColumn = column(PanelController::Column::recent);
+    QQuickItem* target = rows(PanelController::Column::recent).value(2);
+    ASSERT_TRUE(target);
+    QMetaObject::invokeMethod(clipColumn, "openMenu", Q_ARG(QVariant, QVariant::fromValue<QObject*>(target)),
+                              Q_ARG(QVariant, 120), Q_ARG(QVariant, 30));
+    capture("panel-row-menu");
+}
