@@ -3,6 +3,12 @@
 #include "X11Session.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
@@ -101,9 +107,11 @@ DesktopPasteboard::DesktopPasteboard(X11Session& session) : m_session(session)
     xcb_flush(c);
     m_listener = m_session.addListener([this](void* event) { return handleEvent(event); });
 
+    m_recordPath = ownerRecordPath();
     if (auto owner = ownerAtStart()) {
         m_owner = *owner;
         m_count = countFor(m_owner);
+        recordOwner();
     }
 }
 
@@ -124,6 +132,30 @@ qint64 DesktopPasteboard::countFor(const Owner& owner)
     return (qint64(owner.timestamp) << 29) | qint64(owner.window & 0x1fffffffu);
 }
 
+QString DesktopPasteboard::ownerRecordPath()
+{
+    // Per display and per login session: the runtime folder goes with the session, and so do
+    // the X server's timestamps and window ids.
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return {};
+    QString display = qEnvironmentVariable("DISPLAY");
+    display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9.]")), QStringLiteral("_"));
+    return runtime + QStringLiteral("/com.tavrilo.app/clipboard-owner-") + display;
+}
+
+void DesktopPasteboard::recordOwner()
+{
+    if (m_recordPath.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(m_recordPath).absolutePath());
+    QSaveFile file(m_recordPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(QByteArray::number(m_owner.window) + ' ' + QByteArray::number(m_owner.timestamp) + '\n');
+    file.commit();
+}
+
 std::optional<DesktopPasteboard::Owner> DesktopPasteboard::ownerAtStart()
 {
     xcb_connection_t* c = m_session.connection();
@@ -134,13 +166,18 @@ std::optional<DesktopPasteboard::Owner> DesktopPasteboard::ownerAtStart()
     Owner owner { reply->owner, 0 };
     if (!owner.window)
         return owner;
-    // The owner's answer to TIMESTAMP is the time it took the selection, the same time the
-    // XFixes event of that ownership carried, so the count matches the one a previous run saw.
-    const QMimeData* mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    if (mime) {
-        const QByteArray stamp = mime->data(QStringLiteral("TIMESTAMP"));
-        if (stamp.size() >= 4)
-            owner.timestamp = *reinterpret_cast<const quint32*>(stamp.constData());
+    // X cannot tell when the present owner took the selection (the TIMESTAMP target is not
+    // answered by every client, xclip answers it with its content). The previous run wrote
+    // down the owner and its ownership time; the same owner window means nothing was copied
+    // since, so it gets the same count. Any other owner is new to us: its time stays 0.
+    QFile file(m_recordPath);
+    if (!m_recordPath.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+        bool windowOk = false, stampOk = false;
+        const quint32 window = fields.value(0).toUInt(&windowOk);
+        const quint32 stamp = fields.value(1).toUInt(&stampOk);
+        if (windowOk && stampOk && window == owner.window)
+            owner.timestamp = stamp;
     }
     return owner;
 }
@@ -164,6 +201,7 @@ void DesktopPasteboard::ownerChanged(Owner owner)
 {
     const Owner previous = m_owner;
     m_owner = owner;
+    recordOwner();
     if (!owner.window) {
         m_count = 0;
         if (previous.window)

@@ -18,8 +18,9 @@ class QMimeData;
 //
 // The change count follows the selection's owners, watched through XFixes: every new owner,
 // this process's own writes included, gives a new count, made of the ownership timestamp and
-// the owner window, so a restart of the program while nothing is copied reads the same count
-// again. No owner reads as 0. Every read is a round trip to the owning client, so only the
+// the owner window. The owner last seen is written down in the session's runtime folder, so a
+// restart of the program while nothing is copied reads the same count again. No owner reads
+// as 0. Every read is a round trip to the owning client, so only the
 // formats asked for are fetched, and reading never changes the clipboard.
 //
 // Main thread only.
@@ -62,12 +63,15 @@ private:
     bool handleEvent(void* event);
     void ownerChanged(Owner owner);
     std::optional<Owner> ownerAtStart();
+    static QString ownerRecordPath();
+    void recordOwner();
 
     X11Session& m_session;
     int m_listener { 0 };
     quint32 m_clipboardAtom { 0 };
     quint32 m_window { 0 }; // ours, unmapped: the XFixes selection events arrive on it
     std::optional<quint8> m_xfixesFirstEvent;
+    QString m_recordPath;
 
     qint64 m_count { 0 };
     Owner m_owner;

@@ -1,0 +1,269 @@
+// The clipboard of the desktop platform against other X clients on a real server.
+#include "E2ESupport.h"
+#include "TestSupport.h"
+
+#include "platform/desktop/DesktopPasteboard.h"
+#include "platform/desktop/X11Session.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using testsupport::spin;
+using testsupport::waitFor;
+
+namespace {
+
+QByteArray pngBytes()
+{
+    QImage image(7, 5, QImage::Format_ARGB32);
+    image.fill(QColor(10, 200, 30, 255));
+    image.setPixelColor(3, 2, Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class DesktopPasteboardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(session.isValid()) << "needs the xcb platform (run through with-x-session.sh)";
+        pasteboard = std::make_unique<DesktopPasteboard>(session);
+        pasteboard->setChangeHandler([this] { ++changes; });
+        pasteboard->setOwnerLostHandler([this] { ++ownerLosses; });
+    }
+
+    // Waits until the count has moved away from before.
+    bool countMovesFrom(qint64 before)
+    {
+        return waitFor([&] { return pasteboard->changeCount() != before; });
+    }
+
+    X11Session session;
+    std::unique_ptr<DesktopPasteboard> pasteboard;
+    int changes { 0 };
+    int ownerLosses { 0 };
+};
+
+struct ForeignCopy {
+    const char* name;
+    QString target;
+    QByteArray bytes;
+    QString expectedType;
+};
+
+void PrintTo(const ForeignCopy& copy, std::ostream* os) { *os << copy.name; }
+
+class DesktopPasteboardCopyTest : public DesktopPasteboardTest, public ::testing::WithParamInterface<ForeignCopy> { };
+
+// Guards against a MIME mapping that loses a type or its bytes on the way in from another client.
+TEST_P(DesktopPasteboardCopyTest, ForeignCopyReadsWithItsTypeAndBytes)
+{
+    const ForeignCopy& copy = GetParam();
+    const qint64 before = pasteboard->changeCount();
+    auto owner = e2e::xclipCopy(copy.bytes, copy.target);
+    ASSERT_TRUE(countMovesFrom(before));
+
+    const QStringList types = pasteboard->types();
+    EXPECT_TRUE(types.contains(copy.expectedType)) << types.join(u' ').toStdString();
+    for (const char* bookkeeping : { "TARGETS", "TIMESTAMP", "MULTIPLE", "application/x-qt-image" })
+        EXPECT_FALSE(types.contains(QLatin1String(bookkeeping))) << bookkeeping;
+
+    if (copy.expectedType == PasteboardType::fileURL) {
+        const QList<QUrl> urls = pasteboard->fileURLs();
+        ASSERT_EQ(urls.size(), 2); // the http: URL is no file
+        EXPECT_EQ(urls[0].toLocalFile(), QStringLiteral("/tmp/첫 파일.txt"));
+        EXPECT_EQ(urls[1].toLocalFile(), QStringLiteral("/tmp/b"));
+        EXPECT_TRUE(pasteboard->canReadFileURLs());
+        EXPECT_FALSE(pasteboard->string(PasteboardType::string));
+    } else if (copy.expectedType == PasteboardType::string) {
+        EXPECT_EQ(pasteboard->string(PasteboardType::string), QString::fromUtf8(copy.bytes));
+        EXPECT_FALSE(pasteboard->canReadFileURLs());
+        EXPECT_FALSE(pasteboard->data(PasteboardType::png));
+    } else {
+        EXPECT_EQ(pasteboard->data(copy.expectedType), copy.bytes);
+        EXPECT_FALSE(pasteboard->string(PasteboardType::string));
+        EXPECT_FALSE(pasteboard->canReadFileURLs());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, DesktopPasteboardCopyTest,
+    ::testing::Values(
+        ForeignCopy { "Text", QStringLiteral("UTF8_STRING"), QByteArray("안녕하세요, clipboard\n두 번째 줄"), PasteboardType::string },
+        ForeignCopy { "Png", QStringLiteral("image/png"), pngBytes(), PasteboardType::png },
+        ForeignCopy { "Rtf", QStringLiteral("text/rtf"), QByteArray("{\\rtf1\\ansi hello}"), PasteboardType::rtf },
+        ForeignCopy { "Files", QStringLiteral("text/uri-list"),
+                      QByteArray("file:///tmp/%EC%B2%AB%20%ED%8C%8C%EC%9D%BC.txt\r\n# comment\r\nhttp://example.com/x\r\nfile:///tmp/b\r\n"),
+                      PasteboardType::fileURL },
+        ForeignCopy { "OtherType", QStringLiteral("application/x-sorvel-test"), QByteArray("raw"), QStringLiteral("application/x-sorvel-test") }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Guards against a count that stands still on a copy of the same text (two owners, one text),
+// or that moves when the program only reads.
+TEST_F(DesktopPasteboardTest, CountMovesOncePerCopyAndNeverOnReads)
+{
+    const qint64 start = pasteboard->changeCount();
+    auto first = e2e::xclipCopy("same text");
+    ASSERT_TRUE(countMovesFrom(start));
+    const qint64 afterFirst = pasteboard->changeCount();
+    ASSERT_TRUE(waitFor([&] { return changes == 1; }));
+
+    for (int i = 0; i < 3; ++i) {
+        pasteboard->types();
+        pasteboard->string(PasteboardType::string);
+        pasteboard->data(PasteboardType::rtf);
+        pasteboard->fileURLs();
+    }
+    spin(300);
+    EXPECT_EQ(pasteboard->changeCount(), afterFirst);
+    EXPECT_EQ(changes, 1);
+
+    auto second = e2e::xclipCopy("same text");
+    ASSERT_TRUE(countMovesFrom(afterFirst));
+    EXPECT_NE(pasteboard->changeCount(), start);
+    EXPECT_TRUE(waitFor([&] { return changes == 2; }));
+    spin(200);
+    EXPECT_EQ(changes, 2);
+}
+
+// Guards against the store capturing its own write: the count read right after the write must
+// be the one that stays, when the server's ownership event arrives later.
+TEST_F(DesktopPasteboardTest, OwnWriteKeepsTheCountReadAfterIt)
+{
+    auto foreign = e2e::xclipCopy("before");
+    ASSERT_TRUE(countMovesFrom(0));
+    const qint64 foreignCount = pasteboard->changeCount();
+    ASSERT_TRUE(waitFor([&] { return changes == 1; }));
+
+    pasteboard->clearContents();
+    pasteboard->setData("{\\rtf1 own}", PasteboardType::rtf);
+    pasteboard->setString(QStringLiteral("own 글"), PasteboardType::string);
+    const qint64 own = pasteboard->changeCount();
+    EXPECT_NE(own, foreignCount);
+    spin(400);
+    EXPECT_EQ(pasteboard->changeCount(), own);
+    EXPECT_EQ(changes, 1);
+
+    // Other clients see the whole write, each type.
+    EXPECT_EQ(e2e::xclipRead(), QByteArray("own 글"));
+    EXPECT_EQ(e2e::xclipRead(QStringLiteral("text/rtf")), QByteArray("{\\rtf1 own}"));
+    EXPECT_EQ(pasteboard->string(PasteboardType::string), QStringLiteral("own 글"));
+    EXPECT_EQ(pasteboard->changeCount(), own);
+
+    // A foreign copy after our write is a change again.
+    auto after = e2e::xclipCopy("after");
+    ASSERT_TRUE(countMovesFrom(own));
+    EXPECT_TRUE(waitFor([&] { return changes == 2; }));
+}
+
+// Guards against losing the file list of a write: other clients read it as file URLs and as
+// the file managers' copied-files list.
+TEST_F(DesktopPasteboardTest, OwnFileWriteOffersBothFileLists)
+{
+    const QList<QUrl> urls { QUrl::fromLocalFile(QStringLiteral("/tmp/사진 1.png")), QUrl::fromLocalFile(QStringLiteral("/tmp/b")) };
+    pasteboard->clearContents();
+    pasteboard->writeFileURLs(urls);
+    pasteboard->changeCount();
+    EXPECT_EQ(pasteboard->fileURLs(), urls);
+    auto list = e2e::xclipRead(QStringLiteral("text/uri-list"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->contains("file:///tmp/%EC%82%AC%EC%A7%84%201.png"));
+    EXPECT_EQ(e2e::xclipRead(QStringLiteral("x-special/gnome-copied-files")),
+              QByteArray("copy\nfile:///tmp/%EC%82%AC%EC%A7%84%201.png\nfile:///tmp/b"));
+}
+
+// Guards against a write that the server ignores because Qt stamps it with an old time while
+// the clipboard has changed hands since (its owner just quit): the write must still land.
+TEST_F(DesktopPasteboardTest, WriteAfterTheOwnerQuitTakesTheClipboard)
+{
+    // Qt learns its owner window from a first write.
+    pasteboard->clearContents();
+    pasteboard->setString(QStringLiteral("first"), PasteboardType::string);
+    pasteboard->changeCount();
+    spin(100);
+
+    auto foreign = e2e::xclipCopy("foreign");
+    ASSERT_TRUE(waitFor([&] { return pasteboard->string(PasteboardType::string) == QStringLiteral("foreign"); }));
+    foreign.reset(); // the owner quits: the clipboard is empty
+    ASSERT_TRUE(waitFor([&] { return ownerLosses == 1; }));
+    EXPECT_EQ(pasteboard->changeCount(), 0);
+
+    pasteboard->clearContents();
+    pasteboard->setString(QStringLiteral("restored"), PasteboardType::string);
+    const qint64 own = pasteboard->changeCount();
+    EXPECT_NE(own, 0);
+    EXPECT_EQ(e2e::xclipRead(), QByteArray("restored"));
+    spin(300);
+    EXPECT_EQ(pasteboard->changeCount(), own);
+}
+
+// Guards against recording a password: the password managers' hint must read as concealed,
+// next to the text it hides.
+TEST_F(DesktopPasteboardTest, PasswordManagerHintReadsAsConcealed)
+{
+    e2e::TestWindow::Options options;
+    options.offers = { QStringLiteral("x-kde-passwordManagerHint=secret") };
+    options.offerText = QStringLiteral("hunter2");
+    e2e::TestWindow owner(options);
+    ASSERT_TRUE(owner.isReady());
+    ASSERT_TRUE(waitFor([&] { return pasteboard->types().contains(PasteboardType::concealed); }));
+    EXPECT_TRUE(pasteboard->types().contains(PasteboardType::string));
+    EXPECT_FALSE(pasteboard->types().contains(QStringLiteral("x-kde-passwordManagerHint")));
+}
+
+// A hint of another value conceals nothing and is reported under its own name.
+TEST_F(DesktopPasteboardTest, OtherHintValueIsNotConcealed)
+{
+    auto owner = e2e::xclipCopy("accepted", QStringLiteral("x-kde-passwordManagerHint"));
+    ASSERT_TRUE(waitFor([&] { return !pasteboard->types().isEmpty(); }));
+    EXPECT_FALSE(pasteboard->types().contains(PasteboardType::concealed));
+    EXPECT_TRUE(pasteboard->types().contains(QStringLiteral("x-kde-passwordManagerHint")));
+}
+
+// Guards against a catch-up capture of old content after a restart: a program started again
+// while the same owner holds the clipboard reads the same count; after a new copy it differs.
+TEST_F(DesktopPasteboardTest, CountSurvivesARestartWhileNothingIsCopied)
+{
+    auto owner = e2e::xclipCopy("kept");
+    ASSERT_TRUE(countMovesFrom(0));
+    const qint64 seen = pasteboard->changeCount();
+    pasteboard.reset();
+
+    auto restarted = std::make_unique<DesktopPasteboard>(session);
+    EXPECT_EQ(restarted->changeCount(), seen);
+    restarted.reset();
+
+    auto next = e2e::xclipCopy("new");
+    spin(200);
+    DesktopPasteboard again(session);
+    EXPECT_NE(again.changeCount(), seen);
+    EXPECT_NE(again.changeCount(), 0);
+}
+
+// Guards against missing an owner that quits (the content went with it) and against calling
+// the lost handler for an ordinary change of owner.
+TEST_F(DesktopPasteboardTest, OwnerLostHandlerFiresWhenTheOwnerQuits)
+{
+    auto first = e2e::xclipCopy("one");
+    ASSERT_TRUE(waitFor([&] { return changes == 1; }));
+    auto second = e2e::xclipCopy("two"); // first loses the selection and quits: no loss
+    ASSERT_TRUE(waitFor([&] { return changes == 2; }));
+    spin(200);
+    EXPECT_EQ(ownerLosses, 0);
+
+    second->stop();
+    ASSERT_TRUE(waitFor([&] { return ownerLosses == 1; }));
+    EXPECT_EQ(pasteboard->changeCount(), 0);
+    EXPECT_TRUE(pasteboard->types().isEmpty());
+    EXPECT_FALSE(pasteboard->string(PasteboardType::string));
+}
+
+} // namespace

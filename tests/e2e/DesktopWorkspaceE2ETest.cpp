@@ -1,0 +1,160 @@
+// Applications on a real X server: the front window's application, activation, running
+// processes, and the platform assembled as the program uses it.
+#include "E2ESupport.h"
+#include "TestSupport.h"
+
+#include "platform/Keys.h"
+#include "platform/desktop/DesktopAccessibility.h"
+#include "platform/desktop/DesktopPlatform.h"
+#include "platform/desktop/DesktopWorkspace.h"
+#include "platform/desktop/X11Session.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using testsupport::spin;
+using testsupport::waitFor;
+
+namespace {
+
+class DesktopWorkspaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(session.isValid()) << "needs the xcb platform (run through with-x-session.sh)";
+        entryPath = e2e::installDesktopEntry(
+            QStringLiteral("org.sorvel.TestWindow"),
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=Test Window\nName[ko]=테스트 창\n"
+                           "Exec=%1\nStartupWMClass=%2\nCategories=Utility;\n")
+                .arg(e2e::TestWindow::program(), e2e::TestWindow::wmClass()));
+    }
+
+    X11Session session;
+    DesktopWorkspace workspace { session };
+    QString entryPath;
+};
+
+// Guards against a front application without the desktop entry's identity: the recording rules
+// compare identifiers, and the history shows the localized name.
+TEST_F(DesktopWorkspaceTest, FrontApplicationIsTheActiveWindowsEntry)
+{
+    e2e::TestWindow window;
+    ASSERT_TRUE(window.isReady());
+    std::optional<RunningApplication> front;
+    ASSERT_TRUE(waitFor([&] {
+        front = workspace.frontmostApplication();
+        return front && front->processId == window.pid();
+    }));
+    EXPECT_EQ(front->bundleIdentifier, QStringLiteral("org.sorvel.TestWindow"));
+    EXPECT_EQ(front->localizedName, QStringLiteral("테스트 창")); // LANG=ko_KR.UTF-8
+    EXPECT_EQ(front->bundlePath, entryPath);
+    EXPECT_EQ(QString::number(front->window), window.windowId());
+    EXPECT_FALSE(workspace.isActive());
+
+    EXPECT_EQ(workspace.urlForApplication(QStringLiteral("org.sorvel.TestWindow")), entryPath);
+    EXPECT_EQ(workspace.bundleIdentifier(entryPath), QStringLiteral("org.sorvel.TestWindow"));
+    EXPECT_EQ(workspace.displayName(entryPath), QStringLiteral("테스트 창"));
+    EXPECT_FALSE(workspace.urlForApplication(QStringLiteral("org.sorvel.Missing")));
+}
+
+// A window without a desktop entry still has an identity: its WM_CLASS.
+TEST_F(DesktopWorkspaceTest, WindowWithoutEntryIsNamedByItsClass)
+{
+    e2e::Process other(e2e::TestWindow::program(), { QStringLiteral("--class"), QStringLiteral("no-entry-window") });
+    ASSERT_TRUE(other.waitForOutput("ready"));
+    std::optional<RunningApplication> front;
+    ASSERT_TRUE(waitFor([&] {
+        front = workspace.frontmostApplication();
+        return front && front->processId == other.pid();
+    }));
+    EXPECT_EQ(front->bundleIdentifier, QStringLiteral("no-entry-window"));
+}
+
+// Guards against the paste going nowhere: after our own window took the focus, activating the
+// remembered application must give it back, and our windows must count as active meanwhile.
+TEST_F(DesktopWorkspaceTest, ActivateGivesTheFocusBackAndHideSelfHidesOurWindows)
+{
+    e2e::TestWindow window;
+    ASSERT_TRUE(window.isReady());
+    std::optional<RunningApplication> previous;
+    ASSERT_TRUE(waitFor([&] {
+        previous = workspace.frontmostApplication();
+        return previous && previous->processId == window.pid();
+    }));
+
+    QWidget ours;
+    ours.resize(200, 100);
+    ours.show();
+    ours.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return workspace.isActive(); }));
+    EXPECT_EQ(workspace.frontmostApplication()->bundleIdentifier, workspace.ownBundleIdentifier());
+
+    workspace.hideSelf();
+    EXPECT_FALSE(ours.isVisible());
+    workspace.activate(*previous);
+    EXPECT_TRUE(waitFor([&] { return e2e::activeWindow() == window.windowId(); }));
+    EXPECT_FALSE(workspace.isActive());
+
+    workspace.activateSelf();
+    EXPECT_TRUE(ours.isVisible());
+}
+
+// Guards against a terminate request that cannot find the application, or that kills instead
+// of asking: the test window quits on SIGTERM like any Qt program.
+TEST_F(DesktopWorkspaceTest, RunningApplicationIsAskedToQuit)
+{
+    e2e::TestWindow window;
+    ASSERT_TRUE(window.isReady());
+    // Other sessions on this machine may run test windows too: ours is the one of its pid.
+    std::optional<RunningApplication> ours;
+    ASSERT_TRUE(waitFor([&] {
+        for (const RunningApplication& application : workspace.runningApplications(QStringLiteral("org.sorvel.TestWindow")))
+            if (application.processId == window.pid())
+                ours = application;
+        return ours.has_value();
+    }));
+    EXPECT_EQ(ours->bundleIdentifier, QStringLiteral("org.sorvel.TestWindow"));
+    EXPECT_FALSE(workspace.isTerminated(*ours));
+
+    workspace.terminate(*ours);
+    EXPECT_TRUE(window.process().finish(5000));
+    EXPECT_TRUE(workspace.isTerminated(*ours));
+    EXPECT_TRUE(workspace.runningApplications(QStringLiteral("org.sorvel.Missing")).isEmpty());
+}
+
+// The program's own process is never asked to quit.
+TEST_F(DesktopWorkspaceTest, OwnProcessIsNeverTerminated)
+{
+    RunningApplication self;
+    self.processId = workspace.ownProcessId();
+    workspace.terminate(self);
+    spin(100);
+    EXPECT_FALSE(workspace.isTerminated(self));
+}
+
+// Guards against a settings link that claims success where no settings program exists.
+TEST_F(DesktopWorkspaceTest, SettingsPaneWithoutSettingsProgramFails)
+{
+    const QUrl pane(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"));
+    if (!DesktopWorkspace::settingsCommand(pane).isEmpty())
+        GTEST_SKIP() << "a desktop settings program is installed";
+    EXPECT_FALSE(workspace.openURL(pane));
+}
+
+// The platform assembles on the real display: trusted (XTest), and the services answer.
+TEST(DesktopPlatformTest, AssemblesOnTheDisplay)
+{
+    DesktopPlatform platform;
+    ASSERT_TRUE(platform.x11().isValid());
+    EXPECT_TRUE(platform.accessibility().isTrusted());
+    EXPECT_TRUE(platform.accessibility().requestTrust());
+    // No accessibility bus in a private session: no role, and quickly.
+    EXPECT_FALSE(platform.accessibility().focusedElementRole(platform.workspace().ownProcessId()));
+    EXPECT_EQ(platform.workspace().ownBundleIdentifier(), QStringLiteral("com.tavrilo.app"));
+    quint64 ref = 0;
+    EXPECT_EQ(platform.hotKeys().registerHotKey(keys::ansiGrave, keys::controlKey, ref), 0);
+}
+
+} // namespace

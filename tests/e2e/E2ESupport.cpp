@@ -1,0 +1,189 @@
+#include "E2ESupport.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <csignal>
+
+namespace e2e {
+
+using testsupport::waitFor;
+
+Process::Process(const QString& program, const QStringList& arguments, const QByteArray& input, Errors errors)
+    : m_process(std::make_unique<QProcess>())
+{
+    if (errors == Errors::merge) {
+        m_process->setProcessChannelMode(QProcess::MergedChannels);
+    } else {
+        m_process->setProcessChannelMode(QProcess::SeparateChannels);
+        m_process->setStandardErrorFile(QProcess::nullDevice());
+    }
+    m_process->start(program, arguments);
+    if (!m_process->waitForStarted(5000))
+        return;
+    if (!input.isNull()) {
+        m_process->write(input);
+        m_process->closeWriteChannel();
+    }
+}
+
+Process::~Process()
+{
+    stop();
+}
+
+bool Process::isRunning() const
+{
+    return m_process->state() != QProcess::NotRunning;
+}
+
+qint64 Process::pid() const
+{
+    return m_process->processId();
+}
+
+bool Process::finish(int timeoutMs)
+{
+    return waitFor([this] { return !isRunning(); }, timeoutMs);
+}
+
+int Process::exitCode() const
+{
+    return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
+}
+
+QByteArray Process::output() const
+{
+    m_output += m_process->readAllStandardOutput();
+    return m_output;
+}
+
+bool Process::waitForOutput(const QByteArray& text, int timeoutMs)
+{
+    return waitFor([&] { return output().contains(text); }, timeoutMs);
+}
+
+void Process::stop()
+{
+    if (!isRunning())
+        return;
+    m_process->terminate();
+    if (!finish(2000)) {
+        m_process->kill();
+        m_process->waitForFinished(2000);
+    }
+}
+
+std::optional<QByteArray> run(const QString& program, const QStringList& arguments, const QByteArray& input,
+                              int timeoutMs)
+{
+    Process process(program, arguments, input);
+    if (!process.finish(timeoutMs) || process.exitCode() != 0)
+        return std::nullopt;
+    return process.output();
+}
+
+std::unique_ptr<Process> xclipCopy(const QByteArray& bytes, const QString& target)
+{
+    // -verbose keeps xclip in the foreground, like -quiet, and says when it owns the clipboard.
+    auto process = std::make_unique<Process>(
+        QStringLiteral("xclip"),
+        QStringList { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-verbose"),
+                      QStringLiteral("-t"), target, QStringLiteral("-i") },
+        bytes, Process::Errors::merge);
+    process->waitForOutput("Waiting for selection requests");
+    return process;
+}
+
+std::optional<QByteArray> xclipRead(const QString& target)
+{
+    return run(QStringLiteral("xclip"),
+               { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"), QStringLiteral("-t"), target });
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    return run(QStringLiteral("xdotool"), arguments).has_value();
+}
+
+QString installDesktopEntry(const QString& id, const QString& contents)
+{
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty())
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString path = data + QStringLiteral("/applications/") + id + QStringLiteral(".desktop");
+    testsupport::writeFile(path, contents.toUtf8());
+    return path;
+}
+
+QString activeWindow()
+{
+    auto out = run(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") });
+    return out ? QString::fromUtf8(out->trimmed()) : QString();
+}
+
+QString TestWindow::program()
+{
+    const QString fromEnvironment = qEnvironmentVariable("SORVEL_TESTWINDOW");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    return QStandardPaths::findExecutable(QStringLiteral("sorvel-testwindow"));
+}
+
+TestWindow::TestWindow(const Options& options)
+{
+    QTemporaryFile output(QDir::tempPath() + QStringLiteral("/testwindow-XXXXXX.txt"));
+    output.setAutoRemove(false);
+    output.open();
+    m_outputPath = output.fileName();
+    output.close();
+
+    QStringList arguments { QStringLiteral("--output"), m_outputPath };
+    if (options.terminal)
+        arguments << QStringLiteral("--terminal");
+    for (const QString& offer : options.offers)
+        arguments << QStringLiteral("--offer") << offer;
+    if (options.offerText)
+        arguments << QStringLiteral("--offer-text") << *options.offerText;
+    m_process = std::make_unique<Process>(program(), arguments);
+    if (!m_process->waitForOutput("ready"))
+        return;
+    // Its window, found by process id, once the window manager has made it the active one.
+    waitFor([this] {
+        auto ids = run(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                    QStringLiteral("--pid"), QString::number(pid()) });
+        if (!ids)
+            return false;
+        m_windowId = QString::fromUtf8(ids->trimmed().split('\n').last());
+        return !m_windowId.isEmpty();
+    });
+    m_ready = !m_windowId.isEmpty() && activate();
+}
+
+bool TestWindow::activate()
+{
+    if (m_windowId.isEmpty())
+        return false;
+    xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_windowId });
+    xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_windowId });
+    return waitFor([this] { return activeWindow() == m_windowId; });
+}
+
+QString TestWindow::text() const
+{
+    QFile file(m_outputPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+bool TestWindow::waitForText(const QString& expected, int timeoutMs) const
+{
+    return waitFor([&] { return text() == expected; }, timeoutMs);
+}
+
+} // namespace e2e

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// Driving the private X session of an end-to-end test: other X clients (xclip, xdotool, the
+// project's test window) run as child processes while the test's own event loop keeps turning,
+// because this process may own the clipboard and must answer their requests meanwhile.
+// Every wait is bounded.
+namespace e2e {
+
+// A child process; stopped (SIGTERM, then SIGKILL) when the object goes.
+class Process {
+public:
+    enum class Errors { discard, merge };
+    Process(const QString& program, const QStringList& arguments, const QByteArray& input = {},
+            Errors errors = Errors::discard);
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool isRunning() const;
+    qint64 pid() const;
+    // Waits for the end while the event loop runs; false on time-out.
+    bool finish(int timeoutMs = 10000);
+    int exitCode() const;
+    QByteArray output() const; // standard output (with errors when merged) read so far
+    // Waits until standard output holds this text.
+    bool waitForOutput(const QByteArray& text, int timeoutMs = 10000);
+    void stop();
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    mutable QByteArray m_output;
+};
+
+// Runs a command to its end (event loop running); its standard output, or none when it failed
+// or took longer than the time-out.
+std::optional<QByteArray> run(const QString& program, const QStringList& arguments, const QByteArray& input = {},
+                              int timeoutMs = 10000);
+
+// Another client takes the clipboard with these bytes under one target, and keeps it until the
+// returned process ends (xclip in the foreground). Answers once xclip owns the clipboard.
+std::unique_ptr<Process> xclipCopy(const QByteArray& bytes, const QString& target = QStringLiteral("UTF8_STRING"));
+// What another client reads from the clipboard under this target.
+std::optional<QByteArray> xclipRead(const QString& target = QStringLiteral("UTF8_STRING"));
+// xdotool with these arguments, to its end; true when it succeeded.
+bool xdotool(const QStringList& arguments);
+
+// Writes a desktop entry into $XDG_DATA_HOME/applications; answers its path.
+QString installDesktopEntry(const QString& id, const QString& contents);
+
+// The project's test window (tests/e2e/testwindow): a text area whose text is mirrored to a file.
+class TestWindow {
+public:
+    struct Options {
+        bool terminal { false };
+        QStringList offers;        // MIME=VALUE pairs put on the clipboard at start
+        std::optional<QString> offerText;
+    };
+    // Starts it and waits until it is shown and is the active window; check isReady().
+    TestWindow() : TestWindow(Options {}) { }
+    explicit TestWindow(const Options& options);
+
+    bool isReady() const { return m_ready; }
+    qint64 pid() const { return m_process->pid(); }
+    QString text() const;
+    // Waits until the text equals expected.
+    bool waitForText(const QString& expected, int timeoutMs = 5000) const;
+    // Activates and focuses the window through the window manager (xdotool).
+    bool activate();
+    Process& process() { return *m_process; }
+    QString windowId() const { return m_windowId; }
+
+    // The WM_CLASS class Qt gives the window: what a desktop entry's StartupWMClass names.
+    static QString wmClass() { return QStringLiteral("sorvel-testwindow"); }
+    static QString program();
+
+private:
+    std::unique_ptr<Process> m_process;
+    QString m_outputPath;
+    QString m_windowId;
+    bool m_ready { false };
+};
+
+// The X server's active window as xdotool reports it (decimal), or empty.
+QString activeWindow();
+
+} // namespace e2e

@@ -1,0 +1,110 @@
+// A small window that end-to-end tests drive: a text area a test can focus and type or paste
+// into, whose text is written to a file on every change so the test can read it back, and,
+// when asked, a clipboard owner that offers several types at once (as xclip cannot).
+//
+// sorvel-testwindow [--output FILE] [--title TITLE] [--class NAME] [--terminal]
+//                   [--offer MIME=VALUE]… [--offer-text TEXT]
+//   --output      the file that always holds the text area's text (UTF-8); written at start
+//   --class       the window's WM_CLASS, instance and class (default sorvel-testwindow)
+//   --terminal    paste only on Ctrl+Shift+V, as terminal emulators do; Ctrl+V types nothing
+//   --offer…      put these types on the clipboard at start and keep them until the end
+// Prints "ready" on standard output once the window is shown.
+#include <QApplication>
+#include <QClipboard>
+#include <QCommandLineParser>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+class TextArea final : public QPlainTextEdit {
+public:
+    explicit TextArea(bool terminal) : m_terminal(terminal) { }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool v = event->key() == Qt::Key_V;
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (m_terminal && v && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+            paste();
+            return;
+        }
+        if (m_terminal && v && modifiers == Qt::ControlModifier)
+            return; // a terminal sends ^V to its program; nothing reaches the screen
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+private:
+    bool m_terminal;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Qt takes WM_CLASS from the resource name and the application name when the window is
+    // created; the resource name must be in place before the application object exists.
+    QByteArray windowClass("sorvel-testwindow");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], "--class") == 0)
+            windowClass = argv[i + 1];
+    qputenv("RESOURCE_NAME", windowClass);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(windowClass));
+
+    QCommandLineParser parser;
+    QCommandLineOption output(QStringLiteral("output"), QStringLiteral("text file"), QStringLiteral("file"));
+    QCommandLineOption title(QStringLiteral("title"), QStringLiteral("window title"), QStringLiteral("title"),
+                             QStringLiteral("Sorvel test window"));
+    QCommandLineOption klass(QStringLiteral("class"), QStringLiteral("WM_CLASS"), QStringLiteral("name"));
+    QCommandLineOption terminal(QStringLiteral("terminal"), QStringLiteral("paste with Ctrl+Shift+V"));
+    QCommandLineOption offer(QStringLiteral("offer"), QStringLiteral("clipboard type"), QStringLiteral("mime=value"));
+    QCommandLineOption offerText(QStringLiteral("offer-text"), QStringLiteral("clipboard text"), QStringLiteral("text"));
+    parser.addOptions({ output, title, klass, terminal, offer, offerText });
+    parser.addHelpOption();
+    parser.process(app);
+
+    TextArea area(parser.isSet(terminal));
+    area.setWindowTitle(parser.value(title));
+    area.resize(400, 200);
+
+    const QString path = parser.value(output);
+    auto save = [&area, path] {
+        if (path.isEmpty())
+            return;
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(area.toPlainText().toUtf8());
+            file.commit();
+        }
+    };
+    QObject::connect(&area, &QPlainTextEdit::textChanged, save);
+    save();
+
+    if (parser.isSet(offer) || parser.isSet(offerText)) {
+        auto* mime = new QMimeData;
+        if (parser.isSet(offerText))
+            mime->setText(parser.value(offerText));
+        for (const QString& pair : parser.values(offer)) {
+            const qsizetype equals = pair.indexOf(QLatin1Char('='));
+            if (equals > 0)
+                mime->setData(pair.left(equals), pair.mid(equals + 1).toUtf8());
+        }
+        QApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+    }
+
+    area.show();
+    area.activateWindow();
+    area.setFocus();
+    QTimer::singleShot(0, [] {
+        std::puts("ready");
+        std::fflush(stdout);
+    });
+    return app.exec();
+}
