@@ -70,9 +70,16 @@ struct Index {
     QHash<QString, QString> pathById;
 };
 
+// An entry as read, with all of its translated names: the user's language is chosen on every
+// look-up, so a change of language never serves a name cached in the old one.
+struct ParsedEntry {
+    DesktopEntry entry; // name holds the untranslated Name
+    QHash<QString, QString> localizedNames;
+};
+
 struct Parsed {
     FileStamp stamp;
-    std::optional<DesktopEntry> entry;
+    std::optional<ParsedEntry> entry;
 };
 
 QMutex cacheMutex;
@@ -127,21 +134,36 @@ const Index& currentIndex()
     return cachedIndex;
 }
 
-std::optional<DesktopEntry> parseEntry(const QByteArray& bytes, const QString& id, const QString& path);
+std::optional<ParsedEntry> parseEntry(const QByteArray& bytes, const QString& id, const QString& path);
+
+DesktopEntry resolved(const ParsedEntry& parsed, const QStringList& tags)
+{
+    DesktopEntry entry = parsed.entry;
+    for (const QString& tag : tags) {
+        auto it = parsed.localizedNames.constFind(tag);
+        if (it != parsed.localizedNames.constEnd() && !it->isEmpty()) {
+            entry.name = DesktopEntries::unescape(*it);
+            break;
+        }
+    }
+    return entry;
+}
 
 // Call with cacheMutex held.
-std::optional<DesktopEntry> parsedFile(const QString& id, const QString& path)
+std::optional<DesktopEntry> parsedFile(const QString& id, const QString& path, const QStringList& tags)
 {
     FileStamp stamp = fileStampOf(path);
     auto it = parsedFiles.find(path);
-    if (it != parsedFiles.end() && it->stamp == stamp && (!it->entry || it->entry->id == id))
-        return it->entry;
-    QFile file(path);
-    std::optional<DesktopEntry> entry;
-    if (file.open(QIODevice::ReadOnly))
-        entry = parseEntry(file.read(maxEntryBytes), id, path);
-    parsedFiles.insert(path, { stamp, entry });
-    return entry;
+    if (it == parsedFiles.end() || it->stamp != stamp || (it->entry && it->entry->entry.id != id)) {
+        QFile file(path);
+        std::optional<ParsedEntry> entry;
+        if (file.open(QIODevice::ReadOnly))
+            entry = parseEntry(file.read(maxEntryBytes), id, path);
+        it = parsedFiles.insert(path, { stamp, entry });
+    }
+    if (!it->entry)
+        return std::nullopt;
+    return resolved(*it->entry, tags);
 }
 
 QString idForPath(const QString& path)
@@ -185,7 +207,7 @@ bool booleanValue(const QString& value)
     return value.trimmed() == QLatin1String("true");
 }
 
-std::optional<DesktopEntry> parseEntry(const QByteArray& bytes, const QString& id, const QString& path)
+std::optional<ParsedEntry> parseEntry(const QByteArray& bytes, const QString& id, const QString& path)
 {
     QHash<QString, QString> values;          // plain keys, the first of each wins
     QHash<QString, QString> localizedNames;  // Name[tag]
@@ -230,13 +252,6 @@ std::optional<DesktopEntry> parseEntry(const QByteArray& bytes, const QString& i
     entry.id = id;
     entry.path = path;
     entry.name = DesktopEntries::unescape(values.value(QStringLiteral("Name")));
-    for (const QString& tag : DesktopEntries::localeTags()) {
-        auto it = localizedNames.constFind(tag);
-        if (it != localizedNames.constEnd() && !it->isEmpty()) {
-            entry.name = DesktopEntries::unescape(*it);
-            break;
-        }
-    }
     entry.exec = DesktopEntries::unescape(values.value(QStringLiteral("Exec")));
     entry.startupWMClass = DesktopEntries::unescape(values.value(QStringLiteral("StartupWMClass")));
     entry.icon = DesktopEntries::unescape(values.value(QStringLiteral("Icon")));
@@ -245,16 +260,17 @@ std::optional<DesktopEntry> parseEntry(const QByteArray& bytes, const QString& i
     entry.mimeTypes = listValue(values.value(QStringLiteral("MimeType")));
     entry.noDisplay = booleanValue(values.value(QStringLiteral("NoDisplay")));
     entry.hidden = booleanValue(values.value(QStringLiteral("Hidden")));
-    return entry;
+    return ParsedEntry { std::move(entry), std::move(localizedNames) };
 }
 
 QList<DesktopEntry> allLocked()
 {
     QList<DesktopEntry> entries;
     const Index& index = currentIndex();
+    const QStringList tags = DesktopEntries::localeTags();
     entries.reserve(index.files.size());
     for (const auto& [id, path] : index.files)
-        if (auto entry = parsedFile(id, path))
+        if (auto entry = parsedFile(id, path, tags))
             entries.append(*entry);
     return entries;
 }
@@ -356,7 +372,7 @@ std::optional<DesktopEntry> DesktopEntries::byId(const QString& id)
     auto it = index.pathById.constFind(plain);
     if (it == index.pathById.constEnd())
         return std::nullopt;
-    return parsedFile(plain, *it);
+    return parsedFile(plain, *it, localeTags());
 }
 
 std::optional<DesktopEntry> DesktopEntries::atPath(const QString& path)
@@ -365,7 +381,7 @@ std::optional<DesktopEntry> DesktopEntries::atPath(const QString& path)
         return std::nullopt;
     const QString id = idForPath(path);
     QMutexLocker lock(&cacheMutex);
-    return parsedFile(id, QFileInfo(path).absoluteFilePath());
+    return parsedFile(id, QFileInfo(path).absoluteFilePath(), localeTags());
 }
 
 std::optional<DesktopEntry> DesktopEntries::forWindow(const QString& wmClassInstance, const QString& wmClass)
