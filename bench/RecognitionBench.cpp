@@ -122,12 +122,14 @@ void BM_RecognizeScreenshot(benchmark::State& state)
 }
 BENCHMARK(BM_RecognizeScreenshot)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One poll that captures a new text (with its database insert), with the worker idle (0) or
-// reading screenshots the whole time (1).
+// One poll, with the worker idle (first argument 0) or reading screenshots the whole time (1),
+// that either finds nothing new (second argument 0: the timer's usual case) or captures a new
+// text with its database insert (1).
 void BM_PollWhileRecognizing(benchmark::State& state)
 {
     Fixture& f = fixture();
     const bool reading = state.range(0) == 1;
+    const bool copying = state.range(1) == 1;
     ClipboardStore store(f.platform);
     QObject context;
     int submitted = 0;
@@ -138,13 +140,18 @@ void BM_PollWhileRecognizing(benchmark::State& state)
             ++submitted;
         }
     };
+    if (!reading)
+        TextRecognizer::waitForIdle(); // what an earlier run left queued
     keepBusy();
     while (reading && !f.platform.engine.busy())
         QThread::msleep(1);
 
+    static qint64 copies = 0; // every copy is new text, in both variants
     qint64 counter = 0, busySamples = 0, slowest = 0;
     for (auto _ : state) {
-        f.platform.memory.pasteboard().copyText(QStringLiteral("복사한 글 %1").arg(++counter));
+        ++counter;
+        if (copying)
+            f.platform.memory.pasteboard().copyText(QStringLiteral("복사한 글 %1").arg(++copies));
         QElapsedTimer timer;
         timer.start();
         store.poll();
@@ -156,10 +163,15 @@ void BM_PollWhileRecognizing(benchmark::State& state)
     }
     state.counters["slowest_us"] = double(slowest) / 1000.0;
     state.counters["worker_busy"] = double(busySamples) / double(std::max<qint64>(counter, 1));
-    TextRecognizer::waitForIdle();
-    QCoreApplication::sendPostedEvents();
 }
-BENCHMARK(BM_PollWhileRecognizing)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+// A fixed count: every extra run would wait for the worker to get going again.
+BENCHMARK(BM_PollWhileRecognizing)
+    ->ArgNames({ "reading", "copying" })
+    ->Args({ 0, 0 })
+    ->Args({ 1, 0 })
+    ->Args({ 0, 1 })
+    ->Args({ 1, 1 })
+    ->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 } // namespace
 
@@ -178,5 +190,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    TextRecognizer::waitForIdle();
     return 0;
 }
