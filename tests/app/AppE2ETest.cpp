@@ -1,0 +1,111 @@
+// The whole program on a real X server: recording, the hot key, the paste, and a restart.
+#include "E2ESupport.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+using testsupport::spin;
+using testsupport::waitFor;
+
+namespace {
+
+QString dataDir() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tavrilo"); }
+QString databasePath() { return dataDir() + QStringLiteral("/history.sqlite"); }
+
+// The texts of the stored entries, newest first, read as another program would.
+QStringList storedTexts()
+{
+    QStringList texts;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 1000);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT text FROM items ORDER BY date DESC", -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                texts.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return texts;
+}
+
+class AppE2ETest : public ::testing::Test {
+protected:
+    // Starts sorvel and waits until start-up has gone through the hot key and the permission
+    // watch (the watch logs its first line right after the hot key was registered).
+    void startSorvel()
+    {
+        sorvel = std::make_unique<e2e::Process>(QStringLiteral(SORVEL_EXECUTABLE), QStringList {}, QByteArray {},
+                                                e2e::Process::Errors::merge);
+        ASSERT_TRUE(sorvel->waitForOutput("start: accessibility trusted=true", 20000)) << sorvel->output().toStdString();
+        spin(300);
+    }
+    void stopSorvel()
+    {
+        sorvel->stop();
+        sorvel.reset();
+    }
+    // The panel opens on the hot key with the newest entry chosen; typing filters, Return pastes.
+    void pasteThroughPanel(const QString& query)
+    {
+        ASSERT_TRUE(e2e::xdotool({ "key", "--clearmodifiers", "super+shift+v" }));
+        spin(700);
+        ASSERT_TRUE(e2e::xdotool({ "type", "--delay", "120", query }));
+        spin(500);
+        ASSERT_TRUE(e2e::xdotool({ "key", "Return" }));
+    }
+
+    std::unique_ptr<e2e::Process> sorvel;
+};
+
+// Guards the road of one copy and one paste through the real services, and the history's
+// survival of a restart without a copy being recorded twice.
+TEST_F(AppE2ETest, RecordsPastesAndSurvivesARestart)
+{
+    startSorvel();
+    ASSERT_TRUE(QFileInfo::exists(databasePath()));
+
+    auto first = e2e::xclipCopy(QStringLiteral("첫 번째 항목").toUtf8());
+    ASSERT_TRUE(waitFor([] { return storedTexts() == QStringList { QStringLiteral("첫 번째 항목") }; }, 5000))
+        << storedTexts().join(u'|').toStdString();
+    auto second = e2e::xclipCopy(QByteArray("second entry"));
+    ASSERT_TRUE(waitFor([] { return storedTexts().size() == 2; }, 5000));
+    EXPECT_EQ(storedTexts(), (QStringList { "second entry", QStringLiteral("첫 번째 항목") }));
+
+    e2e::TestWindow window;
+    ASSERT_TRUE(window.isReady()) << "test window: running=" << window.process().isRunning()
+                                  << " exit=" << window.process().exitCode() << " output=" << window.process().output().toStdString();
+    pasteThroughPanel(QStringLiteral("첫"));
+    ASSERT_TRUE(window.waitForText(QStringLiteral("첫 번째 항목"))) << window.text().toStdString();
+    // The paste moved the entry to the top; its own clipboard write is no new entry.
+    ASSERT_TRUE(waitFor([] { return storedTexts().value(0) == QStringLiteral("첫 번째 항목"); }, 3000));
+    spin(1000);
+    EXPECT_EQ(storedTexts(), (QStringList { QStringLiteral("첫 번째 항목"), "second entry" }));
+
+    // Something already recorded is on the clipboard while the program is away.
+    auto again = e2e::xclipCopy(QByteArray("second entry"));
+    spin(1000);
+    EXPECT_EQ(storedTexts(), (QStringList { "second entry", QStringLiteral("첫 번째 항목") }));
+    stopSorvel();
+
+    startSorvel();
+    spin(1500);
+    EXPECT_EQ(storedTexts(), (QStringList { "second entry", QStringLiteral("첫 번째 항목") }));
+
+    // The restarted program knows the old entries: the panel finds and pastes one of them.
+    ASSERT_TRUE(window.activate());
+    pasteThroughPanel(QStringLiteral("second"));
+    ASSERT_TRUE(window.waitForText(QStringLiteral("첫 번째 항목second entry"))) << window.text().toStdString();
+    spin(800);
+    EXPECT_EQ(storedTexts().size(), 2);
+    stopSorvel();
+}
+
+} // namespace
