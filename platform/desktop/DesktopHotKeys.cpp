@@ -11,8 +11,13 @@ namespace platform {
 
 DesktopHotKeys::DesktopHotKeys(X11Session& session) : m_session(session)
 {
-    if (m_session.isValid())
-        m_listener = m_session.addListener([this](void* event) { return handleEvent(event); });
+    if (!m_session.isValid())
+        return;
+    m_listener = m_session.addListener([this](void* event) { return handleEvent(event); });
+    m_session.addKeyboardListener([this, alive = std::weak_ptr<int>(m_alive)] {
+        if (!alive.expired())
+            keyboardChanged();
+    });
 }
 
 DesktopHotKeys::~DesktopHotKeys()
@@ -35,16 +40,15 @@ QList<quint16> DesktopHotKeys::lockVariants() const
     return { 0, x11mod::lock, m_numLock, quint16(x11mod::lock | m_numLock) };
 }
 
-int DesktopHotKeys::registerHotKey(int keyCode, quint32 modifiers, quint64& ref)
+int DesktopHotKeys::grab(Grab& grab)
 {
-    if (!m_session.isValid())
-        return unavailableError;
-    const std::optional<quint8> code = m_session.keyCodeForKey(keyCode);
+    const std::optional<quint8> code = m_session.keyCodeForKey(grab.programKeyCode);
     if (!code)
         return unavailableError;
     const ModifierMasks masks = m_session.modifierMasks();
     m_numLock = masks.numLock;
-    const Grab grab { *code, x11ModifiersForHotKey(modifiers, masks) };
+    grab.keyCode = *code;
+    grab.modifiers = x11ModifiersForHotKey(grab.carbonModifiers, masks);
 
     xcb_connection_t* c = m_session.connection();
     QList<xcb_void_cookie_t> cookies;
@@ -67,13 +71,38 @@ int DesktopHotKeys::registerHotKey(int keyCode, quint32 modifiers, quint64& ref)
         xcb_flush(c);
         return failure == XCB_ACCESS ? refusedError : failure;
     }
-    ref = m_nextRef++;
-    m_grabs.insert(ref, grab);
     return 0;
+}
+
+int DesktopHotKeys::registerHotKey(int keyCode, quint32 modifiers, quint64& ref)
+{
+    if (!m_session.isValid())
+        return unavailableError;
+    Grab entry { keyCode, modifiers, 0, 0 };
+    if (const int failure = grab(entry))
+        return failure;
+    ref = m_nextRef++;
+    m_grabs.insert(ref, entry);
+    return 0;
+}
+
+void DesktopHotKeys::keyboardChanged()
+{
+    for (Grab& entry : m_grabs) {
+        const Grab before = entry;
+        ungrab(before);
+        // A combination the new layout cannot give us stays registered and comes back with a
+        // later layout; until then it is not pressed.
+        if (grab(entry) != 0)
+            entry.keyCode = 0;
+    }
+    xcb_flush(m_session.connection());
 }
 
 void DesktopHotKeys::ungrab(const Grab& grab)
 {
+    if (!grab.keyCode)
+        return;
     for (quint16 locks : lockVariants())
         xcb_ungrab_key(m_session.connection(), grab.keyCode, m_session.root(), quint16(grab.modifiers | locks));
 }

@@ -4,13 +4,16 @@
 
 #include <QMap>
 
+#include <memory>
+
 // System-wide hot keys as passive key grabs on the root window. A combination is grabbed four
 // times, with and without Caps Lock and Num Lock, so it works whatever those locks say. A grab
 // another client holds fails with BadAccess, read from the checked request: that is the
 // refusal, never an X error. Presses reach the handler on the main thread, through the native
 // event filter, once per press (auto-repeat is not a new press).
 //
-// The key code is found by key symbol in the layout current at registration.
+// The key code is found by key symbol in the current layout, and found again when the layout
+// changes (setxkbmap), so ⇧⌘V stays on the key that types V.
 namespace platform {
 
 class X11Session;
@@ -31,11 +34,17 @@ public:
 
 private:
     struct Grab {
+        int programKeyCode;
+        quint32 carbonModifiers;
         quint8 keyCode;
         quint16 modifiers;
     };
     bool handleEvent(void* event);
+    // Grabs every lock variant; 0, or the X error of the first variant that failed (our
+    // variants are then released again).
+    int grab(Grab& grab);
     void ungrab(const Grab& grab);
+    void keyboardChanged();
     QList<quint16> lockVariants() const;
 
     X11Session& m_session;
@@ -43,6 +52,7 @@ private:
     QMap<quint64, Grab> m_grabs;
     quint64 m_nextRef { 1 };
     int m_listener { 0 };
+    std::shared_ptr<int> m_alive { std::make_shared<int>(0) };
     quint16 m_numLock { 0x10 };
     // Auto-repeat: the key code held down, and the time of the last release (a repeat without
     // detectable auto-repeat is a release and a press at the same time).

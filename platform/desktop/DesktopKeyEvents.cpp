@@ -37,6 +37,13 @@ DesktopKeyEvents::DesktopKeyEvents(X11Session& session, DesktopWorkspace& worksp
         return;
     m_hasXTest = m_session.hasExtension("XTEST");
     m_listener = m_session.addListener([this](void* event) { return handleEvent(event); });
+    // V may sit on another key in the new layout.
+    m_session.addKeyboardListener([this, alive = std::weak_ptr<int>(m_alive)] {
+        if (alive.expired() || !m_grabbed)
+            return;
+        setGrab(false);
+        evaluate();
+    });
 }
 
 DesktopKeyEvents::~DesktopKeyEvents()

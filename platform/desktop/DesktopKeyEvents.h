@@ -4,6 +4,8 @@
 
 #include <QMap>
 
+#include <memory>
+
 // Synthetic keys through XTest and the file manager's paste filter as a key grab.
 //
 // Posting: a key event of the program (key code, event flags) becomes the X key code that types
@@ -17,7 +19,7 @@
 // file manager is the front application, Ctrl+V (with Caps Lock and Num Lock variants) is
 // grabbed in synchronous mode; each press goes to the handler and is then either replayed to
 // the focused window, as if nothing had been in the way, or dropped. The grab follows the active
-// window. Other keys and other applications are never touched.
+// window and the keyboard layout. Other keys and other applications are never touched.
 //
 // Main thread only.
 namespace platform {
@@ -57,6 +59,7 @@ private:
     FileManager& m_fileManager;
     bool m_hasXTest { false };
     int m_listener { 0 };
+    std::shared_ptr<int> m_alive { std::make_shared<int>(0) };
 
     std::function<bool(TapEventType, const KeyEvent&)> m_tap;
     bool m_enabled { false };

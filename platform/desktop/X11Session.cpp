@@ -1,6 +1,7 @@
 #include "X11Session.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
@@ -65,6 +66,8 @@ X11Session::X11Session()
     // Qt opens the default screen of DISPLAY; the connection knows only the screen list, so
     // take the screen whose root Qt's primary screen lives on (screen 0 on every usual setup).
     m_root = screens.data ? screens.data->root : 0;
+    // Qt asks the keyboard extension for its new-keyboard and key-map events; we read them too.
+    m_xkbFirstEvent = extensionFirstEvent("XKEYBOARD");
     qGuiApp->installNativeEventFilter(this);
 }
 
@@ -258,9 +261,41 @@ void X11Session::removeListener(int id)
     m_listeners.removeIf([id](const auto& entry) { return entry.first == id; });
 }
 
+void X11Session::addKeyboardListener(std::function<void()> listener)
+{
+    m_keyboardListeners.append(std::move(listener));
+}
+
+void X11Session::keyboardChanged()
+{
+    // One setxkbmap sends several events; the listeners run once for all of them.
+    if (m_keyboardChangePending || m_keyboardListeners.isEmpty())
+        return;
+    m_keyboardChangePending = true;
+    QTimer::singleShot(0, qGuiApp, [this, alive = std::weak_ptr<int>(m_alive)] {
+        if (alive.expired())
+            return;
+        m_keyboardChangePending = false;
+        const auto listeners = m_keyboardListeners;
+        for (const auto& listener : listeners)
+            listener();
+    });
+}
+
 bool X11Session::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    if (eventType != "xcb_generic_event_t" || m_listeners.isEmpty())
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const quint8 type = event->response_type & 0x7f;
+    if (type == XCB_MAPPING_NOTIFY)
+        keyboardChanged();
+    else if (m_xkbFirstEvent && type == *m_xkbFirstEvent) {
+        const quint8 xkbType = reinterpret_cast<const quint8*>(event)[1];
+        if (xkbType == 0 /* NewKeyboardNotify */ || xkbType == 1 /* MapNotify */)
+            keyboardChanged();
+    }
+    if (m_listeners.isEmpty())
         return false;
     // A listener may add or remove listeners; iterate over a copy.
     const auto listeners = m_listeners;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct xcb_connection_t;
@@ -65,15 +66,25 @@ public:
     int addListener(Listener listener);
     void removeListener(int id);
 
+    // Called (once per change, on the next turn of the loop) when the keyboard's layout or key
+    // map changed, e.g. by setxkbmap: key codes found by key symbol may have moved.
+    void addKeyboardListener(std::function<void()> listener);
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
+    void keyboardChanged();
+
 
     xcb_connection_t* m_connection { nullptr };
     quint32 m_root { 0 };
     QHash<QByteArray, quint32> m_atoms;
     QList<std::pair<int, Listener>> m_listeners;
     int m_nextListener { 1 };
+    std::optional<quint8> m_xkbFirstEvent;
+    QList<std::function<void()>> m_keyboardListeners;
+    bool m_keyboardChangePending { false };
+    std::shared_ptr<int> m_alive { std::make_shared<int>(0) }; // for callbacks that outlive us
 };
 
 } // namespace platform

@@ -114,6 +114,20 @@ INSTANTIATE_TEST_SUITE_P(
                       HotKeyCase { "CtrlBacktick", keys::ansiGrave, keys::controlKey, QStringLiteral("ctrl+grave") }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Guards against a hot key left on the old key position after the layout changes: on Dvorak
+// the V key is where QWERTY has the full stop.
+TEST_F(DesktopHotKeysTest, HotKeyFollowsALayoutChange)
+{
+    quint64 ref = 0;
+    ASSERT_EQ(hotKeys.registerHotKey(keys::ansiV, keys::cmdKey | keys::shiftKey, ref), 0);
+    const quint8 qwertyV = session.keyCodeForKey(keys::ansiV).value();
+    ASSERT_TRUE(e2e::run(QStringLiteral("setxkbmap"), { QStringLiteral("dvorak") }));
+    ASSERT_TRUE(waitFor([&] { return session.keyCodeForKey(keys::ansiV) != qwertyV; }));
+    spin(200);
+    ASSERT_TRUE(e2e::xdotool({ QStringLiteral("key"), QStringLiteral("super+shift+v") }));
+    EXPECT_TRUE(waitFor([&] { return presses == 1; }));
+}
+
 // Guards against a held hot key opening and closing the panel over and over.
 TEST_F(DesktopHotKeysTest, HeldKeyIsOnePress)
 {
