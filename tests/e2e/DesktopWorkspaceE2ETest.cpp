@@ -9,6 +9,8 @@
 #include "platform/desktop/DesktopWorkspace.h"
 #include "platform/desktop/X11Session.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,30 @@ TEST_F(DesktopWorkspaceTest, SettingsPaneWithoutSettingsProgramFails)
     if (!DesktopWorkspace::settingsCommand(pane).isEmpty())
         GTEST_SKIP() << "a desktop settings program is installed";
     EXPECT_FALSE(workspace.openURL(pane));
+}
+
+// Guards against the file manager's paste taking over while the user types in a text field:
+// the focused element of another application is found through the accessibility bus.
+TEST_F(DesktopWorkspaceTest, FocusedTextAreaRoleThroughTheAccessibilityBus)
+{
+    // The session's accessibility bus, started as a desktop session starts it.
+    QDBusMessage start = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                        QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    if (QDBusConnection::sessionBus().call(start, QDBus::Block, 5000).type() != QDBusMessage::ReplyMessage)
+        GTEST_SKIP() << "no accessibility bus on this machine (at-spi2-core)";
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    e2e::TestWindow window;
+    qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    ASSERT_TRUE(window.isReady());
+
+    DesktopAccessibility accessibility(session);
+    std::optional<QString> role;
+    EXPECT_TRUE(waitFor([&] {
+        role = accessibility.focusedElementRole(window.pid());
+        return role.has_value();
+    }, 10000));
+    EXPECT_EQ(role, QStringLiteral("AXTextArea"));
+    EXPECT_FALSE(accessibility.focusedElementRole(999999)); // no such application
 }
 
 // The platform assembles on the real display: trusted (XTest), and the services answer.
