@@ -1,8 +1,12 @@
 #include "TesseractTextRecognition.h"
 
-#include <QPainter>
+#include <QCoreApplication>
+#include <QThread>
 
 #include <tesseract/baseapi.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstring>
@@ -24,6 +28,17 @@ void useCNumericLocale()
         std::setlocale(LC_NUMERIC, "C");
 }
 
+// Qt's low thread priority changes nothing for an ordinary Linux thread, so the recognition
+// worker lowers its own nice value: reading images yields to everything interactive. Linux keeps
+// nice values per thread, and the threads Tesseract starts inherit it.
+void lowerWorkerPriority()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread())
+        return;
+    setpriority(PRIO_PROCESS, id_t(gettid()), 10);
+}
+
 struct Engine {
     std::unique_ptr<tesseract::TessBaseAPI> api;
 };
@@ -36,6 +51,7 @@ tesseract::TessBaseAPI* threadEngine()
     if (engine.api)
         return engine.api.get();
     useCNumericLocale();
+    lowerWorkerPriority();
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     // No data path: TESSDATA_PREFIX when it is set, else the distribution's tessdata folder.
     if (api->Init(nullptr, "kor+eng", tesseract::OEM_DEFAULT) != 0)
@@ -53,14 +69,26 @@ tesseract::TessBaseAPI* threadEngine()
 // The image is read at its own size: on screenshots with text of 12 to 20 pixels, reading them at
 // 1.5 or 2 times their size found no more text (better at some sizes, worse at others) and took
 // 30 to 50 % longer.
+//
+// Converted here pixel by pixel rather than with QPainter or convertToFormat(): those hand large
+// images to Qt's shared image-conversion threads, which would then be started from this worker
+// and inherit its lowered priority for the whole program.
 QImage preparedImage(const QImage& image)
 {
-    QImage flat(image.size(), QImage::Format_Grayscale8);
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, image);
-    painter.end();
-    return flat;
+    QImage grey(image.size(), QImage::Format_Grayscale8);
+    if (grey.isNull())
+        return grey;
+    const bool direct = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uchar* out = grey.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = direct ? in[x] : image.pixel(x, y);
+            const int alpha = qAlpha(pixel);
+            out[x] = uchar((qGray(pixel) * alpha + 255 * (255 - alpha) + 127) / 255);
+        }
+    }
+    return grey;
 }
 
 } // namespace
