@@ -176,12 +176,15 @@ std::optional<ClipItem::Kind> kindFromColumn(sqlite3_stmt* statement, int column
 
 HistoryDatabase::HistoryDatabase(const QString& path)
 {
-    // The load sorts every row by date. By default SQLite's sorter keeps only about 2 MB in
-    // memory and merges the rest through temporary files; letting it hold up to 64 MB sorts a
-    // history of 100,000 entries in memory. This is process-wide and only possible before
-    // SQLite's first use, so a later call that SQLite refuses changes nothing.
+    // Two process-wide settings, possible only before SQLite's first use (a later call that
+    // SQLite refuses changes nothing). The load sorts every row by date: by default the sorter
+    // keeps about 2 MB in memory and merges the rest through temporary files, while 64 MB sorts
+    // a history of 100,000 entries in memory. And a connection is only ever used by the thread
+    // that owns it, so the per-call locking of the serialized mode (a mutex round trip for each
+    // of the eleven column reads of every row) buys nothing.
     static const bool configured = [] {
         sqlite3_config(SQLITE_CONFIG_PMASZ, 16384);
+        sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
         return true;
     }();
     Q_UNUSED(configured);
