@@ -155,25 +155,40 @@ Pane {
                     text: (settings.excludedApps.length === 0 ? "없음" : settings.excludedApps.length + "개") + "  \u25BE"
                     onClicked: excludedMenu.popup(excludedButton, 0, excludedButton.height)
 
+                    // Filled afresh on every opening, so that it holds exactly the list of
+                    // the moment: one item per application, a separator only when there is
+                    // one, and the item that adds more.
                     Menu {
                         id: excludedMenu
                         objectName: "excludedAppsMenu"
+                        onAboutToShow: rebuild()
 
-                        Instantiator {
-                            model: settings.excludedApps
-                            delegate: MenuItem {
-                                required property string modelData
-                                required property int index
-                                text: settings.excludedAppNames[index] + " 빼기"
-                                onTriggered: settings.removeExcludedApp(modelData)
-                            }
-                            onObjectAdded: (index, object) => excludedMenu.insertItem(index, object)
-                            onObjectRemoved: (index, object) => excludedMenu.removeItem(object)
+                        function rebuild() {
+                            while (count > 0)
+                                takeItem(0).destroy()
+                            const identifiers = settings.excludedApps
+                            const names = settings.excludedAppNames
+                            for (let i = 0; i < identifiers.length; ++i)
+                                addItem(removeItemComponent.createObject(null, {
+                                    text: names[i] + " 빼기", identifier: identifiers[i] }))
+                            if (identifiers.length > 0)
+                                addItem(separatorComponent.createObject(null))
+                            addItem(addItemComponent.createObject(null))
                         }
-                        MenuSeparator {
-                            visible: settings.excludedApps.length > 0
-                            height: visible ? implicitHeight : 0
+                    }
+                    Component {
+                        id: removeItemComponent
+                        MenuItem {
+                            property string identifier
+                            onTriggered: settings.removeExcludedApp(identifier)
                         }
+                    }
+                    Component {
+                        id: separatorComponent
+                        MenuSeparator {}
+                    }
+                    Component {
+                        id: addItemComponent
                         MenuItem {
                             text: "앱 추가…"
                             onTriggered: settings.addExcludedApp()

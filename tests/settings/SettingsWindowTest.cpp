@@ -79,18 +79,37 @@ TEST_F(SettingsWindowTest, BannerFollowsTrustAndTheWindowItsContent)
     EXPECT_EQ(settings.view()->height(), qCeil(root->height()));
 }
 
-TEST_F(SettingsWindowTest, ExcludedAppsButtonLabel)
+// The pull-down shows the list of the moment: with nothing excluded it offers only the addition,
+// without a stray separator; each listed application gets its removal item.
+TEST_F(SettingsWindowTest, ExcludedAppsPullDown)
 {
     platform.defaults().setStringList(QStringLiteral("excludedApps"), {});
     SettingsWindow& settings = makeWindow();
     settings.show();
     QQuickItem* button = item("excludedAppsButton");
+    QObject* menu = owner->view()->rootObject()->findChild<QObject*>(QStringLiteral("excludedAppsMenu"));
     ASSERT_NE(button, nullptr);
+    ASSERT_NE(menu, nullptr);
+    const auto menuTexts = [&] {
+        QMetaObject::invokeMethod(menu, "rebuild");
+        QStringList texts;
+        const int count = menu->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* entry = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+            const QVariant text = entry ? entry->property("text") : QVariant();
+            texts.append(text.isValid() ? text.toString() : QStringLiteral("---"));
+        }
+        return texts;
+    };
     EXPECT_TRUE(button->property("text").toString().startsWith(QStringLiteral("없음")));
-    platform.workspace().install(QStringLiteral("/apps/x.desktop"), QStringLiteral("org.x"), QStringLiteral("X"));
+    EXPECT_EQ(menuTexts(), QStringList { QStringLiteral("앱 추가…") });
+
+    platform.workspace().install(QStringLiteral("/apps/x.desktop"), QStringLiteral("org.x"), QStringLiteral("X Editor"));
     platform.dialogs().chosenApplications = QStringList { "/apps/x.desktop" };
     settings.model().addExcludedApp();
     EXPECT_TRUE(button->property("text").toString().startsWith(QStringLiteral("1개")));
+    EXPECT_EQ(menuTexts(), (QStringList { QStringLiteral("X Editor 빼기"), QStringLiteral("---"), QStringLiteral("앱 추가…") }));
 }
 
 } // namespace
