@@ -112,6 +112,7 @@ TEST_F(LegacyImportTest, ImportsInFileOrderWithStrictlyDecreasingDates)
     third.insert("date", QStringLiteral("%1+09:00").arg(isoDate(base + day + 9 * 3600).chopped(1)));
     QJsonObject fourth = record("text", QStringLiteral("넷째"), base - day);
     fourth.insert("unknownKey", 42);
+    fourth.insert("rtf", ""); // present, if empty: the entry still has its RTF form
     writeHistory(QJsonArray { first, second, third, fourth });
 
     open();
@@ -138,7 +139,9 @@ TEST_F(LegacyImportTest, ImportsInFileOrderWithStrictlyDecreasingDates)
     EXPECT_EQ(items[3].imageHash, QString(64, 'c'));
     EXPECT_EQ(items[3].imageText, std::nullopt); // read at the next start
 
-    EXPECT_EQ(stored().size(), 5);
+    const QList<ClipItem> rows = stored();
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_TRUE(rows[4].hasRTF);
     EXPECT_EQ(HistoryDatabase(databasePath()).rtf(items[0].id), QByteArray("{\\rtf1 hi}"));
     EXPECT_TRUE(platform.log().contains(QStringLiteral("imported 4 items from history.json")));
     EXPECT_FALSE(QFileInfo::exists(legacyPath()));
