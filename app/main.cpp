@@ -26,14 +26,16 @@ int main(int argc, char** argv)
         return 0;
     instance.listen();
 
-    platform::DesktopPlatform desktop;
-    platform::Platform::install(&desktop);
+    // The platform and the delegate live until the process ends: the shared services, the store's
+    // timers and its background work hold on to them, and nothing is torn down before the exit.
+    auto* desktop = new platform::DesktopPlatform;
+    platform::Platform::install(desktop);
 
-    Rebrand::quitOldApp(desktop);
+    Rebrand::quitOldApp(*desktop);
 
-    AppDelegate delegate(ClipboardStore::shared(), desktop);
-    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::applicationShouldHandleReopen);
-    QTimer::singleShot(0, &delegate, &AppDelegate::applicationDidFinishLaunching);
+    auto* delegate = new AppDelegate(ClipboardStore::shared(), *desktop);
+    QObject::connect(&instance, &SingleInstance::reopenRequested, delegate, &AppDelegate::applicationShouldHandleReopen);
+    QTimer::singleShot(0, delegate, &AppDelegate::applicationDidFinishLaunching);
 
     return application.exec();
 }
