@@ -36,11 +36,30 @@ int ClipListModel::visibleRows() const
 
 void ClipListModel::setItems(QList<ClipItem> items, int limit)
 {
+    // Rows that exist before and after are changed in place rather than the model reset: a
+    // view then keeps its row items and only rebinds them, which is most of a keystroke's cost
+    // when every row would otherwise be destroyed and built again.
     const int oldCount = count();
-    beginResetModel();
-    m_items = std::move(items);
-    m_limit = limit;
-    endResetModel();
+    const int before = visibleRows();
+    const int after = std::min(int(items.size()), std::max(limit, 0));
+
+    if (after < before) {
+        beginRemoveRows(QModelIndex(), after, before - 1);
+        m_items = std::move(items);
+        m_limit = limit;
+        endRemoveRows();
+    } else if (after > before) {
+        beginInsertRows(QModelIndex(), before, after - 1);
+        m_items = std::move(items);
+        m_limit = limit;
+        endInsertRows();
+    } else {
+        m_items = std::move(items);
+        m_limit = limit;
+    }
+    const int kept = std::min(before, after);
+    if (kept > 0)
+        emit dataChanged(index(0), index(kept - 1));
     if (oldCount != count())
         emit countChanged();
 }

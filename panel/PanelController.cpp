@@ -66,6 +66,9 @@ PanelController::PanelController(ClipboardStore& store, QObject* parent)
     // re-enters the store from inside one of its own operations.
     m_itemsObserver = connect(&m_store, &ClipboardStore::itemsChanged, this,
                               &PanelController::storeItemsChanged, Qt::QueuedConnection);
+    // Direct, unlike the subscription above: a search that runs before the queued call must
+    // not read keys of entries that have moved or gone.
+    connect(&m_store, &ClipboardStore::itemsChanged, this, [this] { m_keysValid = false; });
 }
 
 PanelController::~PanelController()
@@ -201,11 +204,25 @@ bool PanelController::selectedIsImage() const
     return item && item->kind == ClipItem::Kind::image;
 }
 
+const QList<SearchKey>& PanelController::searchKeys()
+{
+    const QList<ClipItem>& all = m_store.items();
+    if (!m_keysValid || m_keys.size() != all.size()) {
+        m_keys.clear();
+        m_keys.reserve(all.size());
+        for (const ClipItem& item : all)
+            m_keys.append(m_store.searchKey(item));
+        m_keysValid = true;
+    }
+    return m_keys;
+}
+
 void PanelController::search()
 {
     const QList<ClipItem>& all = m_store.items();
-    const HistorySearchResult result = searchHistoryWith(
-        all.size(), m_query, [&](qsizetype i) -> const SearchKey& { return m_store.searchKey(all.at(i)); });
+    const QList<SearchKey>& keys = searchKeys();
+    const HistorySearchResult result
+        = searchHistoryWith(all.size(), m_query, [&](qsizetype i) -> const SearchKey& { return keys.at(i); });
 
     QList<ClipItem> recent;
     QList<ClipItem> pinned;

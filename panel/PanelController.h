@@ -125,6 +125,7 @@ private:
     void setSelection(int selection);
     void growRowLimitToShow(int row);
     void storeItemsChanged();
+    const QList<SearchKey>& searchKeys();
 
     ClipboardStore& m_store;
     QString m_query;
@@ -139,4 +140,8 @@ private:
     std::optional<platform::RunningApplication> m_previousApp;
     bool m_pinnedColumnShown { false };
     QMetaObject::Connection m_itemsObserver;
+    // The search keys of the store's entries in list order, so a keystroke reads them without a
+    // look-up per entry; dropped the moment the history changes and rebuilt at the next search.
+    QList<SearchKey> m_keys;
+    bool m_keysValid { false };
 };

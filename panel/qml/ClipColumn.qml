@@ -42,6 +42,10 @@ Item {
         function onFocusTokenChanged() {
             list.positionViewAtBeginning()
         }
+        // Rows are updated in place, so a new query starts the view from the top explicitly.
+        function onQueryChanged() {
+            list.positionViewAtBeginning()
+        }
     }
 
     Column {

@@ -42,8 +42,16 @@ TEST_F(ViewTest, ResultCountCoversBothColumns)
     controller->setQuery("ap");
     settle();
     EXPECT_EQ(textOf("resultCount"), "2개");
-    EXPECT_EQ(rows(Column::recent).size(), 1);
-    EXPECT_EQ(rows(Column::pinned).size(), 1);
+    // Rows are reused across queries: each must show its new entry, not the one it had.
+    ASSERT_EQ(rows(Column::recent).size(), 1);
+    EXPECT_EQ(textOf("preview", rows(Column::recent)[0]), "apple");
+    ASSERT_EQ(rows(Column::pinned).size(), 1);
+    EXPECT_EQ(textOf("preview", rows(Column::pinned)[0]), "apricot");
+    controller->setQuery("av");
+    settle();
+    ASSERT_EQ(rows(Column::recent).size(), 1);
+    EXPECT_EQ(textOf("preview", rows(Column::recent)[0]), "avocado");
+    EXPECT_EQ(textOf("shortcutNumber", rows(Column::recent)[0]), "1");
 }
 
 TEST_F(ViewTest, LayoutHintOnlyForOtherLayoutResults)
