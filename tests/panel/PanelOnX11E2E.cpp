@@ -1,0 +1,138 @@
+// The panel on a real X server with the program's own platform: it floats on every desktop,
+// takes the keyboard from the application in front, hides when that application is clicked,
+// and pastes the chosen entry back into it.
+#include "E2ESupport.h"
+#include "TestSupport.h"
+
+#include "panel/HistoryPanel.h"
+#include "panel/PanelController.h"
+#include "platform/desktop/DesktopPlatform.h"
+#include "store/ClipboardStore.h"
+#include "store/HistoryDatabase.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testsupport::waitFor;
+
+namespace {
+
+class PanelOnX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run through with-x-session.sh";
+        platform = std::make_unique<platform::DesktopPlatform>();
+        const QString data = platform->paths().applicationSupport() + QStringLiteral("/Tavrilo");
+        QDir().mkpath(data);
+        {
+            HistoryDatabase database(data + QStringLiteral("/history.sqlite"));
+            const QStringList texts { "첫 번째 항목", "hello from the panel", "third entry" };
+            for (int i = 0; i < texts.size(); ++i) {
+                ClipItem item;
+                item.id = QUuid::createUuid();
+                item.text = texts[i];
+                item.date = platform->clock().now() - 60.0 * (i + 1);
+                database.insert(item, std::nullopt);
+            }
+        }
+        store = std::make_unique<ClipboardStore>(*platform);
+        controller = std::make_unique<PanelController>(*store);
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        store.reset();
+        platform.reset();
+    }
+
+    HistoryPanel& panel() { return *controller->panel(); }
+    QString panelWindowId() { return QString::number(panel().winId()); }
+    QQuickItem* searchField() { return panel().rootObject()->findChild<QQuickItem*>(QStringLiteral("searchField")); }
+
+    std::unique_ptr<platform::DesktopPlatform> platform;
+    std::unique_ptr<ClipboardStore> store;
+    std::unique_ptr<PanelController> controller;
+};
+
+} // namespace
+
+// Without the keyboard the panel is useless (typing goes to the other window); without the
+// window-manager state it would sit on one desktop only and show up in the task bar.
+TEST_F(PanelOnX11Test, TakesKeyboardAndFloatsOnEveryDesktop)
+{
+    e2e::TestWindow window;
+    ASSERT_TRUE(window.isReady());
+    controller->show();
+    ASSERT_TRUE(waitFor([&] { return panel().isActive(); })) << "the panel never got the keyboard";
+    EXPECT_TRUE(waitFor([&] { return e2e::activeWindow() == panelWindowId(); }));
+    EXPECT_TRUE(searchField()->hasActiveFocus());
+
+    const auto state = e2e::run("xprop", { "-id", panelWindowId(), "_NET_WM_STATE", "_NET_WM_DESKTOP" });
+    ASSERT_TRUE(state);
+    const QString properties = QString::fromUtf8(*state);
+    // Every desktop is desktop 0xFFFFFFFF; window managers differ in whether they also keep
+    // the sticky state, so only the desktop is required.
+    EXPECT_TRUE(properties.contains("_NET_WM_DESKTOP(CARDINAL) = 4294967295")) << properties.toStdString();
+    EXPECT_TRUE(properties.contains("_NET_WM_STATE_SKIP_TASKBAR")) << properties.toStdString();
+    EXPECT_TRUE(properties.contains("_NET_WM_STATE_ABOVE")) << properties.toStdString();
+
+    // Switching to another desktop leaves it on the screen.
+    ASSERT_TRUE(e2e::xdotool({ "set_num_desktops", "2" }));
+    ASSERT_TRUE(e2e::xdotool({ "set_desktop", "1" }));
+    EXPECT_TRUE(waitFor([&] {
+        const auto info = e2e::run("xwininfo", { "-id", panelWindowId() });
+        return info && info->contains("IsViewable");
+    }));
+    ASSERT_TRUE(e2e::xdotool({ "set_desktop", "0" }));
+    ASSERT_TRUE(e2e::xdotool({ "windowactivate", "--sync", panelWindowId() }));
+    ASSERT_TRUE(waitFor([&] { return panel().isActive(); }));
+
+    ASSERT_TRUE(e2e::xdotool({ "type", "--delay", "30", "hello" }));
+    EXPECT_TRUE(waitFor([&] { return controller->query() == "hello"; })) << controller->query().toStdString();
+    EXPECT_EQ(controller->resultCount(), 1);
+
+    ASSERT_TRUE(e2e::xdotool({ "key", "Escape" }));
+    EXPECT_TRUE(waitFor([&] { return controller->query().isEmpty(); }));
+    ASSERT_TRUE(e2e::xdotool({ "key", "Escape" }));
+    EXPECT_TRUE(waitFor([&] { return !controller->isPanelVisible(); }));
+}
+
+TEST_F(PanelOnX11Test, HidesWhenAnotherWindowIsClicked)
+{
+    e2e::TestWindow window;
+    ASSERT_TRUE(window.isReady());
+    controller->show();
+    ASSERT_TRUE(waitFor([&] { return panel().isActive(); }));
+    ASSERT_TRUE(window.activate());
+    EXPECT_TRUE(waitFor([&] { return !controller->isPanelVisible(); }));
+}
+
+TEST_F(PanelOnX11Test, OpensNearThePointer)
+{
+    ASSERT_TRUE(e2e::xdotool({ "mousemove", "--sync", "300", "200" }));
+    controller->show();
+    ASSERT_TRUE(waitFor([&] { return panel().isExposed(); }));
+    EXPECT_TRUE(waitFor([&] { return panel().framePosition() == QPoint(280, 180); }))
+        << panel().framePosition().x() << "," << panel().framePosition().y();
+}
+
+// The whole road of one paste: Down, Return, and the entry arrives in the window that was in
+// front before the panel opened.
+TEST_F(PanelOnX11Test, ReturnPastesIntoPreviousWindow)
+{
+    e2e::TestWindow window;
+    ASSERT_TRUE(window.isReady());
+    controller->show();
+    ASSERT_TRUE(waitFor([&] { return panel().isActive(); }));
+    ASSERT_TRUE(e2e::xdotool({ "key", "Down" }));
+    ASSERT_TRUE(waitFor([&] { return controller->selection() == 1; }));
+    ASSERT_TRUE(e2e::xdotool({ "key", "Return" }));
+    EXPECT_TRUE(waitFor([&] { return !controller->isPanelVisible(); }));
+    EXPECT_TRUE(window.waitForText("hello from the panel", 8000)) << window.text().toStdString();
+}
