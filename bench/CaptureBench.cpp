@@ -5,6 +5,7 @@
 
 #include "platform/memory/MemoryPlatform.h"
 #include "store/ClipboardStore.h"
+#include "store/PngEncoder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -139,6 +140,23 @@ void BM_Capture4KScreenshot(benchmark::State& state)
     state.counters["sourcePngMB"] = double(shots.first().size()) / 1e6;
 }
 BENCHMARK(BM_Capture4KScreenshot)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// The two halves of the screenshot capture, to see where its time goes.
+void BM_Decode4KScreenshot(benchmark::State& state)
+{
+    const QByteArray png = screenshotPng(0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QImage::fromData(png).constBits());
+}
+BENCHMARK(BM_Decode4KScreenshot)->Unit(benchmark::kMillisecond);
+
+void BM_Encode4KScreenshot(benchmark::State& state)
+{
+    const QImage image = QImage::fromData(screenshotPng(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PngEncoder::encode(image));
+}
+BENCHMARK(BM_Encode4KScreenshot)->Unit(benchmark::kMillisecond);
 
 void BM_Capture30MBText(benchmark::State& state)
 {

@@ -11,7 +11,7 @@ namespace PngEncoder {
 
 namespace {
 
-constexpr int compressionLevel = 3;
+constexpr int compressionLevel = 1;
 constexpr uchar filterUp = 2;
 
 void append32(QByteArray& out, quint32 value)
