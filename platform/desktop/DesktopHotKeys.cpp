@@ -90,11 +90,20 @@ void DesktopHotKeys::keyboardChanged()
 {
     for (Grab& entry : m_grabs) {
         const Grab before = entry;
-        ungrab(before);
-        // A combination the new layout cannot give us stays registered and comes back with a
-        // later layout; until then it is not pressed.
+        const std::optional<quint8> code = m_session.keyCodeForKey(entry.programKeyCode);
+        const quint16 modifiers = x11ModifiersForHotKey(entry.carbonModifiers, m_session.modifierMasks());
+        // The server announces a new keyboard also when only the sending device changes (the
+        // first synthetic key of a client); the keys are then where they were, and releasing
+        // the grab even for a moment would let a press through.
+        if (code == before.keyCode && modifiers == before.modifiers)
+            continue;
+        // The new key first, then the old one goes: no moment without the hot key. A
+        // combination the new layout cannot give us stays registered without a key until a
+        // later layout gives it one.
         if (grab(entry) != 0)
             entry.keyCode = 0;
+        if (before.keyCode && (before.keyCode != entry.keyCode || before.modifiers != entry.modifiers))
+            ungrab(before);
     }
     xcb_flush(m_session.connection());
 }

@@ -41,6 +41,13 @@ DesktopKeyEvents::DesktopKeyEvents(X11Session& session, DesktopWorkspace& worksp
     m_session.addKeyboardListener([this, alive = std::weak_ptr<int>(m_alive)] {
         if (alive.expired() || !m_grabbed)
             return;
+        // Only when V or the modifiers moved: the server also announces a new keyboard when
+        // just the sending device changes, and a gap in the grab would let a press through.
+        const std::optional<quint8> code = m_session.keyCodeForKey(keys::ansiV);
+        const ModifierMasks masks = m_session.modifierMasks();
+        if (code == m_grabbed->keyCode && masks.numLock == m_grabbed->numLock
+            && x11ModifiersForEventFlags(keys::commandFlag, masks) == m_grabbed->modifiers)
+            return;
         setGrab(false);
         evaluate();
     });

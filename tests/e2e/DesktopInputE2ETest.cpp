@@ -228,18 +228,21 @@ TEST_F(DesktopPasteGrabTest, HandlerDecidesOverCtrlVInTheFileManager)
     }));
     ASSERT_TRUE(waitFor([&] { return keyEvents.isGrabbing(); }));
 
+    // Passed on: replayed to the window, which pastes.
+    passOn = true;
     ASSERT_TRUE(e2e::xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+v") }));
-    ASSERT_TRUE(waitFor([&] { return seen.size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return seen.size() == 1; })) << fileManagerWindow.text().toStdString();
     EXPECT_EQ(seen[0].keyCode, keys::ansiV);
     EXPECT_EQ(seen[0].flags & keys::modifierFlagsMask, keys::commandFlag);
     EXPECT_FALSE(seen[0].autorepeat);
-    spin(300);
-    EXPECT_EQ(fileManagerWindow.text(), QString()); // dropped
+    EXPECT_TRUE(fileManagerWindow.waitForText(QStringLiteral("pasted")));
 
-    passOn = true;
+    // Dropped: the window never sees it.
+    passOn = false;
     ASSERT_TRUE(e2e::xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+v") }));
-    EXPECT_TRUE(fileManagerWindow.waitForText(QStringLiteral("pasted"))); // replayed
-    EXPECT_EQ(seen.size(), 2);
+    ASSERT_TRUE(waitFor([&] { return seen.size() == 2; }));
+    spin(300);
+    EXPECT_EQ(fileManagerWindow.text(), QStringLiteral("pasted"));
 
     // Other keys are never grabbed.
     ASSERT_TRUE(e2e::xdotool({ QStringLiteral("type"), QStringLiteral("ab") }));
