@@ -1,0 +1,135 @@
+// Capture on a real X server: a copy is in the history at once, and the clipboard survives the
+// application that copied, but only with what the user copied last and the history kept.
+#include "CaptureSession.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace capture;
+
+namespace {
+
+const QString textMime = QStringLiteral("text/plain");
+
+class CaptureE2ETest : public ::testing::TestWithParam<Program> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        recorder = std::make_unique<Recorder>(GetParam().path, root.path());
+    }
+
+    QStringList history() const { return History::texts(recorder->databasePath()); }
+
+    // Waits a few poll intervals, so that anything the recorder would still do has happened.
+    static void settle() { waitFor([] { return false; }, 1500); }
+
+    QTemporaryDir root;
+    std::unique_ptr<Recorder> recorder;
+};
+
+// On X11 the text would vanish with the application that copied it; the history must give it
+// back, and recognise that write as its own instead of recording it a second time.
+TEST_P(CaptureE2ETest, CopyOutlivesItsOwner)
+{
+    ASSERT_TRUE(recorder->start());
+    const QString text = QStringLiteral("창을 닫아도 남는 복사");
+    Owner owner({ QStringLiteral("--data"), textMime + ':' + text, QStringLiteral("--exit-after-read") });
+    ASSERT_TRUE(owner.waitOwned());
+    ASSERT_TRUE(owner.waitFinished(30000)) << "nobody read the copy";
+
+    EXPECT_TRUE(waitFor([&] { return clipboardText() == text.toUtf8(); }, 10000)) << "the clipboard died with its owner";
+    settle();
+    EXPECT_EQ(history(), QStringList { text });
+    EXPECT_EQ(clipboardText(), text.toUtf8());
+}
+
+// Whatever went away without being recorded must not be replaced by an older entry: the user
+// would paste something they did not copy last. Each case first records an older entry, then
+// makes a copy that the history must not keep, whose owner then quits.
+TEST_P(CaptureE2ETest, UnrecordedCopyIsNotReplacedByAnOlderEntry)
+{
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QString text;
+        bool mayBeRecorded; // a copy that is gone before anyone could read it may still be caught
+    };
+    const QList<Case> cases {
+        { "concealed", { QStringLiteral("--secret"), QStringLiteral("--exit-after-read"), QStringLiteral("--exit-after"), QStringLiteral("3000") },
+          QStringLiteral("비밀번호 1234"), false },
+        { "gone at once", { QStringLiteral("--exit-after"), QStringLiteral("0") }, QStringLiteral("바로 사라진 복사"), true },
+    };
+    ASSERT_TRUE(recorder->start());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString older = QStringLiteral("이전 항목 ") + QString::fromUtf8(c.name);
+        {
+            auto keeper = copyText(older);
+            ASSERT_TRUE(waitFor([&] { return history().contains(older); }, 10000));
+            QStringList arguments = c.arguments;
+            arguments << QStringLiteral("--data") << textMime + ':' + c.text;
+            Owner owner(arguments);
+            ASSERT_TRUE(owner.waitOwned());
+            ASSERT_TRUE(owner.waitFinished(30000));
+        }
+        settle();
+        const std::optional<QByteArray> now = clipboardText();
+        EXPECT_NE(now, older.toUtf8()) << "an older entry came back";
+        if (c.mayBeRecorded && now && !now->isEmpty()) {
+            EXPECT_EQ(*now, c.text.toUtf8());
+            EXPECT_TRUE(history().contains(c.text));
+        } else {
+            EXPECT_TRUE(!now || now->isEmpty()) << now->toStdString();
+            EXPECT_FALSE(history().contains(c.text));
+        }
+    }
+}
+
+// A pause keeps a copy out of the history; the copy must not come back from it either, nor be
+// replaced by an entry recorded before the pause.
+TEST_P(CaptureE2ETest, CopyWhilePausedIsNotPutBack)
+{
+    const QString older = QStringLiteral("멈추기 전");
+    ASSERT_TRUE(recorder->start());
+    {
+        auto keeper = copyText(older);
+        ASSERT_TRUE(waitFor([&] { return history().contains(older); }, 10000));
+        recorder->kill();
+    }
+    QFile config(recorder->configPath());
+    ASSERT_TRUE(config.open(QIODevice::Append));
+    config.write("\"pausedUntil\"=date:64092211200\n"); // until recording is turned on again
+    config.close();
+
+    ASSERT_TRUE(recorder->start());
+    const QString text = QStringLiteral("멈춘 동안의 복사");
+    Owner owner({ QStringLiteral("--data"), textMime + ':' + text, QStringLiteral("--exit-after"), QStringLiteral("500") });
+    ASSERT_TRUE(owner.waitOwned());
+    ASSERT_TRUE(owner.waitFinished());
+    settle();
+    const std::optional<QByteArray> now = clipboardText();
+    EXPECT_TRUE(!now || now->isEmpty()) << now->toStdString();
+    EXPECT_EQ(history(), QStringList { older });
+}
+
+// With the 0.4 s poll alone, copies made within one interval keep only the last.
+TEST_P(CaptureE2ETest, CopiesMadeAMomentApartAllReachTheHistory)
+{
+    ASSERT_TRUE(recorder->start());
+    Owner owner({ QStringLiteral("--data"), textMime + QStringLiteral(":연이은 복사"), QStringLiteral("--series"),
+                  QStringLiteral("10"), QStringLiteral("--interval"), QStringLiteral("100") });
+    ASSERT_TRUE(owner.waitOwned(10, 20000));
+    QStringList expected;
+    for (int i = 10; i >= 1; --i)
+        expected.append(QStringLiteral("연이은 복사#%1").arg(i));
+    EXPECT_TRUE(waitFor([&] { return history() == expected; }, 10000)) << history().join(", ").toStdString();
+}
+
+std::string programName(const ::testing::TestParamInfo<Program>& info) { return info.param.name; }
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Programs, CaptureE2ETest, ::testing::ValuesIn(programs()), programName);

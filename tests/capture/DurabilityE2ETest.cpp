@@ -1,0 +1,166 @@
+// The history under faults on a real X server: a kill at any moment, a damaged file, a full
+// disk and a clipboard owner that never answers. None may cost an entry already kept or stop
+// recording.
+#include "CaptureSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace capture;
+
+namespace {
+
+const QString textMime = QStringLiteral("text/plain");
+
+bool containsAll(const QStringList& list, const QStringList& wanted)
+{
+    for (const QString& text : wanted)
+        if (!list.contains(text))
+            return false;
+    return true;
+}
+
+class DurabilityE2ETest : public ::testing::TestWithParam<Program> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        recorder = std::make_unique<Recorder>(GetParam().path, root.path());
+    }
+
+    void TearDown() override
+    {
+        recorder.reset();
+        if (!mounted.isEmpty())
+            QProcess::execute(QStringLiteral("umount"), { QStringLiteral("-l"), mounted });
+    }
+
+    QStringList history() const { return History::texts(recorder->databasePath()); }
+
+    // A copy made after a fault still reaches the history: the recorder is alive and polling.
+    void expectRecordsAgain(const QString& text, int timeoutMs = 30000)
+    {
+        auto owner = copyText(text);
+        EXPECT_TRUE(waitFor([&] { return history().contains(text); }, timeoutMs)) << "no longer records";
+        EXPECT_TRUE(recorder->isRunning());
+    }
+
+    QTemporaryDir root;
+    std::unique_ptr<Recorder> recorder;
+    QString mounted;
+};
+
+// Every entry is written when it is made; a kill in the middle of a stream of copies (even in
+// the middle of a write) must neither lose one that was written nor leave a file the next
+// start cannot use.
+TEST_P(DurabilityE2ETest, KillDuringCopiesLosesNothingWritten)
+{
+    ASSERT_TRUE(recorder->start());
+    auto stream = std::make_unique<Owner>(QStringList { QStringLiteral("--data"), textMime + QStringLiteral(":흐르는 복사"),
+                                                        QStringLiteral("--series"), QStringLiteral("300"),
+                                                        QStringLiteral("--interval"), QStringLiteral("15") });
+    ASSERT_TRUE(stream->waitOwned());
+    QStringList written;
+    ASSERT_TRUE(waitFor([&] { written = history(); return written.size() >= 40; }, 30000));
+    recorder->kill();
+    EXPECT_TRUE(stream->isRunning()) << "the stream ended before the kill";
+    stream.reset();
+
+    EXPECT_EQ(History::integrity(recorder->databasePath()), QStringLiteral("ok"));
+    EXPECT_TRUE(containsAll(history(), written));
+
+    ASSERT_TRUE(recorder->start());
+    expectRecordsAgain(QStringLiteral("다시 시작한 뒤"));
+    EXPECT_TRUE(containsAll(history(), written));
+    EXPECT_EQ(History::integrity(recorder->databasePath()), QStringLiteral("ok"));
+}
+
+// A file that is not a database must not stop the program or be overwritten: it is set aside
+// under its own name and recording starts over in a new file.
+TEST_P(DurabilityE2ETest, DamagedHistoryIsSetAside)
+{
+    QByteArray junk(64 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(junk.data()), junk.size() / 4);
+    ASSERT_TRUE(QDir().mkpath(recorder->dataDir()));
+    QFile file(recorder->databasePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(junk);
+    file.close();
+
+    ASSERT_TRUE(recorder->start());
+    EXPECT_TRUE(waitFor([&] { return recorder->log().contains(QLatin1String("history is damaged: ")); }, 10000))
+        << recorder->log().toStdString();
+    const QStringList aside = QDir(recorder->dataDir()).entryList({ QStringLiteral("history-damaged-*.sqlite") });
+    ASSERT_EQ(aside.size(), 1);
+    QFile setAside(recorder->dataDir() + '/' + aside.first());
+    ASSERT_TRUE(setAside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(setAside.readAll(), junk);
+
+    expectRecordsAgain(QStringLiteral("새 기록"));
+    EXPECT_EQ(History::integrity(recorder->databasePath()), QStringLiteral("ok"));
+}
+
+// A full disk fails the writes, not the program: each failure is logged, recording goes on,
+// and what was written before stays readable.
+TEST_P(DurabilityE2ETest, FullDiskKeepsRunning)
+{
+    mounted = root.path() + QStringLiteral("/data");
+    if (geteuid() != 0
+        || QProcess::execute(QStringLiteral("mount"), { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                        QStringLiteral("size=512k,mode=0700"), QStringLiteral("tmpfs"), mounted })
+            != 0) {
+        mounted.clear();
+        GTEST_SKIP() << "a small file system cannot be mounted here";
+    }
+    ASSERT_TRUE(recorder->start());
+    const QStringList before { QStringLiteral("디스크가 차기 전") };
+    {
+        auto owner = copyText(before.first());
+        ASSERT_TRUE(waitFor([&] { return history() == before; }, 10000));
+    }
+
+    // Texts of 60 KB until the file system is full.
+    Owner filler({ QStringLiteral("--data"), textMime + ':' + QString(60 * 1024, QLatin1Char('x')), QStringLiteral("--series"),
+                   QStringLiteral("40"), QStringLiteral("--interval"), QStringLiteral("100") });
+    ASSERT_TRUE(filler.waitOwned());
+    EXPECT_TRUE(waitFor([&] { return recorder->log().contains(QLatin1String("could not save item: ")); }, 30000))
+        << recorder->log().toStdString();
+    ASSERT_TRUE(filler.waitOwned(40, 30000));
+    EXPECT_TRUE(recorder->isRunning());
+
+    // Still recording (in memory); the file keeps what it had.
+    auto after = copyText(QStringLiteral("디스크가 찬 뒤"));
+    waitFor([] { return false; }, 1500);
+    EXPECT_TRUE(recorder->isRunning());
+    EXPECT_TRUE(containsAll(history(), before));
+    EXPECT_EQ(History::integrity(recorder->databasePath()), QStringLiteral("ok"));
+}
+
+// Reading the clipboard is a round trip to its owner; one that never answers may hold the
+// poll up to Qt's clipboard time-out, but not longer, and not for the copies after it.
+TEST_P(DurabilityE2ETest, OwnerThatNeverAnswersDoesNotStopRecording)
+{
+    ASSERT_TRUE(recorder->start());
+    {
+        auto owner = copyText(QStringLiteral("응답 없는 주인 전"));
+        ASSERT_TRUE(waitFor([&] { return history().size() == 1; }, 10000));
+    }
+    Owner silent({}, silentOwnerPath());
+    ASSERT_TRUE(silent.waitOwned());
+    waitFor([] { return false; }, 1000); // the recorder is now waiting for an answer
+    expectRecordsAgain(QStringLiteral("응답 없는 주인 뒤"), 60000);
+    EXPECT_EQ(history().size(), 2);
+}
+
+std::string programName(const ::testing::TestParamInfo<Program>& info) { return info.param.name; }
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Programs, DurabilityE2ETest, ::testing::ValuesIn(programs()), programName);
