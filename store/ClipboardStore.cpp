@@ -453,6 +453,9 @@ void ClipboardStore::restoreLostClipboard()
 {
     if (RecordingRules::pausedUntil(m_platform) || m_items.isEmpty())
         return;
+    // A change announced but not yet polled: what went away is newer than the newest entry.
+    if (m_pollQueued)
+        return;
     if (m_handledChangeCount != m_lastChangeCount || m_items.first().id != m_handledId)
         return;
     copyToPasteboard(m_items.first(), false);
