@@ -200,12 +200,25 @@ bool DesktopPasteboard::handleEvent(void* message)
 void DesktopPasteboard::ownerChanged(Owner owner)
 {
     const Owner previous = m_owner;
+    // Qt stamps a new ownership with the time of the last event it saw, so an application
+    // that copies twice without an event in between takes the selection again under the
+    // same time: that is still a new content and needs a new count.
+    if (owner.window && owner.window == previous.window && owner.timestamp <= previous.timestamp)
+        owner.timestamp = previous.timestamp + 1;
     m_owner = owner;
     recordOwner();
     if (!owner.window) {
         m_count = 0;
         if (previous.window)
-            QMetaObject::invokeMethod(this, [this] { if (m_ownerLostHandler) m_ownerLostHandler(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] {
+                // Another application may have copied since: the clipboard is no longer empty,
+                // and whatever the handler would put back must not replace that copy.
+                xcb_connection_t* c = m_session.connection();
+                Reply<xcb_get_selection_owner_reply_t> reply(
+                    xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_clipboardAtom), nullptr));
+                if (m_ownerLostHandler && !m_owner.window && reply && !reply->owner)
+                    m_ownerLostHandler();
+            }, Qt::QueuedConnection);
         return;
     }
     if (owner.window == m_ownWindow && m_ownWritesPending > 0) {
