@@ -2,8 +2,8 @@
 
 #include "system/AppInfo.h"
 
-#include <QFont>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 
 namespace StatusIcon {
@@ -25,14 +25,26 @@ QPixmap render(int side, bool paused, bool trusted, const QColor& tint)
     painter.setOpacity(paused ? 0.35 : 1.0);
     painter.drawImage(0, 0, mark);
     if (!trusted) {
+        // The warning sign, drawn rather than typed: a glyph in a text font turns into a few
+        // thin strokes at tray sizes. An orange triangle with the exclamation mark cut out,
+        // ringed in the tray's background so it stands apart from the mark beneath.
         painter.setOpacity(1.0);
-        QFont font;
-        font.setBold(true);
-        font.setPixelSize(qMax(8, side * 13 / 18 * 3 / 4));
-        painter.setFont(font);
-        painter.setPen(QColor(0xff, 0x95, 0x00));
-        const QRect corner(side / 3, side / 3, side - side / 3, side - side / 3);
-        painter.drawText(corner, Qt::AlignRight | Qt::AlignBottom, QStringLiteral("⚠︎"));
+        const qreal s = side * 0.6;
+        const QPointF origin(side - s, side - s);
+        QPainterPath triangle;
+        triangle.moveTo(origin + QPointF(s / 2, s * 0.05));
+        triangle.lineTo(origin + QPointF(s * 0.98, s * 0.92));
+        triangle.lineTo(origin + QPointF(s * 0.02, s * 0.92));
+        triangle.closeSubpath();
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.strokePath(triangle, QPen(Qt::transparent, qMax(1.0, side / 12.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.fillPath(triangle, QColor(0xff, 0x95, 0x00));
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        const qreal bar = qMax(1.0, s * 0.12);
+        painter.fillRect(QRectF(origin.x() + (s - bar) / 2, origin.y() + s * 0.36, bar, s * 0.3), Qt::transparent);
+        painter.fillRect(QRectF(origin.x() + (s - bar) / 2, origin.y() + s * 0.72, bar, bar), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     painter.end();
     return QPixmap::fromImage(image);
