@@ -100,8 +100,9 @@ std::vector<double> measure(bool timerOnly, QString& error)
     QRandomGenerator random(timerOnly ? 2 : 1);
     std::vector<double> samples;
     for (int i = 0; i < copies; ++i) {
-        // A pause of random length puts the copies at random points of the poll interval.
-        spin(30 + int(random.bounded(120)));
+        // A pause of random length, up to a whole poll interval, puts the copies at random
+        // points of the interval (a fixed pause would keep them at one distance from the poll).
+        spin(30 + int(random.bounded(400)));
         const QString text = QStringLiteral("지연 측정 %1 %2").arg(timerOnly ? "timer" : "immediate").arg(i);
         const QByteArray utf8 = text.toUtf8();
 
