@@ -47,9 +47,20 @@ stop_pid() {
     kill -KILL "$pid" 2>/dev/null
 }
 
+stop_group() {
+    local pid=$1
+    [ -n "$pid" ] || return 0
+    kill -TERM "$pid" 2>/dev/null # timeout passes it on to its group
+    for _ in $(seq 30); do
+        kill -0 -- "-$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL -- "-$pid" 2>/dev/null
+}
+
 cleanup() {
     trap - EXIT INT TERM HUP
-    stop_pid "$run_pid"
+    stop_group "$run_pid"
     stop_pid "$wm_pid"
     stop_pid "$xvfb_pid"
     [ -n "$watchdog_pid" ] && kill -KILL "$watchdog_pid" 2>/dev/null
@@ -82,16 +93,6 @@ if [ -z "$display" ]; then
     exit 1
 fi
 
-# A killed script (SIGKILL from a test runner) cannot run its trap: this watchdog then stops
-# what the script started.
-(
-    trap '' INT TERM HUP
-    parent=$$
-    while kill -0 "$parent" 2>/dev/null; do sleep 1; done
-    kill -TERM ${wm_pid:-} "$xvfb_pid" 2>/dev/null
-) >/dev/null 2>&1 &
-watchdog_pid=$!
-
 export DISPLAY=":$display"
 export HOME="$root/home"
 export XDG_CONFIG_HOME="$HOME/.config"
@@ -118,8 +119,33 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 
-dbus-run-session -- timeout --kill-after=5 "$timeout_seconds" "$@" &
+# The bus daemon's own messages (activations, the fd-limit note when run as root) go to a log
+# in the temporary folder, not into the test's output.
+cat >"$root/dbus-daemon" <<EOS
+#!/bin/sh
+exec dbus-daemon "\$@" 2>>"$root/dbus.log"
+EOS
+chmod +x "$root/dbus-daemon"
+
+# timeout leads a process group of its own (the bus, its daemon and COMMAND with its children):
+# stopping that group stops everything COMMAND started.
+timeout --kill-after=5 "$timeout_seconds" dbus-run-session --dbus-daemon="$root/dbus-daemon" -- "$@" &
 run_pid=$!
+
+# A killed script (SIGKILL from a test runner) cannot run its trap: this watchdog then stops
+# what the script started.
+(
+    trap '' INT TERM HUP
+    parent=$$
+    while kill -0 "$parent" 2>/dev/null; do sleep 1; done
+    kill -TERM -- "-$run_pid" 2>/dev/null
+    kill -TERM "$wm_pid" "$xvfb_pid" 2>/dev/null
+    sleep 2
+    kill -KILL -- "-$run_pid" 2>/dev/null
+    kill -KILL "$wm_pid" "$xvfb_pid" 2>/dev/null
+) >/dev/null 2>&1 &
+watchdog_pid=$!
+
 wait "$run_pid"
 status=$?
 run_pid=
