@@ -1,6 +1,6 @@
 #include "DesktopPasteboard.h"
-
 #include "X11Session.h"
+#include "XcbReply.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -23,12 +23,6 @@
 namespace platform {
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template<typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
 
 const QString textPlain = QStringLiteral("text/plain");
 const QString textPlainUtf8 = QStringLiteral("text/plain;charset=utf-8");

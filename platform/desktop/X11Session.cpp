@@ -1,4 +1,5 @@
 #include "X11Session.h"
+#include "XcbReply.h"
 
 #include <QGuiApplication>
 #include <QTimer>
@@ -11,12 +12,6 @@
 namespace platform {
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template<typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
 
 constexpr quint32 xkSuperL = 0xffeb, xkSuperR = 0xffec;
 constexpr quint32 xkAltL = 0xffe9, xkAltR = 0xffea, xkMetaL = 0xffe7, xkMetaR = 0xffe8;
