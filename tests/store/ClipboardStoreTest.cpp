@@ -202,6 +202,13 @@ TEST_F(ClipboardStoreTest, ClipboardSurvivesItsOwner)
             store->pause(std::nullopt);
         },
         [&] { copy({ { platform::PasteboardType::string, "   \n" } }); },
+        // A copy announced but not yet polled when its owner quits: what went away is newer
+        // than the newest entry, so that entry must not come back in its place.
+        [&] {
+            copyText(QStringLiteral("older"));
+            pasteboard.copyText(QStringLiteral("newer, gone before its poll"));
+            pasteboard.announceChange();
+        },
     };
     for (qsizetype i = 0; i < unrecorded.size(); ++i) {
         unrecorded[i]();
