@@ -10,3 +10,5 @@ for exe in "$build"/bench/bench_*; do
     "$exe" --benchmark_counters_tabular=true
 done
 [[ $found = 1 ]] || echo "bench: no benchmarks are built yet"
+# The whole program on private X servers: idle CPU, memory, start-up and the panel, as one table.
+"$(dirname "$0")/../bench/perf-table.sh" "$build"
