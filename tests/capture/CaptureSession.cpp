@@ -27,18 +27,6 @@ std::vector<Program> programs()
 QString ownerPath() { return QStringLiteral(SORVEL_CLIP_OWNER); }
 QString silentOwnerPath() { return QStringLiteral(SORVEL_SILENT_OWNER); }
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return condition();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 // MARK: recorder
 
 Recorder::Recorder(QString program, QString root, QStringList arguments)

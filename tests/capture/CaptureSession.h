@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "TestSupport.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,7 +94,6 @@ QList<qint64> textLengths(const QString& path);          // characters of each t
 QString integrity(const QString& path);                  // PRAGMA integrity_check's answer
 } // namespace History
 
-// Runs the event loop until condition holds or timeoutMs has passed.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs);
+using testsupport::waitFor;
 
 } // namespace capture
