@@ -109,3 +109,26 @@ TEST_F(AppE2ETest, RecordsPastesAndSurvivesARestart)
 }
 
 } // namespace
+
+namespace {
+
+// Guards the copy made a moment before the hot key: it must already be the panel's first row, so
+// Return pastes it and not the entry before it. The keys follow the copy by less than one timer
+// interval, so only the capture on the clipboard's change notice can have recorded it.
+TEST_F(AppE2ETest, CopyJustBeforeTheHotKeyIsInThePanel)
+{
+    startSorvel();
+    auto older = e2e::xclipCopy(QByteArray("the entry before"));
+    ASSERT_TRUE(waitFor([] { return storedTexts().value(0) == QStringLiteral("the entry before"); }, 5000));
+
+    e2e::TestWindow window;
+    ASSERT_TRUE(window.isReady());
+    auto latest = e2e::xclipCopy(QStringLiteral("방금 복사한 것").toUtf8());
+    ASSERT_TRUE(e2e::xdotool({ "key", "--clearmodifiers", "super+shift+v" }));
+    spin(250);
+    ASSERT_TRUE(e2e::xdotool({ "key", "Return" }));
+    ASSERT_TRUE(window.waitForText(QStringLiteral("방금 복사한 것"))) << window.text().toStdString();
+    stopSorvel();
+}
+
+} // namespace
