@@ -152,7 +152,16 @@ Pane {
                 Button {
                     id: excludedButton
                     objectName: "excludedAppsButton"
-                    text: (settings.excludedApps.length === 0 ? "없음" : settings.excludedApps.length + "개") + "  \u25BE"
+                    text: settings.excludedApps.length === 0 ? "없음" : settings.excludedApps.length + "개"
+                    // The pull-down arrow is drawn beside the label, so the label reads as it is.
+                    rightPadding: leftPadding + pullDownArrow.implicitWidth + 6
+                    indicator: Label {
+                        id: pullDownArrow
+                        text: "\u25BE"
+                        x: excludedButton.width - width - excludedButton.leftPadding - 6
+                        y: (excludedButton.height - height) / 2
+                        color: excludedButton.palette.buttonText
+                    }
                     onClicked: excludedMenu.popup(excludedButton, 0, excludedButton.height)
 
                     // Filled afresh on every opening, so that it holds exactly the list of

@@ -8,6 +8,8 @@
 #include <QQuickItem>
 #include <QQuickWidget>
 
+#include <functional>
+
 namespace {
 
 class SettingsWindowTest : public SettingsTest {
@@ -79,6 +81,78 @@ TEST_F(SettingsWindowTest, BannerFollowsTrustAndTheWindowItsContent)
     EXPECT_EQ(settings.view()->height(), qCeil(root->height()));
 }
 
+// Every text of the page, in page order: a missing space, a changed word or a row out of place
+// shows up here. The pickers show their choices in the fixed order, defaults selected.
+TEST_F(SettingsWindowTest, PageTextsInOrder)
+{
+    platform.accessibility().trusted = false;
+    monitor.check();
+    platform.defaults().setStringList(QStringLiteral("excludedApps"), {});
+    SettingsWindow& settings = makeWindow();
+    settings.show();
+    QQuickItem* root = settings.view()->rootObject();
+    ASSERT_NE(root, nullptr);
+
+    QStringList shown;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        const QVariant text = item->property("text");
+        if (text.typeId() == QMetaType::QString && !text.toString().isEmpty() && shown.value(shown.size() - 1) != text.toString())
+            shown.append(text.toString()); // a button and its label hold the same text
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(root);
+
+    const QStringList expected {
+        AppInfo::name(),
+        "복사한 것을 한데 담아 두고 다시 꺼내 씁니다.",
+        "손쉬운 사용 권한이 꺼져 있습니다",
+        "켜야 고른 항목이 바로 붙여넣어지고,\nFinder에 이미지를 저장할 수 있습니다.",
+        "권한 켜기",
+        "클립보드 기록",
+        "기록 창 열기",
+        "어느 앱에서든 누르면 기록 창이 열립니다.",
+        "⇧⌘V",
+        "글과 파일 보관 기간",
+        "마지막으로 쓴 날부터 셉니다.\n고정한 항목은 지우지 않습니다.",
+        "1년",
+        "이미지 보관 기간",
+        "이미지 속 글자도 검색할 수 있습니다.",
+        "30일",
+        "기록하지 않을 앱",
+        "모든 앱에서 복사한 것을 담습니다.",
+        "없음",
+        "편의 기능",
+        "Finder에 이미지 파일로 저장",
+        "이미지를 복사하고 폴더에서 Command(⌘) + V를 누르면\nPNG 파일로 저장됩니다.",
+        "로그인할 때 자동 실행",
+        "맥을 켜면 " + AppInfo::name() + "이 저절로 켜집니다.",
+        "저장된 기록",
+        "기록 폴더",
+        "이 맥에만 저장됩니다. 지금 " + settings.model().usage() + "입니다.",
+        "폴더 열기",
+        "기록 지우기",
+        "고정한 항목은 남습니다.",
+        "지우기…",
+    };
+    // Each expected text appears exactly as written, and after the one before it.
+    qsizetype at = 0;
+    for (const QString& text : expected) {
+        const qsizetype found = shown.indexOf(text, at);
+        EXPECT_GE(found, 0) << "missing or out of order: " << text.toStdString() << "\nshown:\n"
+                            << shown.join('\n').toStdString();
+        if (found >= 0)
+            at = found + 1;
+    }
+
+    const auto choices = [&](const char* name) { return item(name)->property("model").toStringList(); };
+    EXPECT_EQ(choices("hotKeyPicker"), (QStringList { "⇧⌘V", "⌥⌘V", "⌃⌘V", "⌃` (디토 방식)" }));
+    EXPECT_EQ(choices("textPeriodPicker"), (QStringList { "7일", "30일", "90일", "1년", "계속 보관" }));
+    EXPECT_EQ(choices("imagePeriodPicker"), choices("textPeriodPicker"));
+}
+
 // The pull-down shows the list of the moment: with nothing excluded it offers only the addition,
 // without a stray separator; each listed application gets its removal item.
 TEST_F(SettingsWindowTest, ExcludedAppsPullDown)
@@ -102,13 +176,13 @@ TEST_F(SettingsWindowTest, ExcludedAppsPullDown)
         }
         return texts;
     };
-    EXPECT_TRUE(button->property("text").toString().startsWith(QStringLiteral("없음")));
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("없음"));
     EXPECT_EQ(menuTexts(), QStringList { QStringLiteral("앱 추가…") });
 
     platform.workspace().install(QStringLiteral("/apps/x.desktop"), QStringLiteral("org.x"), QStringLiteral("X Editor"));
     platform.dialogs().chosenApplications = QStringList { "/apps/x.desktop" };
     settings.model().addExcludedApp();
-    EXPECT_TRUE(button->property("text").toString().startsWith(QStringLiteral("1개")));
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("1개"));
     EXPECT_EQ(menuTexts(), (QStringList { QStringLiteral("X Editor 빼기"), QStringLiteral("---"), QStringLiteral("앱 추가…") }));
 }
 
