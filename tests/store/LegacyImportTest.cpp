@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <sqlite3.h>
+
 namespace {
 
 constexpr double day = 86'400;
@@ -326,6 +328,31 @@ TEST_F(LegacyImportTest, FailedInsertRollsEverythingBack)
     store->start();
     copyText(QStringLiteral("after"));
     EXPECT_EQ(stored().size(), 1);
+}
+
+// The file is set aside only once every imported entry has been read back: a row the database
+// did not keep (a trigger drops it here) leaves the file for the next start.
+TEST_F(LegacyImportTest, EntryMissingAfterTheImportKeepsTheFile)
+{
+    insertExisting({});
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(databasePath().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "CREATE TRIGGER vanish AFTER INSERT ON items WHEN NEW.text = 'vanishes' "
+                           "BEGIN DELETE FROM items WHERE id = NEW.id; END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+
+    const QByteArray bytes = json(QJsonArray { record("text", QStringLiteral("kept"), now()),
+                                               record("text", QStringLiteral("vanishes"), now() - day) });
+    writeHistory(bytes);
+    open();
+    EXPECT_TRUE(platform.log().lines.contains((platform::MemoryLog::Line {
+        platform::MemoryLog::Level::error, QStringLiteral("imported history is incomplete; history.json left as it is") })));
+    EXPECT_TRUE(platform.log().texts().filter(QStringLiteral("imported 2 items")).isEmpty());
+    expectLeftAsItIs(bytes);
+    EXPECT_EQ(store->items().size(), 2); // in memory for this run
 }
 
 // Without a database the entries are kept for this run only and the file stays.
