@@ -255,7 +255,8 @@ TEST_F(LegacyImportTest, MalformedFilesAreLeftAsTheyAre)
         platform.log().lines.clear();
         writeHistory(c.bytes);
         open();
-        EXPECT_EQ(platform.log().texts(), QStringList { QStringLiteral("history.json could not be read; left as it is") });
+        EXPECT_EQ(platform.log().lines, (QList<platform::MemoryLog::Line> {
+            { platform::MemoryLog::Level::error, QStringLiteral("history.json could not be read; left as it is") } }));
         EXPECT_TRUE(store->items().isEmpty());
         EXPECT_TRUE(stored().isEmpty());
         expectLeftAsItIs(c.bytes);
@@ -319,7 +320,8 @@ TEST_F(LegacyImportTest, FailedInsertRollsEverythingBack)
                                                with(record("text", QStringLiteral("three"), now()), "id", first["id"]) });
     writeHistory(bytes);
     open();
-    EXPECT_TRUE(platform.log().contains(QStringLiteral("history.json could not be imported: UNIQUE constraint failed: items.id")));
+    EXPECT_TRUE(platform.log().lines.contains((platform::MemoryLog::Line {
+        platform::MemoryLog::Level::error, QStringLiteral("history.json could not be imported: UNIQUE constraint failed: items.id") })));
     EXPECT_TRUE(stored().isEmpty());
     EXPECT_EQ(store->items().size(), 3); // in memory for this run
     expectLeftAsItIs(bytes);

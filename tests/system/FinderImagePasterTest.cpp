@@ -209,7 +209,8 @@ TEST_F(FinderImagePasterTest, FolderFallbacks)
     platform.fileManager().folder = FolderLookupError { FolderLookupError::Kind::other, QStringLiteral("no window") };
     pressAndSettle();
     EXPECT_EQ(filesIn(desktop), QStringList { expectedName() });
-    EXPECT_TRUE(platform.log().contains(QStringLiteral("Finder folder lookup failed: no window")));
+    EXPECT_TRUE(platform.log().lines.contains(
+        (platform::MemoryLog::Line { platform::MemoryLog::Level::error, QStringLiteral("Finder folder lookup failed: no window") })));
 
     // A folder that does not exist (a virtual location such as the trash or a search) is no
     // place to write into.
