@@ -3,6 +3,7 @@
 #include "app/SingleInstance.h"
 #include "platform/desktop/DesktopPlatform.h"
 #include "store/ClipboardStore.h"
+#include "system/AppInfo.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     // The platform and the delegate live until the process ends: the shared services, the store's
     // timers and its background work hold on to them, and nothing is torn down before the exit.
     auto* desktop = new platform::DesktopPlatform;
+    platform::DesktopPlatform::setDisplayName(AppInfo::name());
     platform::Platform::install(desktop);
 
     Rebrand::quitOldApp(*desktop);

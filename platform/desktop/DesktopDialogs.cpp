@@ -1,6 +1,7 @@
 #include "DesktopDialogs.h"
 
 #include "DesktopEntries.h"
+#include "DesktopPlatform.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -22,8 +23,7 @@ constexpr auto alertIndexProperty = "sorvelAlertIndex";
 
 QString title()
 {
-    QString name = QGuiApplication::applicationDisplayName();
-    return name.isEmpty() ? QStringLiteral("Sorvel") : name;
+    return DesktopPlatform::displayName();
 }
 
 // Shows an application's own name in place of its file name, so the chooser lists "Firefox"

@@ -1,5 +1,7 @@
 #include "DesktopNotifications.h"
 
+#include "DesktopPlatform.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -22,8 +24,7 @@ const QString busPath = QStringLiteral("/org/freedesktop/DBus");
 
 QString appName()
 {
-    QString name = QGuiApplication::applicationDisplayName();
-    return name.isEmpty() ? QStringLiteral("Sorvel") : name;
+    return DesktopPlatform::displayName();
 }
 
 QString appIcon()

@@ -54,4 +54,23 @@ Dialogs& DesktopPlatform::dialogs() { return *m_dialogs; }
 FileManager& DesktopPlatform::fileManager() { return *m_fileManager; }
 TextRecognitionEngine& DesktopPlatform::textRecognition() { return *m_textRecognition; }
 
+namespace {
+QString& storedDisplayName()
+{
+    static QString name = QStringLiteral("Sorvel");
+    return name;
+}
+} // namespace
+
+void DesktopPlatform::setDisplayName(const QString& name)
+{
+    if (!name.isEmpty())
+        storedDisplayName() = name;
+}
+
+QString DesktopPlatform::displayName()
+{
+    return storedDisplayName();
+}
+
 } // namespace platform

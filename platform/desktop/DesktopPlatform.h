@@ -48,6 +48,12 @@ public:
     FileManager& fileManager() override;
     TextRecognitionEngine& textRecognition() override;
 
+    // The program's name as the titles of its alerts and the sender of its notifications show
+    // it; set once at start. (Qt's application display name would instead be appended to every
+    // window title.) "Sorvel" until set.
+    static void setDisplayName(const QString& name);
+    static QString displayName();
+
     X11Session& x11() { return *m_x11; }
     DesktopWorkspace& desktopWorkspace() { return *m_workspace; }
     DesktopKeyEvents& desktopKeyEvents() { return *m_keyEvents; }
