@@ -220,9 +220,15 @@ const QList<SearchKey>& PanelController::searchKeys()
 void PanelController::search()
 {
     const QList<ClipItem>& all = m_store.items();
-    const QList<SearchKey>& keys = searchKeys();
-    const HistorySearchResult result
-        = searchHistoryWith(all.size(), m_query, [&](qsizetype i) -> const SearchKey& { return keys.at(i); });
+    // Fetched on the first look-up only: an empty query (every opening, and the construction at
+    // start-up) needs no keys, and building them here would do on the main thread, before the
+    // tray icon appears, what the store prepares in the background.
+    const QList<SearchKey>* keys = nullptr;
+    const HistorySearchResult result = searchHistoryWith(all.size(), m_query, [&](qsizetype i) -> const SearchKey& {
+        if (!keys)
+            keys = &searchKeys();
+        return keys->at(i);
+    });
 
     QList<ClipItem> recent;
     QList<ClipItem> pinned;

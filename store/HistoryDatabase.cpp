@@ -319,6 +319,7 @@ QList<ClipItem> HistoryDatabase::load()
         const auto* paths = reinterpret_cast<const char*>(sqlite3_column_text(statement, 6));
         item.filePaths = pathsFromJson(paths, sqlite3_column_bytes(statement, 6));
         item.text = columnText(statement, 2);
+        item.text.squeeze(); // the decoder reserves a unit per UTF-8 byte: three times what Hangul needs
         item.hasRTF = sqlite3_column_int(statement, 3) != 0;
         item.imageFile = optionalColumnText(statement, 4);
         item.imageHash = optionalColumnText(statement, 5);
