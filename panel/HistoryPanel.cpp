@@ -26,7 +26,9 @@ HistoryPanel::HistoryPanel()
     QCoreApplication::instance()->installEventFilter(this);
 
     connect(this, &QWindow::activeChanged, this, [this] {
-        if (!isActive() && isVisible())
+        if (isActive())
+            m_activeSinceShown = true;
+        else if (isVisible() && m_activeSinceShown)
             emit resignedKey();
     });
 }
@@ -39,6 +41,8 @@ HistoryPanel::~HistoryPanel()
 
 void HistoryPanel::present()
 {
+    // Reopened right after a hiding, the focus-out of that hiding may still be on its way.
+    m_activeSinceShown = isActive() && isVisible();
     create();
     WindowHints::keepOnAllDesktops(*this);
     show();

@@ -55,4 +55,7 @@ private:
         quint32 scanCode;
     };
     std::optional<TakenKey> m_taken;
+    // Whether the panel has had the keyboard since it was last shown: until it has, a loss of
+    // the keyboard is the late news of an earlier hiding, not the user clicking elsewhere.
+    bool m_activeSinceShown { false };
 };

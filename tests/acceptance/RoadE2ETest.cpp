@@ -129,8 +129,8 @@ std::optional<QRect> windowRect(const QString& id)
     return QRect(*x, *y, *w, *h);
 }
 
-// The program's mapped windows of some size: the panel (the tray icon is far smaller).
-std::optional<QRect> panelRect()
+// The program's mapped window of some size: the panel (the tray icon is far smaller).
+std::optional<std::pair<QString, QRect>> panelWindow()
 {
     const auto ids = e2e::run(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                            QStringLiteral("--class"), QStringLiteral("sorvel") });
@@ -141,9 +141,15 @@ std::optional<QRect> panelRect()
             continue;
         const auto rect = windowRect(QString::fromUtf8(id));
         if (rect && rect->width() > 200 && rect->height() > 200)
-            return rect;
+            return std::pair { QString::fromUtf8(id), *rect };
     }
     return std::nullopt;
+}
+
+std::optional<QRect> panelRect()
+{
+    const auto window = panelWindow();
+    return window ? std::optional<QRect>(window->second) : std::nullopt;
 }
 
 bool panelVisible() { return panelRect().has_value(); }
@@ -258,7 +264,13 @@ protected:
         ASSERT_TRUE(e2e::xdotool({ "mousemove", QString::number(pointer.x()), QString::number(pointer.y()) }));
         ASSERT_TRUE(e2e::xdotool({ "key", "--clearmodifiers", "super+shift+v" }));
         ASSERT_TRUE(waitFor(panelVisible, 5000)) << "the hot key did not open the panel";
-        spin(300); // the search field takes the focus on the first frame
+        // Typing goes where the keyboard focus is: wait until the panel has it.
+        ASSERT_TRUE(waitFor([] {
+            const auto focus = e2e::run(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus") });
+            const auto panel = panelWindow();
+            return focus && panel && QString::fromUtf8(focus->trimmed()) == panel->first;
+        }, 5000)) << "the open panel did not take the keyboard";
+        spin(200); // the search field takes the focus with the first frame
     }
 
     void type(const QString& text)
