@@ -63,6 +63,8 @@ if [[ "${1:-}" != --inner ]]; then
     row "measure" "entries" "result" "goal" ""
     row "idle CPU over ${idle} s (% of one core)" 10,000 "$(v cpu_10000) %" "< 0.2 %" "$(verdict "$(v cpu_10000)" 0.2)"
     row "resident memory, idle" 10,000 "$(v rss_10000) MB" "< 60 MB" "$(verdict "$(v rss_10000)" 60)"
+    row "resident memory, idle, software renderer" 10,000 "$(v rss_software_10000) MB" "" ""
+    row "resident memory, idle, empty history" 0 "$(v rss_0) MB" "" ""
     row "resident memory, idle" 100,000 "$(v rss_100000) MB" "< 200 MB" "$(verdict "$(v rss_100000)" 200)"
     row "resident memory after the panel was used" 100,000 "$(v rss_panel_100000) MB" "< 200 MB" "$(verdict "$(v rss_panel_100000)" 200)"
     row "start-up to tray icon (median of 3)" 100,000 "$(v startup_100000) ms" "< 1000 ms" "$(verdict "$(v startup_100000)" 1000)"
@@ -75,8 +77,10 @@ if [[ "${1:-}" != --inner ]]; then
     row "keystroke to next frame" 100,000 "$(ms "$(v bench_keystrokeToFrame_100000)") ms" "" ""
     row "show to first frame (in-process)" 10,000 "$(ms "$(v bench_showToFirstFrame_10000)") ms" "" ""
     row "first show to first frame (in-process)" 10,000 "$(ms "$(v bench_firstShowToFirstFrame_10000)") ms" "" ""
-    echo "(hot-key figures are measured through the X server on Xvfb with Qt Quick's software renderer;"
-    echo " keystroke and in-process frames come from bench_PanelBench on the offscreen platform)"
+    echo "(the program runs on Xvfb with its default renderer, OpenGL through Mesa's llvmpipe, which alone"
+    echo " maps about 50 MB; hot-key figures are timed through the X server: the key sent with XTest"
+    echo " until the panel window is mapped and then painted; keystroke and in-process frames come"
+    echo " from bench_PanelBench on the offscreen platform)"
     exit 0
 fi
 
@@ -125,7 +129,7 @@ done
 start_sorvel() {
     local n=$1 out
     rm -rf "$XDG_DATA_HOME/Tavrilo" "$XDG_CONFIG_HOME/com.tavrilo.app.conf"
-    cp -a "$work/h$n/Tavrilo" "$XDG_DATA_HOME/"
+    [[ "$n" == 0 ]] || cp -a "$work/h$n/Tavrilo" "$XDG_DATA_HOME/"
     sync
     out="$work/probe.out"
     : >"$out"
@@ -175,6 +179,18 @@ if start_sorvel 10000; then
     sleep "$idle_seconds"
     after=$(cpu_ticks "$sorvel_pid")
     record cpu_10000 "$(awk -v d=$((after - before)) -v t="$tick" -v s="$idle_seconds" 'BEGIN { printf "%.3f", d / t / s * 100 }')"
+    stop_sorvel
+fi
+
+say "memory without a history, and with Qt Quick's software renderer"
+if start_sorvel 0; then
+    settle
+    record rss_0 "$(rss_mb "$sorvel_pid")"
+    stop_sorvel
+fi
+if QT_QUICK_BACKEND=software start_sorvel 10000; then
+    settle
+    record rss_software_10000 "$(rss_mb "$sorvel_pid")"
     stop_sorvel
 fi
 
