@@ -10,6 +10,8 @@
 #include <QQuickItem>
 #include <QScreen>
 
+#include <utility>
+
 HistoryPanel::HistoryPanel()
 {
     // A tool window stays out of the task bar and, with stays-on-top, floats above normal
@@ -25,10 +27,17 @@ HistoryPanel::HistoryPanel()
     // the press; watching the application's events is the only way to get them first.
     QCoreApplication::instance()->installEventFilter(this);
 
+    m_staleFocusOutTimer.setSingleShot(true);
+    m_staleFocusOutTimer.setInterval(1000);
+    connect(&m_staleFocusOutTimer, &QTimer::timeout, this, [this] { m_staleFocusOut = false; });
     connect(this, &QWindow::activeChanged, this, [this] {
-        if (isActive())
-            m_activeSinceShown = true;
-        else if (isVisible() && m_activeSinceShown)
+        if (isActive()) {
+            m_staleFocusOut = false;
+            return;
+        }
+        if (std::exchange(m_staleFocusOut, false))
+            return;
+        if (isVisible())
             emit resignedKey();
     });
 }
@@ -41,8 +50,9 @@ HistoryPanel::~HistoryPanel()
 
 void HistoryPanel::present()
 {
-    // Reopened right after a hiding, the focus-out of that hiding may still be on its way.
-    m_activeSinceShown = isActive() && isVisible();
+    m_staleFocusOut = isActive() && !isVisible();
+    if (m_staleFocusOut)
+        m_staleFocusOutTimer.start();
     create();
     WindowHints::keepOnAllDesktops(*this);
     show();
@@ -122,6 +132,7 @@ bool HistoryPanel::offerKey(QKeyEvent* event)
 bool HistoryPanel::event(QEvent* event)
 {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        m_staleFocusOut = false; // keys reach only the window that has the keyboard
         if (offerKey(static_cast<QKeyEvent*>(event))) {
             event->accept();
             return true;

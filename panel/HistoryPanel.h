@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QQuickView>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -55,7 +56,10 @@ private:
         quint32 scanCode;
     };
     std::optional<TakenKey> m_taken;
-    // Whether the panel has had the keyboard since it was last shown: until it has, a loss of
-    // the keyboard is the late news of an earlier hiding, not the user clicking elsewhere.
-    bool m_activeSinceShown { false };
+    // Shown again while Qt still counted the panel active from before it was hidden: the
+    // focus-out of that hiding may be reported after the new showing, and is no loss of the
+    // keyboard. Ends with the next activation or key press, or after a second (Qt folds that
+    // focus-out into a focus-in that follows it quickly and reports neither).
+    bool m_staleFocusOut { false };
+    QTimer m_staleFocusOutTimer;
 };
