@@ -4,6 +4,7 @@
 // temporary folder on the memory platform.
 
 #include "platform/memory/MemoryPlatform.h"
+#include "store/TextRecognizer.h"
 #include "store/ClipboardStore.h"
 #include "store/PngEncoder.h"
 
@@ -32,6 +33,13 @@ struct Bench {
         front.localizedName = QStringLiteral("텍스트 편집기");
         platform.workspace().front = front;
         store = std::make_unique<ClipboardStore>(platform);
+    }
+    // Captured images are still being read on the recognition worker, which uses the platform:
+    // it must be done before the platform goes.
+    ~Bench()
+    {
+        store.reset();
+        TextRecognizer::waitForIdle();
     }
 };
 
