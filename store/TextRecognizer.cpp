@@ -13,15 +13,21 @@ namespace TextRecognizer {
 
 namespace {
 
-// Never destroyed: a static pool would wait at exit for every queued image. The one thread never
-// expires, so the engine's per-thread state (Tesseract's loaded languages) is built only once.
+// Never destroyed: a static pool would wait at exit for every queued image.
+//
+// The one thread ends after a minute without images, and the engine's per-thread state ends
+// with it: Tesseract's loaded languages hold about 40 MB, which an always-running program should
+// not keep for the rare copied image, while loading them again costs about 0.2 s against seconds
+// of reading. A burst of images (the pending ones at start) is read by one thread, loaded once.
+constexpr int workerIdleMs = 60'000;
+
 QThreadPool& queue()
 {
     static QThreadPool* const pool = [] {
         auto* p = new QThreadPool;
         p->setObjectName(QStringLiteral("com.tavrilo.app.text"));
         p->setMaxThreadCount(1);
-        p->setExpiryTimeout(-1);
+        p->setExpiryTimeout(workerIdleMs);
         p->setThreadPriority(QThread::LowPriority);
         return p;
     }();
