@@ -4,6 +4,7 @@
 // The history is synthetic and deterministic: Korean prose, English prose, code, URLs, file lists
 // and mixed text, from a few characters to several kilobytes, so that figures compare between runs.
 
+#include "BenchRandom.h"
 #include "search/HistorySearch.h"
 #include "search/SearchKey.h"
 
@@ -54,20 +55,7 @@ constexpr bool countsAllocations = false;
 
 namespace {
 
-// A small fixed generator: the standard distributions differ between libraries.
-struct Random {
-    quint64 state;
-    quint64 next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    int below(int n) { return int(next() % quint64(n)); }
-    template <typename T, std::size_t N>
-    const T& pick(const T (&items)[N]) { return items[below(int(N))]; }
-};
+using Random = BenchRandom;
 
 const char16_t* const koreanWords[] = {
     u"한국어", u"사전", u"오늘", u"회의", u"자료", u"정리", u"보고서", u"일정", u"확인", u"부탁드립니다",

@@ -5,6 +5,7 @@
 // The history is synthetic and deterministic (Korean and English prose, code, URLs, file lists
 // and image entries with recognised text), written once into a temporary folder.
 
+#include "BenchRandom.h"
 #include "store/HistoryDatabase.h"
 
 #include <benchmark/benchmark.h>
@@ -18,17 +19,7 @@ namespace {
 
 constexpr int rowCount = 100'000;
 
-struct Random {
-    quint64 state;
-    quint64 next()
-    {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-    int below(int n) { return int(next() % quint64(n)); }
-};
+using Random = BenchRandom;
 
 const QStringList koreanWords {
     QStringLiteral("회의"), QStringLiteral("자료"), QStringLiteral("안녕하세요"), QStringLiteral("내일"),
