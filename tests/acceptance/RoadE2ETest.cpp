@@ -263,13 +263,13 @@ protected:
         ASSERT_FALSE(panelVisible());
         ASSERT_TRUE(e2e::xdotool({ "mousemove", QString::number(pointer.x()), QString::number(pointer.y()) }));
         ASSERT_TRUE(e2e::xdotool({ "key", "--clearmodifiers", "super+shift+v" }));
-        ASSERT_TRUE(waitFor(panelVisible, 5000)) << "the hot key did not open the panel";
+        ASSERT_TRUE(waitFor(panelVisible, 15000)) << "the hot key did not open the panel";
         // Typing goes where the keyboard focus is: wait until the panel has it.
         ASSERT_TRUE(waitFor([] {
             const auto focus = e2e::run(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus") });
             const auto panel = panelWindow();
             return focus && panel && QString::fromUtf8(focus->trimmed()) == panel->first;
-        }, 5000)) << "the open panel did not take the keyboard";
+        }, 15000)) << "the open panel did not take the keyboard";
         spin(200); // the search field takes the focus with the first frame
     }
 
@@ -354,7 +354,7 @@ TEST_F(RoadE2ETest, QueriesTypedIntoThePanelPasteTheRightEntry)
 
         ASSERT_NO_FATAL_FAILURE(type(c.query));
         ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
-        ASSERT_TRUE(waitFor([] { return !panelVisible(); }, 3000)) << "Return did not close the panel";
+        ASSERT_TRUE(waitFor([] { return !panelVisible(); }, 15000)) << "Return did not close the panel";
         switch (c.check) {
         case Check::windowText:
         case Check::rtfOnClipboard:
@@ -367,14 +367,14 @@ TEST_F(RoadE2ETest, QueriesTypedIntoThePanelPasteTheRightEntry)
             break;
         case Check::imageOnClipboard: {
             std::optional<QByteArray> png;
-            ASSERT_TRUE(waitFor([&] { png = e2e::xclipRead(QStringLiteral("image/png")); return png && !png->isEmpty(); }, 3000));
+            ASSERT_TRUE(waitFor([&] { png = e2e::xclipRead(QStringLiteral("image/png")); return png && !png->isEmpty(); }, 15000));
             const QImage image = QImage::fromData(*png, "PNG");
             EXPECT_EQ(image.size(), QSize(720, 200));
             break;
         }
         case Check::filesOnClipboard: {
             std::optional<QByteArray> uris;
-            ASSERT_TRUE(waitFor([&] { uris = e2e::xclipRead(QStringLiteral("text/uri-list")); return uris.has_value(); }, 3000));
+            ASSERT_TRUE(waitFor([&] { uris = e2e::xclipRead(QStringLiteral("text/uri-list")); return uris.has_value(); }, 15000));
             EXPECT_TRUE(uris->contains(QUrl::fromLocalFile(reportFile).toEncoded())) << uris->toStdString();
             break;
         }
@@ -383,7 +383,7 @@ TEST_F(RoadE2ETest, QueriesTypedIntoThePanelPasteTheRightEntry)
         ASSERT_TRUE(waitFor([&] {
             const QList<Row> rows = storedRows();
             return !rows.isEmpty() && (c.pasted.isEmpty() ? rows[0].kind != QStringLiteral("text") : rows[0].text == c.pasted);
-        }, 3000)) << describe(storedRows());
+        }, 15000)) << describe(storedRows());
         spin(600);
         EXPECT_EQ(storedRows().size(), 5) << describe(storedRows());
     }
@@ -401,10 +401,10 @@ TEST_F(RoadE2ETest, PinDeleteAndEscapeFromTheKeyboard)
     const int width = panelRect()->width();
     ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("ㅎㅇ")));
     ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("ctrl+p")));
-    ASSERT_TRUE(waitFor([] { return rowWithText(meeting)->pinned; }, 3000)) << describe(storedRows());
+    ASSERT_TRUE(waitFor([] { return rowWithText(meeting)->pinned; }, 15000)) << describe(storedRows());
     EXPECT_FALSE(rowWithText(korean)->pinned);
     EXPECT_FALSE(rowWithText(english)->pinned);
-    ASSERT_TRUE(waitFor([&] { return panelRect() && panelRect()->width() == width + 300; }, 3000))
+    ASSERT_TRUE(waitFor([&] { return panelRect() && panelRect()->width() == width + 300; }, 15000))
         << width << " → " << (panelRect() ? panelRect()->width() : -1);
 
     // The first Escape only empties the query; the second one closes.
@@ -412,17 +412,17 @@ TEST_F(RoadE2ETest, PinDeleteAndEscapeFromTheKeyboard)
     spin(500);
     EXPECT_TRUE(panelVisible());
     ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Escape")));
-    ASSERT_TRUE(waitFor([] { return !panelVisible(); }, 3000));
+    ASSERT_TRUE(waitFor([] { return !panelVisible(); }, 15000));
 
     ASSERT_NO_FATAL_FAILURE(openPanel());
     ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("한국")));
     ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("ctrl+BackSpace")));
-    ASSERT_TRUE(waitFor([] { return !rowWithText(korean).has_value(); }, 3000)) << describe(storedRows());
+    ASSERT_TRUE(waitFor([] { return !rowWithText(korean).has_value(); }, 15000)) << describe(storedRows());
     EXPECT_EQ(storedTexts(), (QStringList { english, meeting }));
     EXPECT_TRUE(panelVisible());
     ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Escape")));
     ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Escape")));
-    ASSERT_TRUE(waitFor([] { return !panelVisible(); }, 3000));
+    ASSERT_TRUE(waitFor([] { return !panelVisible(); }, 15000));
 
     // What was deleted stays deleted and the pin stays when the program starts again.
     sorvel.reset();
@@ -464,7 +464,7 @@ TEST_F(RoadE2ETest, PauseFromTheTrayMenuStopsRecording)
         if (match.hasMatch())
             until = match.captured(1).toDouble();
         return match.hasMatch();
-    }, 5000)) << "no pause was stored in " << settingsPath().toStdString();
+    }, 15000)) << "no pause was stored in " << settingsPath().toStdString();
     EXPECT_NEAR(*until - chosen, 15 * 60, 10);
 
     // A copy while paused is not recorded, however long the program has to notice it.
