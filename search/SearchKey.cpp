@@ -146,5 +146,10 @@ SearchKey::SearchKey(const QString& text)
     full.truncate(f.size());
     initials.truncate(n.size());
     full.squeeze();
-    initials.squeeze();
+    // A text without Hangul syllables has the same bytes in both arrays (English, code, URLs,
+    // paths: most of a history); then both share one copy.
+    if (initials == full)
+        initials = full;
+    else
+        initials.squeeze();
 }
