@@ -5,6 +5,7 @@
 #include "platform/memory/MemoryPlatform.h"
 #include "store/ClipboardStore.h"
 
+#include "TextItem.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -19,16 +20,6 @@ using platform::keys::commandFlag;
 namespace {
 
 const QUrl accessibilitySettings(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"));
-
-ClipItem textItem(const QString& text)
-{
-    ClipItem item;
-    item.id = QUuid::createUuid();
-    item.kind = ClipItem::Kind::text;
-    item.text = text;
-    item.date = 1'767'000'000.0;
-    return item;
-}
 
 // A files entry that lost its paths: nothing can be written for it.
 ClipItem unwritableItem()

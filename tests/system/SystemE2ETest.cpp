@@ -7,6 +7,7 @@
 #include "platform/desktop/DesktopPlatform.h"
 #include "store/ClipboardStore.h"
 
+#include "TextItem.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -25,16 +26,6 @@ bool run(const QString& program, const QStringList& arguments)
     QProcess process;
     process.start(program, arguments);
     return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-ClipItem textItem(const QString& text)
-{
-    ClipItem item;
-    item.id = QUuid::createUuid();
-    item.kind = ClipItem::Kind::text;
-    item.text = text;
-    item.date = 1'767'000'000.0;
-    return item;
 }
 
 } // namespace
