@@ -1,5 +1,7 @@
 #include "store/HistoryDatabase.h"
 
+#include "MakeItem.h"
+
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -36,16 +38,6 @@ public:
 private:
     sqlite3* m_db { nullptr };
 };
-
-ClipItem makeItem(ClipItem::Kind kind, const QString& text, double date)
-{
-    ClipItem item;
-    item.id = QUuid::createUuid();
-    item.kind = kind;
-    item.text = text;
-    item.date = date;
-    return item;
-}
 
 class HistoryDatabaseTest : public ::testing::Test {
 protected:

@@ -1,3 +1,4 @@
+#include "MakeItem.h"
 #include "StoreFixture.h"
 
 #include "support/TestSupport.h"
@@ -65,16 +66,6 @@ protected:
     }
     QList<ClipItem> stored() { return HistoryDatabase(databasePath()).load(); }
 
-    static ClipItem existing(ClipItem::Kind kind, const QString& text, double date)
-    {
-        ClipItem item;
-        item.id = QUuid::createUuid();
-        item.kind = kind;
-        item.text = text;
-        item.date = date;
-        return item;
-    }
-
     void setModified(const QString& path, double seconds)
     {
         QFile file(path);
@@ -99,7 +90,7 @@ TEST_F(LegacyImportTest, ImportsInFileOrderWithStrictlyDecreasingDates)
 {
     const double base = now() - 3 * day;
     // Exactly the date the second record will get (1 ms below the first).
-    insertExisting({ existing(ClipItem::Kind::text, QStringLiteral("이미 있던 글"), base - 0.001) });
+    insertExisting({ makeItem(ClipItem::Kind::text, QStringLiteral("이미 있던 글"), base - 0.001) });
 
     QJsonObject first = record("text", QStringLiteral("첫째"), base);
     first.insert("rtf", QString::fromLatin1(QByteArray("{\\rtf1 hi}").toBase64()));
@@ -161,11 +152,11 @@ TEST_F(LegacyImportTest, ImportsInFileOrderWithStrictlyDecreasingDates)
 TEST_F(LegacyImportTest, SkipsDuplicatesOfTheLoadedHistoryOnly)
 {
     const double date = now() - day;
-    ClipItem text = existing(ClipItem::Kind::text, QStringLiteral("Café"), date); // precomposed é
-    ClipItem image = existing(ClipItem::Kind::image, QStringLiteral("이미지 1×1"), date);
+    ClipItem text = makeItem(ClipItem::Kind::text, QStringLiteral("Café"), date); // precomposed é
+    ClipItem image = makeItem(ClipItem::Kind::image, QStringLiteral("이미지 1×1"), date);
     image.imageHash = QString(64, 'e');
     image.imageFile = QStringLiteral("E.png");
-    ClipItem files = existing(ClipItem::Kind::files, QStringLiteral("a\nb"), date);
+    ClipItem files = makeItem(ClipItem::Kind::files, QStringLiteral("a\nb"), date);
     files.filePaths = { "/a", "/b" };
     insertExisting({ text, image, files });
 
@@ -195,7 +186,7 @@ TEST_F(LegacyImportTest, SkipsDuplicatesOfTheLoadedHistoryOnly)
 // Nothing new still counts as done: the file is set aside and 0 is logged.
 TEST_F(LegacyImportTest, AllDuplicatesStillFinish)
 {
-    ClipItem text = existing(ClipItem::Kind::text, QStringLiteral("same"), now() - day);
+    ClipItem text = makeItem(ClipItem::Kind::text, QStringLiteral("same"), now() - day);
     insertExisting({ text });
     writeHistory(QJsonArray { record("text", QStringLiteral("same"), now()) });
     open();
