@@ -8,7 +8,6 @@
 #include "system/PermissionMonitor.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QImageReader>
 #include <QLocale>
 #include <QMenu>
@@ -72,13 +71,13 @@ QString displayToolTip(const QString& plain)
 // The thumbnail of an image entry, 18 wide, or a null pixmap when the file cannot be read.
 QPixmap thumbnail(const ClipboardStore& store, const ClipItem& item)
 {
-    if (item.kind != ClipItem::Kind::image || !item.imageFile)
+    if (item.kind != ClipItem::Kind::image)
         return {};
-    const QString& name = *item.imageFile;
     // Only a plain name inside the images folder is ever read.
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String(".."))
+    const std::optional<QString> path = store.imagePath(item);
+    if (!path)
         return {};
-    QImageReader reader(QDir(store.imagesDir()).filePath(name));
+    QImageReader reader(*path);
     const QSize size = reader.size();
     const auto heightFor = [](QSize s) {
         return qMax(1, qRound(double(s.height()) * thumbnailWidth / qMax(1, s.width())));

@@ -1,6 +1,7 @@
 #include "panel/PanelImageProviders.h"
 
 #include "panel/PanelSymbols.h"
+#include "store/ClipboardStore.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -103,7 +104,7 @@ QImage ThumbnailImageProvider::requestImage(const QString& id, QSize* size, cons
     // The loader may hand the id back partly decoded; decoding twice is harmless for the plain
     // names the images folder holds, and anything that is not a plain name is refused.
     const QString name = QUrl::fromPercentEncoding(id.toUtf8());
-    if (name.isEmpty() || name.contains(u'/') || name == u"." || name == u"..")
+    if (!ClipboardStore::isPlainFileName(name))
         return {};
     const std::optional<QImage> image = ThumbnailCache::shared().thumbnail(m_imagesDir + u'/' + name);
     if (!image)
