@@ -34,7 +34,7 @@ int ClipListModel::visibleRows() const
     return std::min(count(), std::max(m_limit, 0));
 }
 
-void ClipListModel::setItems(QList<ClipItem> items, int limit)
+void ClipListModel::setItems(ClipRows items, int limit)
 {
     // Rows that exist before and after are changed in place rather than the model reset: a
     // view then keeps its row items and only rebinds them, which is most of a keystroke's cost

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panel/ClipRows.h"
 #include "store/ClipItem.h"
 
 #include <QAbstractListModel>
@@ -9,8 +10,8 @@
 
 // The rows of one result column of the panel: the first `limit` entries of the column's list,
 // so a view never builds more rows than the panel renders. It only presents what the
-// controller gives it; it holds a copy of the entries, so it never refers into a history list
-// that has moved on. Main thread only.
+// controller gives it; its rows keep the history list they were found in, so it never refers
+// into a history list that has moved on. Main thread only.
 class ClipListModel final : public QAbstractListModel {
     Q_OBJECT
     // Every entry of the column, also those past the limit.
@@ -32,11 +33,11 @@ public:
     // now() gives the current time for the ages in the detail line.
     explicit ClipListModel(std::function<double()> now, QObject* parent = nullptr);
 
-    const QList<ClipItem>& items() const { return m_items; }
+    const ClipRows& items() const { return m_items; }
     int count() const { return int(m_items.size()); }
     int limit() const { return m_limit; }
 
-    void setItems(QList<ClipItem> items, int limit);
+    void setItems(ClipRows items, int limit);
     void setLimit(int limit);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -55,6 +56,6 @@ private:
     int visibleRows() const;
 
     std::function<double()> m_now;
-    QList<ClipItem> m_items;
+    ClipRows m_items;
     int m_limit { 0 };
 };

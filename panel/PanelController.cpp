@@ -168,7 +168,7 @@ void PanelController::setSelection(int selection)
     emit selectedItemChanged();
 }
 
-const QList<ClipItem>& PanelController::items(Column column) const
+const ClipRows& PanelController::items(Column column) const
 {
     switch (column) {
     case Column::recent:
@@ -181,7 +181,7 @@ const QList<ClipItem>& PanelController::items(Column column) const
 
 std::optional<ClipItem> PanelController::selectedItem() const
 {
-    const QList<ClipItem>& rows = items(m_column);
+    const ClipRows& rows = items(m_column);
     if (m_selection < 0 || m_selection >= rows.size())
         return std::nullopt;
     return rows.at(m_selection);
@@ -230,17 +230,19 @@ void PanelController::search()
         return keys->at(i);
     });
 
-    QList<ClipItem> recent;
-    QList<ClipItem> pinned;
-    recent.reserve(result.indexes.size());
-    for (const qsizetype i : result.indexes) {
-        const ClipItem& item = all.at(i);
-        (item.pinned ? pinned : recent).append(item);
+    // Most results have nothing pinned among them and keep the result's own list of places.
+    QList<qsizetype> recent = result.indexes;
+    QList<qsizetype> pinned;
+    const auto isPinned = [&all](qsizetype i) { return all.at(i).pinned; };
+    if (std::any_of(result.indexes.cbegin(), result.indexes.cend(), isPinned)) {
+        recent.clear();
+        for (const qsizetype i : result.indexes)
+            (isPinned(i) ? pinned : recent).append(i);
     }
 
     const int oldCount = resultCount();
-    m_recent->setItems(std::move(recent), m_rowLimit);
-    m_pinned->setItems(std::move(pinned), m_rowLimit);
+    m_recent->setItems(ClipRows(all, std::move(recent)), m_rowLimit);
+    m_pinned->setItems(ClipRows(all, std::move(pinned)), m_rowLimit);
     emit recentItemsChanged();
     emit pinnedItemsChanged();
     if (result.usedOtherLayout != m_usedOtherLayout) {
@@ -267,7 +269,7 @@ void PanelController::syncWithItems()
         m_panel->resizeForPinnedColumn(pinnedNow);
         emit hasPinnedChanged();
     }
-    const QList<ClipItem>& rows = items(m_column);
+    const ClipRows& rows = items(m_column);
     if (rows.isEmpty()) {
         resetSelection();
         return;
@@ -297,7 +299,7 @@ void PanelController::moveSelection(int delta)
 
 void PanelController::moveToColumn(Column target)
 {
-    const QList<ClipItem>& rows = items(target);
+    const ClipRows& rows = items(target);
     if (target == m_column || rows.isEmpty())
         return;
     setColumn(target);
@@ -313,7 +315,7 @@ void PanelController::togglePinSelected()
     search();
 
     const Column target = selected->pinned ? Column::recent : Column::pinned;
-    const QList<ClipItem>& rows = items(target);
+    const ClipRows& rows = items(target);
     const auto found = std::find_if(rows.begin(), rows.end(),
                                     [&](const ClipItem& item) { return item.id == selected->id; });
     if (found != rows.end()) {
@@ -354,7 +356,7 @@ void PanelController::paste(const ClipItem& item, bool plainText)
 
 void PanelController::pasteItem(int index, Column column, bool plainText)
 {
-    const QList<ClipItem>& rows = items(column);
+    const ClipRows& rows = items(column);
     if (index < 0 || index >= rows.size())
         return;
     const ClipItem item = rows.at(index);

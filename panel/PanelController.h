@@ -56,8 +56,8 @@ public:
 
     QString query() const { return m_query; }
     void setQuery(const QString& query);
-    const QList<ClipItem>& recentItems() const { return m_recent->items(); }
-    const QList<ClipItem>& pinnedItems() const { return m_pinned->items(); }
+    const ClipRows& recentItems() const { return m_recent->items(); }
+    const ClipRows& pinnedItems() const { return m_pinned->items(); }
     ClipListModel* recentModel() const { return m_recent.get(); }
     ClipListModel* pinnedModel() const { return m_pinned.get(); }
     bool usedOtherLayout() const { return m_usedOtherLayout; }
@@ -70,7 +70,7 @@ public:
     const std::optional<platform::RunningApplication>& previousApp() const { return m_previousApp; }
     bool pinnedColumnShown() const { return m_pinnedColumnShown; }
 
-    const QList<ClipItem>& items(Column column) const;
+    const ClipRows& items(Column column) const;
     std::optional<ClipItem> selectedItem() const;
     // Whether anything in the whole history is pinned, not only among the results.
     bool hasPinned() const;

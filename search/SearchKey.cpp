@@ -153,3 +153,45 @@ SearchKey::SearchKey(const QString& text)
     else
         initials.squeeze();
 }
+
+void SearchKey::compactInitials()
+{
+    const auto isKept = [](char b) { return Jamo::isConsonant(quint8(b)); };
+    const char* const begin = initials.constData();
+    const char* const end = begin + initials.size();
+
+    // Measured first, so the array is allocated once at its final size.
+    qsizetype size = 0;
+    bool inRun = false;
+    bool onlySpacesDropped = true;
+    for (const char* p = begin; p != end; ++p) {
+        if (isKept(*p)) {
+            size += (!inRun && size > 0) + 1;
+            inRun = true;
+        } else {
+            onlySpacesDropped &= *p == ' ';
+            inRun = false;
+        }
+    }
+    if (size == initials.size() && onlySpacesDropped)
+        return; // already compact: runs of consonant keys one space apart
+    if (size == 0) {
+        initials = QByteArray();
+        return;
+    }
+
+    QByteArray compact(size, Qt::Uninitialized);
+    char* out = compact.data();
+    inRun = false;
+    for (const char* p = begin; p != end; ++p) {
+        if (isKept(*p)) {
+            if (!inRun && out != compact.constData())
+                *out++ = ' ';
+            *out++ = *p;
+            inRun = true;
+        } else {
+            inRun = false;
+        }
+    }
+    initials = compact == full ? full : std::move(compact);
+}

@@ -117,6 +117,14 @@ bool writeNewPrivateFile(const QString& path, const QByteArray& bytes)
     return ok;
 }
 
+// The key as the search-key cache holds it, for every entry of the history for the whole run.
+SearchKey cachedKey(const ClipItem& item)
+{
+    SearchKey key = item.searchKey();
+    key.compactInitials();
+    return key;
+}
+
 } // namespace
 
 ClipboardStore& ClipboardStore::shared()
@@ -703,6 +711,7 @@ bool ClipboardStore::covers(Period period, double date, double now)
 
 // MARK: search keys
 
+
 void ClipboardStore::prepareSearch()
 {
     const QList<ClipItem> snapshot = m_items;
@@ -711,7 +720,7 @@ void ClipboardStore::prepareSearch()
         auto keys = std::make_shared<QList<SearchKey>>();
         keys->reserve(snapshot.size());
         for (const ClipItem& item : snapshot)
-            keys->append(item.searchKey());
+            keys->append(cachedKey(item));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [snapshot, keys, weak] {
@@ -739,7 +748,7 @@ const SearchKey& ClipboardStore::searchKey(const ClipItem& item)
 {
     auto it = m_searchKeys.find(item.id);
     if (it == m_searchKeys.end())
-        it = m_searchKeys.insert(item.id, item.searchKey());
+        it = m_searchKeys.insert(item.id, cachedKey(item));
     return *it;
 }
 

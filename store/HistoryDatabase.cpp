@@ -328,6 +328,9 @@ QList<ClipItem> HistoryDatabase::load()
         item.sourceApp = sources.column(statement, 9);
         item.imageText = optionalColumnText(statement, 10);
     });
+    // The list grew by half its size at a time; the whole history lives in it for the run, so it
+    // gives back the unused third (a shrinking realloc, which moves nothing).
+    items.squeeze();
     return items;
 }
 

@@ -1,6 +1,7 @@
 // Search keys of arbitrary text: UTF-8 with invalid sequences, or raw UTF-16 with lone
 // surrogates, chosen by the first byte.
 
+#include "search/Jamo.h"
 #include "search/SearchKey.h"
 
 #include <cstdint>
@@ -24,6 +25,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (key.initials.size() > key.full.size())
         std::abort();
     if (key.full.contains("  ") || key.initials.contains("  "))
+        std::abort();
+
+    // Compacting keeps exactly the runs of consonant keys, in order, one space apart.
+    QByteArray runs;
+    bool inRun = false;
+    for (const char b : key.initials) {
+        const bool kept = Jamo::isConsonant(quint8(b));
+        if (kept && !inRun && !runs.isEmpty())
+            runs.append(' ');
+        if (kept)
+            runs.append(b);
+        inRun = kept;
+    }
+    SearchKey compact = key;
+    compact.compactInitials();
+    if (compact.initials != runs || compact.full != key.full)
         std::abort();
     return 0;
 }

@@ -63,6 +63,31 @@ INSTANTIATE_TEST_SUITE_P(Edges, SearchKeyCases, testing::Values(
 
 // Guards against text colliding with key codes: after lower-casing, no ASCII text may leave an
 // upper-case letter or a byte 1 to 7 in a key, or Latin text would match Korean queries.
+// The compacted initials keep every run of consonant keys and nothing else, or a search by
+// initial consonants would find less (or more) in the history than in a fresh key.
+TEST(SearchKey, CompactedInitialsKeepOnlyConsonantRuns)
+{
+    const struct {
+        const char16_t* text;
+        QByteArray initials;
+    } cases[] = {
+        { u"한국어 보고서", "GRD QRT" },
+        { u"이미지 1024×768\nInvoice", "DAW" },
+        { u"한a국", "G R" },
+        { u"  \t앞 ", "D" },
+        { u"ㅏㄱ", "R" },
+        { u"plain English, no Hangul", "" },
+        { u"", "" },
+    };
+    for (const auto& c : cases) {
+        SearchKey key(QString::fromUtf16(c.text));
+        const QByteArray full = key.full;
+        key.compactInitials();
+        EXPECT_EQ(key.initials, c.initials) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(key.full, full);
+    }
+}
+
 TEST(SearchKey, AsciiTextNeverProducesKeyCodes)
 {
     QString text;

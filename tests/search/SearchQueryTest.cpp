@@ -62,7 +62,11 @@ TEST_P(MatchCases, MatchesKey)
     const MatchCase& c = GetParam();
     const std::optional<SearchQuery> query = SearchQuery::parse(QString::fromUtf16(c.query));
     ASSERT_TRUE(query);
-    EXPECT_EQ(query->matches(SearchKey(QString::fromUtf16(c.text))), c.matches);
+    SearchKey key(QString::fromUtf16(c.text));
+    EXPECT_EQ(query->matches(key), c.matches);
+    // The history keeps its keys compacted; they must answer every query alike.
+    key.compactInitials();
+    EXPECT_EQ(query->matches(key), c.matches) << "compacted initials " << key.initials.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, MatchCases, testing::Values(
@@ -77,6 +81,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, MatchCases, testing::Values(
     MatchCase { u"ㄱㅇ", u"한국어", true },
     MatchCase { u"ㅎㅇ", u"한국어", false },
     MatchCase { u"ㅎㅇ", u"하이", true },
+    MatchCase { u"ㅎㄱ", u"한a국", false },
+    MatchCase { u"ㅎㄱ", u"한 국", false },
+    MatchCase { u"ㄱㄴ", u"값 x 가나", true },
+    MatchCase { u"ㅎ", u"see 한", true },
+    MatchCase { u"see", u"see 한", true },
     // An initials-only term looks at initials alone: ㄱ inside the final ㄺ of 닭 is no initial.
     MatchCase { u"ㄱ", u"닭", false },
     MatchCase { u"ㄱ", u"ㄺ", true },

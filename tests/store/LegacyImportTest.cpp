@@ -404,7 +404,7 @@ TEST_F(LegacyImportTest, BackupHousekeeping)
 TEST_F(LegacyImportTest, ImageFileNamesAreConfinedAndSharedFilesKept)
 {
     QJsonArray records;
-    for (const QString& name : { "../history.sqlite", "sub/x.png", ".", "..", "" })
+    for (const QString& name : QStringList { "../history.sqlite", "sub/x.png", ".", "..", "" })
         records.append(with(record("image", "unsafe " + name, now() - day), "imageFile", name));
     records.append(with(record("image", "shared 1", now()), "imageFile", "shared.png"));
     records.append(with(record("image", "shared 2", now()), "imageFile", "shared.png"));
@@ -415,14 +415,17 @@ TEST_F(LegacyImportTest, ImageFileNamesAreConfinedAndSharedFilesKept)
     ASSERT_EQ(store->items().size(), 7);
     QList<QUuid> shared;
     for (const ClipItem& item : store->items()) {
-        if (item.text.startsWith("unsafe"))
+        if (item.text.startsWith("unsafe")) {
             EXPECT_EQ(item.imageFile, std::nullopt) << qPrintable(item.text);
-        else
+        } else {
             shared.append(item.id);
+        }
     }
-    for (const ClipItem& item : stored())
-        if (item.text.startsWith("unsafe"))
+    for (const ClipItem& item : stored()) {
+        if (item.text.startsWith("unsafe")) {
             EXPECT_EQ(item.imageFile, std::nullopt) << qPrintable(item.text);
+        }
+    }
 
     ASSERT_EQ(shared.size(), 2);
     store->deleteItem(shared[0]);
