@@ -19,6 +19,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,6 +118,16 @@ bool writeNewPrivateFile(const QString& path, const QByteArray& bytes)
     if (!ok)
         ::unlink(name.constData());
     return ok;
+}
+
+// Loading the history and building its keys leave freed blocks all through the heap and the
+// worker's arena (decoding buffers, keys sized for the worst case); the allocator keeps them
+// mapped unless asked, and the program then idles for days with them resident.
+void releaseFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 // The key as the search-key cache holds it, for every entry of the history for the whole run.
@@ -739,6 +752,9 @@ void ClipboardStore::prepareSearch()
                         continue;
                     weak->m_searchKeys.insert(item.id, keys->at(i));
                 }
+                // Queued once more, so it runs after this call has let go of the snapshot and
+                // of the worker's list of keys.
+                QMetaObject::invokeMethod(QCoreApplication::instance(), releaseFreeMemory, Qt::QueuedConnection);
             },
             Qt::QueuedConnection);
     });

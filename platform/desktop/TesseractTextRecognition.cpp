@@ -3,14 +3,15 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include <tesseract/baseapi.h>
+#include <tesseract/capi.h>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstring>
-#include <memory>
+#include <mutex>
 
 namespace platform {
 
@@ -39,28 +40,111 @@ void lowerWorkerPriority()
     setpriority(PRIO_PROCESS, id_t(gettid()), 10);
 }
 
+// Tesseract and the libraries it brings along (curl, libarchive, GnuTLS, OpenSSL, LDAP and some
+// thirty more) are loaded when the first image is read rather than when the program starts: a
+// session without images to read never maps them, which keeps about 6 MB out of the resident
+// memory of a program that runs all day. Its C interface is looked up by name, so nothing of it
+// is linked.
+struct Tesseract {
+    decltype(&TessBaseAPICreate) create;
+    decltype(&TessBaseAPIDelete) destroy;
+    decltype(&TessBaseAPIInit3) init;
+    decltype(&TessBaseAPISetVariable) setVariable;
+    decltype(&TessBaseAPISetPageSegMode) setPageSegMode;
+    decltype(&TessBaseAPISetImage) setImage;
+    decltype(&TessBaseAPIRecognize) recognize;
+    decltype(&TessBaseAPIGetIterator) iterator;
+    decltype(&TessBaseAPIClear) clear;
+    decltype(&TessResultIteratorGetUTF8Text) text;
+    decltype(&TessResultIteratorConfidence) confidence;
+    decltype(&TessResultIteratorNext) next;
+    decltype(&TessResultIteratorDelete) deleteIterator;
+    decltype(&TessDeleteText) deleteText;
+};
+
+template <typename Function>
+bool resolve(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// The library's functions, loaded on the first call from any thread and kept for the run; none
+// with the loader's reason when it cannot be loaded (tried again on the next call).
+const Tesseract* tesseract(QString& error)
+{
+    static std::mutex mutex;
+    static Tesseract functions;
+    static bool loaded = false;
+    const std::lock_guard lock(mutex);
+    if (loaded)
+        return &functions;
+    void* library = dlopen(SORVEL_TESSERACT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* reason = dlerror();
+        error = QStringLiteral("Tesseract could not be loaded: %1").arg(QString::fromLocal8Bit(reason ? reason : "?"));
+        return nullptr;
+    }
+    Tesseract& f = functions;
+    const bool complete = resolve(library, "TessBaseAPICreate", f.create)
+        && resolve(library, "TessBaseAPIDelete", f.destroy)
+        && resolve(library, "TessBaseAPIInit3", f.init)
+        && resolve(library, "TessBaseAPISetVariable", f.setVariable)
+        && resolve(library, "TessBaseAPISetPageSegMode", f.setPageSegMode)
+        && resolve(library, "TessBaseAPISetImage", f.setImage)
+        && resolve(library, "TessBaseAPIRecognize", f.recognize)
+        && resolve(library, "TessBaseAPIGetIterator", f.iterator)
+        && resolve(library, "TessBaseAPIClear", f.clear)
+        && resolve(library, "TessResultIteratorGetUTF8Text", f.text)
+        && resolve(library, "TessResultIteratorConfidence", f.confidence)
+        && resolve(library, "TessResultIteratorNext", f.next)
+        && resolve(library, "TessResultIteratorDelete", f.deleteIterator)
+        && resolve(library, "TessDeleteText", f.deleteText);
+    if (!complete) {
+        // Kept loaded: other threads may already hold functions of it.
+        error = QStringLiteral("Tesseract could not be loaded: %1 lacks a function").arg(QLatin1String(SORVEL_TESSERACT_LIBRARY));
+        return nullptr;
+    }
+    loaded = true;
+    return &functions;
+}
+
 struct Engine {
-    std::unique_ptr<tesseract::TessBaseAPI> api;
+    const Tesseract* library { nullptr };
+    TessBaseAPI* api { nullptr };
+
+    ~Engine()
+    {
+        if (api)
+            library->destroy(api);
+    }
 };
 
 // The engine of the calling thread, loaded on first use; none when the languages could not be
 // loaded (tried again on the next call, so installing the data later helps without a restart).
-tesseract::TessBaseAPI* threadEngine()
+Engine* threadEngine(QString& error)
 {
     thread_local Engine engine;
     if (engine.api)
-        return engine.api.get();
+        return &engine;
+    const Tesseract* library = tesseract(error);
+    if (!library)
+        return nullptr;
     useCNumericLocale();
     lowerWorkerPriority();
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    TessBaseAPI* api = library->create();
     // No data path: TESSDATA_PREFIX when it is set, else the distribution's tessdata folder.
-    if (api->Init(nullptr, "kor+eng", tesseract::OEM_DEFAULT) != 0)
+    if (library->init(api, nullptr, "kor+eng") != 0) {
+        library->destroy(api);
+        error = QStringLiteral("Tesseract could not load the languages kor+eng");
         return nullptr;
+    }
     // Tesseract's diagnostics ("Estimating resolution as …") would otherwise go to standard error.
-    api->SetVariable("debug_file", "/dev/null");
-    api->SetPageSegMode(tesseract::PSM_AUTO);
-    engine.api = std::move(api);
-    return engine.api.get();
+    library->setVariable(api, "debug_file", "/dev/null");
+    library->setPageSegMode(api, tesseract::PSM_AUTO);
+    engine.library = library;
+    engine.api = api;
+    return &engine;
 }
 
 // Eight-bit grey on white: transparent parts of a screenshot become white, so dark text on a
@@ -101,38 +185,41 @@ TesseractTextRecognition::TesseractTextRecognition()
 
 std::variant<QStringList, QString> TesseractTextRecognition::recognize(const QImage& image)
 {
-    tesseract::TessBaseAPI* api = threadEngine();
-    if (!api)
-        return QStringLiteral("Tesseract could not load the languages kor+eng");
+    QString error;
+    const Engine* engine = threadEngine(error);
+    if (!engine)
+        return error;
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return QStringList {};
 
     const QImage grey = preparedImage(image);
     if (grey.isNull())
         return QStringLiteral("the image is too large to read");
-    api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-    if (api->Recognize(nullptr) != 0) {
-        api->Clear();
+    const Tesseract& t = *engine->library;
+    TessBaseAPI* api = engine->api;
+    t.setImage(api, grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    if (t.recognize(api, nullptr) != 0) {
+        t.clear(api);
         return QStringLiteral("Tesseract could not recognise the image");
     }
 
     QStringList lines;
-    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
-    if (it) {
+    if (TessResultIterator* it = t.iterator(api)) {
         do {
-            if (it->Empty(tesseract::RIL_TEXTLINE))
-                continue;
-            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            // No text for an empty line.
+            char* text = t.text(it, tesseract::RIL_TEXTLINE);
             if (!text)
                 continue;
             // Tesseract pads the gaps between columns with runs of spaces.
-            const QString line = QString::fromUtf8(text.get()).simplified();
-            if (line.isEmpty() || it->Confidence(tesseract::RIL_TEXTLINE) < minimumLineConfidence)
+            const QString line = QString::fromUtf8(text).simplified();
+            t.deleteText(text);
+            if (line.isEmpty() || t.confidence(it, tesseract::RIL_TEXTLINE) < minimumLineConfidence)
                 continue;
             lines.append(line);
-        } while (it->Next(tesseract::RIL_TEXTLINE));
+        } while (t.next(it, tesseract::RIL_TEXTLINE));
+        t.deleteIterator(it);
     }
-    api->Clear();
+    t.clear(api);
     return lines;
 }
 
