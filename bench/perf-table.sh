@@ -63,7 +63,6 @@ if [[ "${1:-}" != --inner ]]; then
     row "measure" "entries" "result" "goal" ""
     row "idle CPU over ${idle} s (% of one core)" 10,000 "$(v cpu_10000) %" "< 0.2 %" "$(verdict "$(v cpu_10000)" 0.2)"
     row "resident memory, idle" 10,000 "$(v rss_10000) MB" "< 60 MB" "$(verdict "$(v rss_10000)" 60)"
-    row "resident memory, idle, software renderer" 10,000 "$(v rss_software_10000) MB" "" ""
     row "resident memory, idle, empty history" 0 "$(v rss_0) MB" "" ""
     row "resident memory, idle" 100,000 "$(v rss_100000) MB" "< 200 MB" "$(verdict "$(v rss_100000)" 200)"
     row "resident memory after the panel was used" 100,000 "$(v rss_panel_100000) MB" "< 200 MB" "$(verdict "$(v rss_panel_100000)" 200)"
@@ -77,10 +76,10 @@ if [[ "${1:-}" != --inner ]]; then
     row "keystroke to next frame" 100,000 "$(ms "$(v bench_keystrokeToFrame_100000)") ms" "" ""
     row "show to first frame (in-process)" 10,000 "$(ms "$(v bench_showToFirstFrame_10000)") ms" "" ""
     row "first show to first frame (in-process)" 10,000 "$(ms "$(v bench_firstShowToFirstFrame_10000)") ms" "" ""
-    echo "(the program runs on Xvfb with its default renderer, OpenGL through Mesa's llvmpipe, which alone"
-    echo " maps about 50 MB; hot-key figures are timed through the X server: the key sent with XTest"
-    echo " until the panel window is mapped and then painted; keystroke and in-process frames come"
-    echo " from bench_PanelBench on the offscreen platform)"
+    echo "(the program runs on Xvfb with Qt Quick's software renderer, its default; resident memory is"
+    echo " VmRSS, shared library pages included; hot-key figures are timed through the X server: the key"
+    echo " sent with XTest until the panel window is mapped and then painted; keystroke and in-process"
+    echo " frames come from bench_PanelBench on the offscreen platform)"
     exit 0
 fi
 
@@ -182,15 +181,10 @@ if start_sorvel 10000; then
     stop_sorvel
 fi
 
-say "memory without a history, and with Qt Quick's software renderer"
+say "memory without a history"
 if start_sorvel 0; then
     settle
     record rss_0 "$(rss_mb "$sorvel_pid")"
-    stop_sorvel
-fi
-if QT_QUICK_BACKEND=software start_sorvel 10000; then
-    settle
-    record rss_software_10000 "$(rss_mb "$sorvel_pid")"
     stop_sorvel
 fi
 

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Fusion
+import QtQuick.Templates as T
 
 // One result column: a list that builds only the rows scrolled into view and at most the
 // controller's row limit of them, an empty state, the row menu, and scrolling that follows the
@@ -23,7 +23,22 @@ Item {
             list.positionViewAtIndex(row, ListView.Contain)
     }
 
+    // The tool tip follows the pointer from row to row and comes after a short rest on one.
+    function pointerOver(row, over) {
+        if (over && row.toolTip !== "") {
+            toolTip.close()
+            toolTip.row = row
+            toolTipDelay.restart()
+        } else if (toolTip.row === row) {
+            toolTipDelay.stop()
+            toolTip.close()
+            toolTip.row = null
+        }
+    }
+
     function openMenu(row, x, y) {
+        toolTipDelay.stop()
+        toolTip.close()
         menu.itemId = row.itemId
         menu.kind = row.kind
         menu.pinned = row.pinned
@@ -89,8 +104,18 @@ Item {
         rightMargin: 6
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: false
-        ScrollBar.vertical: ScrollBar {
-            policy: ScrollBar.AsNeeded
+        T.ScrollBar.vertical: T.ScrollBar {
+            id: scrollBar
+            policy: T.ScrollBar.AsNeeded
+            implicitWidth: 10
+            padding: 3
+            contentItem: Rectangle {
+                implicitWidth: 4
+                implicitHeight: 24
+                radius: 2
+                color: clipColumn.theme.alpha(clipColumn.theme.primary, scrollBar.pressed ? 0.45 : 0.28)
+                opacity: scrollBar.size < 1.0 ? 1 : 0
+            }
         }
 
         delegate: ClipRow {
@@ -101,13 +126,37 @@ Item {
             selected: clipColumn.holdsSelection && index === clipColumn.controller.selection
             onActivated: rowIndex => clipColumn.controller.pasteRow(clipColumn.column, rowIndex)
             onMenuRequested: (rowIndex, x, y) => clipColumn.openMenu(row, x, y)
+            onHoveredChanged: clipColumn.pointerOver(row, hovered)
             Component.onCompleted: clipColumn.controller.rowShown(clipColumn.column, index)
         }
     }
 
-    Menu {
+    Timer {
+        id: toolTipDelay
+        interval: 700
+        onTriggered: {
+            const row = toolTip.row
+            if (!row || menu.visible)
+                return
+            toolTip.parent = row
+            toolTip.text = row.toolTip
+            toolTip.x = Math.min(24, row.width / 2)
+            toolTip.y = row.height + 2
+            toolTip.open()
+        }
+    }
+
+    RowToolTip {
+        id: toolTip
+        objectName: "rowToolTip"
+        property Item row: null
+        theme: clipColumn.theme
+    }
+
+    RowMenu {
         id: menu
         objectName: "rowMenu"
+        theme: clipColumn.theme
 
         property string itemId
         property string kind
@@ -117,19 +166,22 @@ Item {
         font.family: clipColumn.theme.fontFamily
         onClosed: clipColumn.menuClosed()
 
-        MenuItem {
+        MenuEntry {
+            theme: clipColumn.theme
             objectName: "menuPaste"
             text: "붙여넣기"
             onTriggered: clipColumn.controller.pasteEntry(menu.itemId, false)
         }
-        MenuItem {
+        MenuEntry {
+            theme: clipColumn.theme
             objectName: "menuPastePlain"
             text: "서식 없이 붙여넣기"
             visible: menu.kind === "text"
             height: visible ? implicitHeight : 0
             onTriggered: clipColumn.controller.pasteEntry(menu.itemId, true)
         }
-        MenuItem {
+        MenuEntry {
+            theme: clipColumn.theme
             objectName: "menuPasteText"
             text: "글자만 붙여넣기"
             visible: menu.kind === "image"
@@ -137,12 +189,14 @@ Item {
             enabled: menu.hasPlainText
             onTriggered: clipColumn.controller.pasteEntry(menu.itemId, true)
         }
-        MenuItem {
+        MenuEntry {
+            theme: clipColumn.theme
             objectName: "menuCopy"
             text: "복사만 하기"
             onTriggered: clipColumn.controller.copyEntry(menu.itemId, false)
         }
-        MenuItem {
+        MenuEntry {
+            theme: clipColumn.theme
             objectName: "menuCopyText"
             text: "글자만 복사하기"
             visible: menu.kind === "image"
@@ -150,16 +204,20 @@ Item {
             enabled: menu.hasPlainText
             onTriggered: clipColumn.controller.copyEntry(menu.itemId, true)
         }
-        MenuSeparator {}
-        MenuItem {
+        MenuDivider {
+            theme: clipColumn.theme
+        }
+        MenuEntry {
+            theme: clipColumn.theme
             objectName: "menuPin"
             text: menu.pinned ? "고정 해제" : "고정"
             onTriggered: clipColumn.controller.togglePinEntry(menu.itemId)
         }
-        MenuItem {
+        MenuEntry {
+            theme: clipColumn.theme
             objectName: "menuDelete"
             text: "삭제"
-            palette.text: clipColumn.theme.destructive
+            textColor: clipColumn.theme.destructive
             onTriggered: clipColumn.controller.deleteEntry(menu.itemId)
         }
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls.Fusion
 
 // One history entry in a column: its shortcut number, kind symbol or thumbnail, a two-line
 // preview and a line with where it came from and how long ago it was used.
@@ -19,6 +18,7 @@ Rectangle {
     required property string thumbnail
     required property QtObject theme
     property bool selected: false
+    readonly property alias hovered: pointer.containsMouse
 
     signal activated(int rowIndex)
     // x and y: where in the row the menu was asked for.
@@ -119,8 +119,4 @@ Rectangle {
                 row.activated(row.index)
         }
     }
-
-    ToolTip.visible: pointer.containsMouse && row.toolTip !== ""
-    ToolTip.delay: 700
-    ToolTip.text: row.toolTip
 }

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Controls.Fusion
+import QtQuick.Templates as T
 
 // The panel's content: the search row, the hints, one or two result columns and a line of key
 // hints. Everything shown comes from the controller and its store; the view keeps only the
@@ -75,20 +75,34 @@ Item {
                 Layout.preferredWidth: 15
                 Layout.preferredHeight: 15
             }
-            TextField {
+            T.TextField {
                 id: searchField
                 objectName: "searchField"
                 Layout.fillWidth: true
+                implicitHeight: contentHeight + topPadding + bottomPadding
                 placeholderText: "검색"
                 placeholderTextColor: theme.secondary
                 color: theme.primary
+                selectionColor: theme.alpha(theme.accent, 0.5)
+                selectedTextColor: theme.primary
                 font.family: theme.fontFamily
                 font.pointSize: theme.points(15)
                 padding: 0
-                background: null
+                verticalAlignment: TextInput.AlignVCenter
                 selectByMouse: true
                 onTextChanged: root.controller.query = root.composedQuery()
                 onPreeditTextChanged: root.controller.query = root.composedQuery()
+
+                Text {
+                    objectName: "placeholder"
+                    anchors.fill: parent
+                    visible: searchField.length === 0 && searchField.preeditText === ""
+                    text: searchField.placeholderText
+                    color: searchField.placeholderTextColor
+                    font: searchField.font
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                }
             }
             Text {
                 objectName: "resultCount"
@@ -144,17 +158,34 @@ Item {
                 Item {
                     Layout.fillWidth: true
                 }
-                Button {
+                T.Button {
+                    id: resumeButton
                     objectName: "resumeButton"
                     text: "다시 시작"
                     font.family: theme.fontFamily
                     font.pointSize: theme.points(11)
-                    topPadding: 2
-                    bottomPadding: 2
-                    leftPadding: 8
-                    rightPadding: 8
+                    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                    implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                    topPadding: 3
+                    bottomPadding: 3
+                    leftPadding: 9
+                    rightPadding: 9
                     focusPolicy: Qt.NoFocus
                     onClicked: root.controller.resumeRecording()
+
+                    contentItem: Text {
+                        text: resumeButton.text
+                        font: resumeButton.font
+                        color: theme.primary
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle {
+                        radius: 5
+                        color: theme.alpha(theme.primary, resumeButton.down ? 0.16 : resumeButton.hovered ? 0.11 : 0.07)
+                        border.width: 1
+                        border.color: theme.alpha(theme.primary, 0.2)
+                    }
                 }
             }
         }

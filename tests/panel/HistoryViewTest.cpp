@@ -357,6 +357,32 @@ TEST_F(RowMenuTest, PastePlainFromMenu)
     EXPECT_FALSE(platform.pasteboard().data(platform::PasteboardType::rtf));
 }
 
+// Resting the pointer on a row shows its whole text; the tip goes with the pointer and never
+// covers an open row menu.
+TEST_F(ViewTest, PointerRestingOnRowShowsItsText)
+{
+    const QString longText = QStringLiteral("첫 줄\n둘째 줄 ") + QString(300, u'가');
+    openShown({ text("one"), text(longText) });
+    QQuickItem* clipColumn = column(Column::recent);
+    ASSERT_TRUE(clipColumn);
+    QObject* tip = clipColumn->findChild<QObject*>("rowToolTip");
+    ASSERT_TRUE(tip);
+    const QList<QQuickItem*> shownRows = rows(Column::recent);
+    ASSERT_EQ(shownRows.size(), 2);
+
+    const auto centre = [](QQuickItem* row) { return row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint(); };
+    QTest::mouseMove(controller->panel(), centre(shownRows[1]));
+    EXPECT_TRUE(testsupport::waitFor([&] { return tip->property("visible").toBool(); }, 3000));
+    EXPECT_EQ(tip->property("text").toString(), longText);
+
+    QTest::mouseMove(controller->panel(), centre(shownRows[0]));
+    EXPECT_TRUE(testsupport::waitFor([&] { return tip->property("text").toString() == "one"; }, 3000));
+    QMetaObject::invokeMethod(clipColumn, "openMenu", Q_ARG(QVariant, QVariant::fromValue<QObject*>(shownRows[0])),
+                              Q_ARG(QVariant, 40), Q_ARG(QVariant, 20));
+    settle();
+    EXPECT_FALSE(tip->property("visible").toBool());
+}
+
 TEST_F(ViewTest, ClickOnRowPastesIt)
 {
     openShown({ text("one"), text("two") });

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QTest>
 
 // Pictures of the panel for a person to look at, in the build folder's "screenshots" (or the
 // folder SORVEL_SCREENSHOTS names). Each is checked only for having been drawn: the look is for
@@ -142,4 +143,16 @@ TEST_F(ScreenshotTest, RowMenu)
     QMetaObject::invokeMethod(clipColumn, "openMenu", Q_ARG(QVariant, QVariant::fromValue<QObject*>(target)),
                               Q_ARG(QVariant, 120), Q_ARG(QVariant, 30));
     capture("panel-row-menu");
+}
+
+TEST_F(ScreenshotTest, RowToolTip)
+{
+    openShown(sampleHistory(false), rtf);
+    QQuickItem* target = rows(PanelController::Column::recent).value(0);
+    ASSERT_TRUE(target);
+    QTest::mouseMove(controller->panel(), target->mapToScene(QPointF(200, target->height() / 2)).toPoint());
+    QObject* tip = column(PanelController::Column::recent)->findChild<QObject*>("rowToolTip");
+    ASSERT_TRUE(tip);
+    ASSERT_TRUE(testsupport::waitFor([&] { return tip->property("opened").toBool(); }, 3000));
+    capture("panel-row-tooltip");
 }

@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Templates as T
+
+// The menu of a row: a frame around the entries, which the template lays out, moves through
+// with the arrow keys and closes on Escape or a press outside.
+T.Menu {
+    id: menu
+
+    required property QtObject theme
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            contentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             contentHeight + topPadding + bottomPadding)
+    padding: 4
+    margins: 0
+
+    contentItem: ListView {
+        implicitHeight: contentHeight
+        model: menu.contentModel
+        interactive: Window.window ? contentHeight + menu.topPadding + menu.bottomPadding > Window.window.height : false
+        clip: true
+        currentIndex: menu.currentIndex
+    }
+
+    background: Rectangle {
+        implicitWidth: 200
+        radius: 6
+        color: menu.theme.background
+        border.width: 1
+        border.color: menu.theme.alpha(menu.theme.primary, 0.18)
+    }
+}
