@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/OptionalString.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,19 +13,21 @@ struct SearchKey;
 
 // One history entry: a plain value with no behaviour beyond its two derived texts.
 struct ClipItem {
-    enum class Kind { text, image, files };
+    enum class Kind : quint8 { text, image, files };
 
+    // The order of the fields is the entry's, except that the three small ones sit together:
+    // the whole history lives in a list of these.
     QUuid id;
     Kind kind { Kind::text };
-    QString text;
     bool hasRTF { false };
-    std::optional<QString> imageFile;
-    std::optional<QString> imageHash;
-    QStringList filePaths;
-    double date { 0 };  // seconds since 1970: the last use
     bool pinned { false };
-    std::optional<QString> sourceApp;
-    std::optional<QString> imageText;
+    QString text;
+    OptionalString imageFile;
+    OptionalString imageHash;
+    QStringList filePaths;
+    double date { 0 }; // seconds since 1970: the last use
+    OptionalString sourceApp;
+    OptionalString imageText;
 
     // The unformatted text of the entry: for an image its recognised text when there is some,
     // else none; for text and files their text.

@@ -724,7 +724,6 @@ bool ClipboardStore::covers(Period period, double date, double now)
 
 // MARK: search keys
 
-
 void ClipboardStore::prepareSearch()
 {
     const QList<ClipItem> snapshot = m_items;
@@ -739,7 +738,7 @@ void ClipboardStore::prepareSearch()
             [snapshot, keys, weak] {
                 if (!weak)
                     return;
-                QHash<QUuid, std::optional<QString>> currentText;
+                QHash<QUuid, OptionalString> currentText;
                 for (const ClipItem& item : std::as_const(weak->m_items))
                     if (!currentText.contains(item.id))
                         currentText.insert(item.id, item.imageText);

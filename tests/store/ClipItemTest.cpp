@@ -129,6 +129,34 @@ TEST(ClipItemTest, Equality)
     }
 }
 
+// An image read without finding text keeps an empty text, which must never turn into "not read
+// yet" (the image would be read again at every start), nor compare equal to it, from either side
+// of a comparison with std::optional.
+TEST(OptionalStringTest, KeepsNoneApartFromEmpty)
+{
+    const OptionalString none;
+    const OptionalString empty = QString(); // a null string given as a value is a present, empty text
+    const OptionalString word = QStringLiteral("글자");
+    EXPECT_FALSE(none.has_value());
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_TRUE(empty->isEmpty());
+    EXPECT_FALSE(none == empty);
+    EXPECT_FALSE(empty == word);
+
+    const std::optional<QString> absent;
+    const std::optional<QString> blank = QString();
+    EXPECT_TRUE(none == absent);
+    EXPECT_TRUE(absent == none);
+    EXPECT_FALSE(absent == empty);
+    EXPECT_TRUE(blank == empty);
+    EXPECT_TRUE(absent != empty);
+    EXPECT_EQ(std::optional<QString>(empty), blank);
+    EXPECT_EQ(std::optional<QString>(none), absent);
+    EXPECT_EQ(OptionalString(blank), empty);
+    EXPECT_EQ(word.value_or(QStringLiteral("x")), "글자");
+    EXPECT_EQ(none.value_or(QStringLiteral("x")), "x");
+}
+
 TEST(ClipItemTest, KindRawValues)
 {
     for (ClipItem::Kind kind : { ClipItem::Kind::text, ClipItem::Kind::image, ClipItem::Kind::files })
