@@ -64,6 +64,15 @@ void ClipListModel::setItems(ClipRows items, int limit)
         emit countChanged();
 }
 
+void ClipListModel::keepShownRows()
+{
+    const int oldCount = count();
+    // The shown rows stay the same entries, so a view keeps them as they are.
+    m_items = m_items.leading(visibleRows());
+    if (oldCount != count())
+        emit countChanged();
+}
+
 void ClipListModel::setLimit(int limit)
 {
     if (limit == m_limit)

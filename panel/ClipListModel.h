@@ -38,6 +38,8 @@ public:
     int limit() const { return m_limit; }
 
     void setItems(ClipRows items, int limit);
+    // Lets go of the history list the rows were found in, keeping only the rows a view shows.
+    void keepShownRows();
     void setLimit(int limit);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <iterator>
 
 // The entries of one result column: the history list as it was at the search, shared with the
@@ -24,6 +25,21 @@ public:
     const ClipItem& at(qsizetype row) const { return m_history.at(m_places.at(row)); }
     const ClipItem& operator[](qsizetype row) const { return at(row); }
     const ClipItem& first() const { return at(0); }
+
+    // The first `count` rows on their own: copies of those entries, without the history list.
+    ClipRows leading(qsizetype count) const
+    {
+        count = std::clamp<qsizetype>(count, 0, size());
+        QList<ClipItem> entries;
+        QList<qsizetype> places;
+        entries.reserve(count);
+        places.reserve(count);
+        for (qsizetype row = 0; row < count; ++row) {
+            entries.append(at(row));
+            places.append(row);
+        }
+        return ClipRows(std::move(entries), std::move(places));
+    }
 
     class const_iterator {
     public:

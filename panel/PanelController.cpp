@@ -125,8 +125,18 @@ void PanelController::positionNearMouse()
 
 void PanelController::storeItemsChanged()
 {
-    if (isPanelVisible())
+    if (isPanelVisible()) {
         search();
+    } else {
+        // Hidden, the panel does not search; its columns would still hold the history list they
+        // were found in, a second copy of the whole history once the store has changed its own.
+        // They keep the rows the view shows, and the next opening searches afresh.
+        const int oldCount = resultCount();
+        m_recent->keepShownRows();
+        m_pinned->keepShownRows();
+        if (oldCount != resultCount())
+            emit resultCountChanged();
+    }
     syncWithItems();
 }
 

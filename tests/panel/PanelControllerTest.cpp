@@ -508,6 +508,30 @@ TEST_F(PanelTest, HistoryChangesReachThePanel)
     EXPECT_EQ(texts(Column::pinned), QStringList { "banana" });
 }
 
+// A hidden panel keeps only the rows it shows, not the whole history list they were found in;
+// the next opening searches the new history.
+TEST_F(PanelTest, HiddenPanelLetsGoOfTheOldHistory)
+{
+    QList<ClipItem> entries;
+    for (int i = 0; i < 250; ++i)
+        entries.append(text(QStringLiteral("entry %1").arg(i)));
+    open(entries);
+    controller->show();
+    ASSERT_EQ(controller->recentItems().size(), 250);
+    const QString firstBefore = controller->recentItems().first().text;
+
+    controller->hidePanel();
+    platform.pasteboard().copyText("new");
+    store->poll();
+    ASSERT_TRUE(testsupport::waitFor([&] { return controller->recentItems().size() == controller->rowLimit(); }));
+    EXPECT_EQ(controller->recentItems().first().text, firstBefore);
+    EXPECT_EQ(controller->resultCount(), controller->rowLimit());
+
+    controller->show();
+    EXPECT_EQ(controller->recentItems().size(), 251);
+    EXPECT_EQ(controller->recentItems().first().text, "new");
+}
+
 TEST_F(PanelTest, SelectionStaysInsideShrunkColumn)
 {
     open({ text("a"), text("b"), text("c") });
