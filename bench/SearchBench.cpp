@@ -200,7 +200,10 @@ const History& history()
         h.keys.reserve(largest);
         for (qsizetype i = 0; i < largest; ++i) {
             h.texts.append(entry(r));
-            h.keys.append(SearchKey(h.texts.back()));
+            // Compacted as the store's cache keeps them.
+            SearchKey key(h.texts.back());
+            key.compactInitials();
+            h.keys.append(std::move(key));
         }
         return h;
     }();

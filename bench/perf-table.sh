@@ -66,6 +66,7 @@ if [[ "${1:-}" != --inner ]]; then
     row "resident memory, idle, empty history" 0 "$(v rss_0) MB" "" ""
     row "resident memory, idle" 100,000 "$(v rss_100000) MB" "< 200 MB" "$(verdict "$(v rss_100000)" 200)"
     row "resident memory after the panel was used" 100,000 "$(v rss_panel_100000) MB" "< 200 MB" "$(verdict "$(v rss_panel_100000)" 200)"
+    row "  and after one more copy" 100,000 "$(v rss_copy_100000) MB" "< 200 MB" "$(verdict "$(v rss_copy_100000)" 200)"
     row "start-up to tray icon (median of 3)" 100,000 "$(v startup_100000) ms" "< 1000 ms" "$(verdict "$(v startup_100000)" 1000)"
     row "start-up to tray icon (median of 3)" 10,000 "$(v startup_10000) ms" "" ""
     row "hot key to panel frame, first opening" 100,000 "$(v panel_first_100000) ms" "" ""
@@ -202,5 +203,10 @@ if start_sorvel 100000; then
     fi
     settle
     record rss_panel_100000 "$(rss_mb "$sorvel_pid")"
+    # Another program copies: the history, its duplicate index and the hidden panel move on.
+    echo "복사한 글 $$" | xclip -selection clipboard -i 2>/dev/null || true
+    sleep 2
+    settle
+    record rss_copy_100000 "$(rss_mb "$sorvel_pid")"
     stop_sorvel
 fi
