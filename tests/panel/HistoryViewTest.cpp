@@ -460,10 +460,7 @@ TEST_F(ViewTest, KeysGoToPanelBeforeSearchField)
 
 TEST_F(ViewTest, ShowingAgainFocusesFieldAndScrollsToTop)
 {
-    QList<ClipItem> entries;
-    for (int i = 0; i < 60; ++i)
-        entries.append(text(QStringLiteral("entry %1").arg(i)));
-    openShown(entries);
+    openShown(numberedTexts(60));
     QQuickItem* list = item("list", column(Column::recent));
     ASSERT_TRUE(list);
     for (int i = 0; i < 40; ++i)

@@ -204,10 +204,7 @@ TEST_F(PanelTest, QueryRulesForColumnsAndSelection)
 
 TEST_F(PanelTest, SelectionMovesWithinColumnAndRowLimitFollows)
 {
-    QList<ClipItem> entries;
-    for (int i = 0; i < 300; ++i)
-        entries.append(text(QStringLiteral("entry %1").arg(i)));
-    open(entries);
+    open(numberedTexts(300));
     controller->show();
     EXPECT_EQ(controller->rowLimit(), 200);
     EXPECT_EQ(controller->recentModel()->rowCount(), 200);
@@ -237,9 +234,7 @@ TEST_F(PanelTest, SelectionMovesWithinColumnAndRowLimitFollows)
 // Scrolling to the end of the rendered rows renders the next 200, and only while there are more.
 TEST_F(PanelTest, ReachingLastRenderedRowGrowsRowLimit)
 {
-    QList<ClipItem> entries;
-    for (int i = 0; i < 450; ++i)
-        entries.append(text(QStringLiteral("entry %1").arg(i)));
+    QList<ClipItem> entries = numberedTexts(450);
     entries.append(text("pinned", true));
     open(entries);
     controller->show();
@@ -260,10 +255,7 @@ TEST_F(PanelTest, ReachingLastRenderedRowGrowsRowLimit)
 
 TEST_F(PanelTest, ExactlyRowLimitEntriesRenderNothingMore)
 {
-    QList<ClipItem> entries;
-    for (int i = 0; i < 200; ++i)
-        entries.append(text(QStringLiteral("entry %1").arg(i)));
-    open(entries);
+    open(numberedTexts(200));
     controller->show();
     controller->rowShown(0, 199);
     EXPECT_EQ(controller->rowLimit(), 200);
@@ -512,10 +504,7 @@ TEST_F(PanelTest, HistoryChangesReachThePanel)
 // the next opening searches the new history.
 TEST_F(PanelTest, HiddenPanelLetsGoOfTheOldHistory)
 {
-    QList<ClipItem> entries;
-    for (int i = 0; i < 250; ++i)
-        entries.append(text(QStringLiteral("entry %1").arg(i)));
-    open(entries);
+    open(numberedTexts(250));
     controller->show();
     ASSERT_EQ(controller->recentItems().size(), 250);
     const QString firstBefore = controller->recentItems().first().text;

@@ -77,6 +77,14 @@ public:
         item.pinned = pinned;
         return item;
     }
+    // Text entries "entry 0", "entry 1", …, for histories longer than a column renders.
+    static QList<ClipItem> numberedTexts(int count)
+    {
+        QList<ClipItem> entries;
+        for (int i = 0; i < count; ++i)
+            entries.append(text(QStringLiteral("entry %1").arg(i)));
+        return entries;
+    }
     // An image entry; with a picture its PNG is written into the images folder.
     ClipItem image(std::optional<QString> recognised = std::nullopt, const QImage& picture = {}, bool pinned = false)
     {
