@@ -14,9 +14,10 @@
 int main(int argc, char** argv)
 {
     // Tesseract's OpenMP runtime reads its thread limit once, when it is loaded, which is before
-    // main runs (Qt's BLAKE2 library already brings it in). Unlimited, each recognition starts four more threads that spend four
-    // times the CPU for the same wall time (measured on a screenshot: 12 s of CPU against 3 s), so
-    // the program starts itself once more with the limit set; the process id stays the same.
+    // main runs (Qt's BLAKE2 library already brings it in). Unlimited, each recognition starts
+    // four more threads that spend four times the CPU for the same wall time (measured on a
+    // screenshot: 12 s of CPU against 3 s), so the program starts itself once more with the limit
+    // set; the process id stays the same.
     if (!qEnvironmentVariableIsSet("OMP_THREAD_LIMIT")) {
         qputenv("OMP_THREAD_LIMIT", "1");
         execv("/proc/self/exe", argv);
