@@ -30,15 +30,18 @@ Item {
             toolTip.row = row
             toolTipDelay.restart()
         } else if (toolTip.row === row) {
-            toolTipDelay.stop()
-            toolTip.close()
-            toolTip.row = null
+            hideToolTip()
         }
     }
 
-    function openMenu(row, x, y) {
+    function hideToolTip() {
         toolTipDelay.stop()
         toolTip.close()
+        toolTip.row = null
+    }
+
+    function openMenu(row, x, y) {
+        hideToolTip()
         menu.itemId = row.itemId
         menu.kind = row.kind
         menu.pinned = row.pinned
@@ -55,10 +58,13 @@ Item {
             clipColumn.scrollToSelection()
         }
         function onFocusTokenChanged() {
+            clipColumn.hideToolTip()
             list.positionViewAtBeginning()
         }
-        // Rows are updated in place, so a new query starts the view from the top explicitly.
+        // Rows are updated in place, so a new query starts the view from the top explicitly
+        // (and a tip shown for a row would now speak of another entry).
         function onQueryChanged() {
+            clipColumn.hideToolTip()
             list.positionViewAtBeginning()
         }
     }

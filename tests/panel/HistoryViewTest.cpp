@@ -357,8 +357,8 @@ TEST_F(RowMenuTest, PastePlainFromMenu)
     EXPECT_FALSE(platform.pasteboard().data(platform::PasteboardType::rtf));
 }
 
-// Resting the pointer on a row shows its whole text; the tip goes with the pointer and never
-// covers an open row menu.
+// Resting the pointer on a row shows its whole text; the tip goes with the pointer, never
+// covers an open row menu and never outlives the query it was shown for.
 TEST_F(ViewTest, PointerRestingOnRowShowsItsText)
 {
     const QString longText = QStringLiteral("첫 줄\n둘째 줄 ") + QString(300, u'가');
@@ -379,6 +379,14 @@ TEST_F(ViewTest, PointerRestingOnRowShowsItsText)
     EXPECT_TRUE(testsupport::waitFor([&] { return tip->property("text").toString() == "one"; }, 3000));
     QMetaObject::invokeMethod(clipColumn, "openMenu", Q_ARG(QVariant, QVariant::fromValue<QObject*>(shownRows[0])),
                               Q_ARG(QVariant, 40), Q_ARG(QVariant, 20));
+    settle();
+    EXPECT_FALSE(tip->property("visible").toBool());
+
+    // A new query gives the rows other entries: the tip of the old one goes.
+    QMetaObject::invokeMethod(clipColumn->findChild<QObject*>("rowMenu"), "close");
+    QTest::mouseMove(controller->panel(), centre(shownRows[1]));
+    ASSERT_TRUE(testsupport::waitFor([&] { return tip->property("visible").toBool(); }, 3000));
+    controller->setQuery("o");
     settle();
     EXPECT_FALSE(tip->property("visible").toBool());
 }
