@@ -133,6 +133,8 @@ Item {
             onActivated: rowIndex => clipColumn.controller.pasteRow(clipColumn.column, rowIndex)
             onMenuRequested: (rowIndex, x, y) => clipColumn.openMenu(row, x, y)
             onHoveredChanged: clipColumn.pointerOver(row, hovered)
+            // The row was given another entry under the resting pointer (the history changed).
+            onToolTipChanged: if (hovered) clipColumn.pointerOver(row, true)
             Component.onCompleted: clipColumn.controller.rowShown(clipColumn.column, index)
         }
     }

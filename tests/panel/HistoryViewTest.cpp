@@ -389,6 +389,14 @@ TEST_F(ViewTest, PointerRestingOnRowShowsItsText)
     controller->setQuery("o");
     settle();
     EXPECT_FALSE(tip->property("visible").toBool());
+
+    // So does a change of the history under the resting pointer, and the new entry's tip comes.
+    controller->setQuery(QString());
+    QTest::mouseMove(controller->panel(), centre(shownRows[0]) + QPoint(1, 0));
+    ASSERT_TRUE(testsupport::waitFor([&] { return tip->property("visible").toBool(); }, 3000));
+    platform.pasteboard().copyText("newest");
+    store->poll();
+    EXPECT_TRUE(testsupport::waitFor([&] { return tip->property("text").toString() == "newest"; }, 3000));
 }
 
 TEST_F(ViewTest, ClickOnRowPastesIt)
