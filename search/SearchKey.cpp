@@ -9,15 +9,9 @@ constexpr char32_t syllableLast = 0xD7A3;
 constexpr char32_t replacement = 0xFFFD;
 
 // Everything below U+0021 (control characters and the space) or with the White_Space property.
-// Written out rather than asked of QChar so that the rule cannot drift with Qt's categories.
 constexpr bool isWhiteSpace(char32_t c)
 {
-    if (c < 0x21)
-        return true;
-    if (c < 0x85)
-        return false;
-    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028
-        || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+    return c < 0x21 || isUnicodeWhiteSpace(c);
 }
 
 // Writes into a buffer sized beforehand for the worst case, so that building a key never

@@ -3,6 +3,16 @@
 #include <QByteArray>
 #include <QString>
 
+// The Unicode White_Space property, all of whose characters are in the Basic Multilingual Plane:
+// what splits a query into terms and collapses to one space in a key. Written out rather than
+// asked of QChar so that the rule cannot drift with Qt's categories.
+constexpr bool isUnicodeWhiteSpace(char32_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
+        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
+        || c == 0x3000;
+}
+
 // The key form of a text that the search matches against: every Hangul letter is written as
 // the keys that type it on the 2-set Korean keyboard, everything else as lower-cased UTF-8.
 // Pure and callable on any thread. Knows nothing of the history.

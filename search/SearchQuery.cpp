@@ -11,20 +11,12 @@
 
 namespace {
 
-// The Unicode White_Space property; all of its characters are in the Basic Multilingual Plane.
-bool isWhiteSpace(char16_t c)
-{
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
-        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
-        || c == 0x3000;
-}
-
 QList<QString> pieces(const QString& text)
 {
     QList<QString> result;
     qsizetype start = -1;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool split = i == text.size() || isWhiteSpace(text.at(i).unicode());
+        const bool split = i == text.size() || isUnicodeWhiteSpace(text.at(i).unicode());
         if (split) {
             if (start >= 0)
                 result.append(text.mid(start, i - start));
@@ -117,10 +109,7 @@ std::optional<SearchQuery> SearchQuery::otherLayout(const QString& text)
 
 bool SearchQuery::matches(const SearchKey& key) const
 {
-    return std::all_of(terms.cbegin(), terms.cend(), [&key](const Term& term) {
-        const QByteArray& target = term.initialsOnly ? key.initials : key.full;
-        return containsBytes(target.constData(), target.size(), term.bytes.constData(), term.bytes.size());
-    });
+    return SearchMatcher(*this).matches(key);
 }
 
 SearchMatcher::SearchMatcher(const SearchQuery& query)
@@ -147,8 +136,7 @@ inline bool middleMatches(const char* at, const char* needle, qsizetype needleSi
 #if defined(__x86_64__) && defined(__GNUC__)
 #define SORVEL_SEARCH_AVX2 1
 
-// Scans from `i` on in 64-byte steps; gives true on a match, else leaves `i` where the remainder
-// that did not fill a whole step begins.
+// The needle's first and last bytes in every lane, and the distance between them.
 struct Filter {
     __m256i first, last;
     qsizetype lastOffset;

@@ -47,7 +47,7 @@ SettingsModel::~SettingsModel() = default;
 
 QList<SettingsModel::Period> SettingsModel::periodChoices()
 {
-    return { Period::week, Period::month, Period::quarter, Period::year, Period::forever };
+    return ClipboardStore::allPeriods();
 }
 
 QString SettingsModel::periodLabel(Period period)
@@ -205,15 +205,6 @@ bool SettingsModel::confirmExpiry(Period text, Period image)
     return m_platform.dialogs().run(alert) == platform::alertFirstButton;
 }
 
-void SettingsModel::sweep()
-{
-    const Period text = m_store.period(keepTextDays).value_or(Period::year);
-    const Period image = m_store.period(keepImageDays).value_or(Period::month);
-    const QList<ClipItem> expired = m_store.expired(text, image);
-    if (!expired.isEmpty())
-        m_store.remove(expired);
-}
-
 void SettingsModel::setTextPeriod(Period period)
 {
     if (!confirmExpiry(period, m_imagePeriod))
@@ -223,7 +214,7 @@ void SettingsModel::setTextPeriod(Period period)
         m_textPeriod = period;
         emit textPeriodChanged();
     }
-    sweep();
+    m_store.sweep();
     measure();
 }
 
@@ -236,7 +227,7 @@ void SettingsModel::setImagePeriod(Period period)
         m_imagePeriod = period;
         emit imagePeriodChanged();
     }
-    sweep();
+    m_store.sweep();
     measure();
 }
 

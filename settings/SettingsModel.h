@@ -121,8 +121,6 @@ private:
     // Whether the user agrees to delete what the proposed pair of periods would delete now;
     // true without asking when that is nothing.
     bool confirmExpiry(Period text, Period image);
-    // Deletes what the stored periods have expired, as the store's hourly sweep does.
-    void sweep();
 
     ClipboardStore& m_store;
     PermissionMonitor& m_monitor;

@@ -407,13 +407,16 @@ void ClipboardStore::captureImage(const QByteArray& data, const std::optional<QS
 void ClipboardStore::add(ClipItem item, const std::optional<QByteArray>& rtf)
 {
     std::optional<qsizetype> match;
+    // A copied text can be megabytes: it is normalised once, for the index and the comparison.
+    std::optional<size_t> textKey;
     switch (item.kind) {
     case ClipItem::Kind::text: {
         ensureTextIndex();
-        const QList<QUuid> candidates = m_textIndex.values(textHash(item.text));
+        const QString normalized = item.text.normalized(QString::NormalizationForm_C);
+        textKey = qHash(normalized);
+        const QList<QUuid> candidates = m_textIndex.values(*textKey);
         if (candidates.isEmpty())
             break;
-        const QString normalized = item.text.normalized(QString::NormalizationForm_C);
         for (qsizetype i = 0; i < m_items.size() && !match; ++i) {
             const ClipItem& existing = m_items[i];
             if (existing.kind == ClipItem::Kind::text && candidates.contains(existing.id)
@@ -444,7 +447,8 @@ void ClipboardStore::add(ClipItem item, const std::optional<QByteArray>& rtf)
         moveToTop(*match, item.sourceApp);
     } else {
         m_items.prepend(item);
-        indexText(item);
+        if (textKey)
+            m_textIndex.insert(*textKey, item.id);
         emit itemsChanged();
         save(QStringLiteral("item"), [&](HistoryDatabase& database) { database.insert(item, rtf); });
     }
@@ -573,13 +577,14 @@ std::optional<QString> ClipboardStore::imagePath(const ClipItem& item) const
 QList<ClipItem> ClipboardStore::expired(Period text, Period image) const
 {
     QList<ClipItem> out;
+    const double now = m_platform.clock().now();
     for (const ClipItem& item : m_items) {
         if (item.pinned)
             continue;
         const Period period = item.kind == ClipItem::Kind::image ? image : text;
         if (period == Period::forever)
             continue;
-        if (!covers(period, item.date, m_platform.clock().now()))
+        if (!covers(period, item.date, now))
             out.append(item);
     }
     return out;

@@ -63,6 +63,8 @@ public:
     void clearUnpinned();
     QList<ClipItem> expired(Period text, Period image) const;
     void remove(const QList<ClipItem>& list);
+    // Removes what the stored periods have expired: hourly, and when the settings change them.
+    void sweep();
 
     void pause(std::optional<double> until);
 
@@ -102,7 +104,6 @@ private:
     void moveToTop(qsizetype index, const std::optional<QString>& source);
     void rememberHandledChange();
     void restoreLostClipboard();
-    void sweep();
     void setPaused(bool paused);
 
     // Text entries by the hash of their NFC form, so that a capture finds a canonically equal

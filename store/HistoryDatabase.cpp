@@ -60,6 +60,12 @@ private:
     QHash<QByteArray, QString> m_strings;
 };
 
+// An id bound as the text of its column.
+HistoryDatabase::Value idValue(const QUuid& id)
+{
+    return QString::fromLatin1(HistoryDatabase::idText(id));
+}
+
 HistoryDatabase::Value optionalValue(const std::optional<QString>& text)
 {
     if (text)
@@ -271,7 +277,7 @@ void HistoryDatabase::insert(const ClipItem& item, const std::optional<QByteArra
 {
     run("INSERT INTO items VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {
-            QString::fromLatin1(idText(item.id)),
+            idValue(item.id),
             ClipItem::rawValue(item.kind),
             item.text,
             rtf ? Value(*rtf) : Value(std::monostate {}),
@@ -293,13 +299,13 @@ void HistoryDatabase::update(const ClipItem& item)
             item.pinned ? 1.0 : 0.0,
             optionalValue(item.sourceApp),
             optionalValue(item.imageText),
-            QString::fromLatin1(idText(item.id)),
+            idValue(item.id),
         });
 }
 
 void HistoryDatabase::setRTF(const QByteArray& rtf, const QUuid& id)
 {
-    run("UPDATE items SET rtf = ? WHERE id = ?", { rtf, QString::fromLatin1(idText(id)) });
+    run("UPDATE items SET rtf = ? WHERE id = ?", { rtf, idValue(id) });
 }
 
 QList<ClipItem> HistoryDatabase::load()
@@ -338,14 +344,14 @@ void HistoryDatabase::deleteIds(const QList<QUuid>& ids)
 {
     transaction([&] {
         for (const QUuid& id : ids)
-            run("DELETE FROM items WHERE id = ?", { QString::fromLatin1(idText(id)) });
+            run("DELETE FROM items WHERE id = ?", { idValue(id) });
     });
 }
 
 std::optional<QByteArray> HistoryDatabase::rtf(const QUuid& id)
 {
     std::optional<QByteArray> out;
-    run("SELECT rtf FROM items WHERE id = ?", { QString::fromLatin1(idText(id)) }, [&](sqlite3_stmt* statement) {
+    run("SELECT rtf FROM items WHERE id = ?", { idValue(id) }, [&](sqlite3_stmt* statement) {
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, 0));
         if (bytes)
             out = QByteArray(bytes, sqlite3_column_bytes(statement, 0));
