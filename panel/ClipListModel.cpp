@@ -9,17 +9,9 @@ namespace {
 
 constexpr qsizetype toolTipLength = 1500;
 
-QString kindName(ClipItem::Kind kind)
+int shownRows(qsizetype count, int limit)
 {
-    switch (kind) {
-    case ClipItem::Kind::text:
-        return QStringLiteral("text");
-    case ClipItem::Kind::image:
-        return QStringLiteral("image");
-    case ClipItem::Kind::files:
-        return QStringLiteral("files");
-    }
-    return {};
+    return int(std::min<qsizetype>(count, std::max(limit, 0)));
 }
 
 } // namespace
@@ -31,7 +23,7 @@ ClipListModel::ClipListModel(std::function<double()> now, QObject* parent)
 
 int ClipListModel::visibleRows() const
 {
-    return std::min(count(), std::max(m_limit, 0));
+    return shownRows(count(), m_limit);
 }
 
 void ClipListModel::setItems(ClipRows items, int limit)
@@ -41,7 +33,7 @@ void ClipListModel::setItems(ClipRows items, int limit)
     // when every row would otherwise be destroyed and built again.
     const int oldCount = count();
     const int before = visibleRows();
-    const int after = std::min(int(items.size()), std::max(limit, 0));
+    const int after = shownRows(items.size(), limit);
 
     if (after < before) {
         beginRemoveRows(QModelIndex(), after, before - 1);
@@ -78,19 +70,17 @@ void ClipListModel::setLimit(int limit)
     if (limit == m_limit)
         return;
     const int before = visibleRows();
-    const int oldLimit = m_limit;
-    m_limit = limit;
-    const int after = visibleRows();
+    const int after = shownRows(count(), limit);
     if (after > before) {
-        m_limit = oldLimit;
         beginInsertRows(QModelIndex(), before, after - 1);
         m_limit = limit;
         endInsertRows();
     } else if (after < before) {
-        m_limit = oldLimit;
         beginRemoveRows(QModelIndex(), after, before - 1);
         m_limit = limit;
         endRemoveRows();
+    } else {
+        m_limit = limit;
     }
 }
 
@@ -139,7 +129,7 @@ QVariant ClipListModel::data(const QModelIndex& index, int role) const
     case Role::itemId:
         return item.id.toString(QUuid::WithoutBraces);
     case Role::kind:
-        return kindName(item.kind);
+        return ClipItem::rawValue(item.kind);
     case Role::preview:
         return item.preview();
     case Role::detail:

@@ -107,9 +107,12 @@ void PanelController::show()
     if (!front || front->processId != workspace().ownProcessId())
         m_previousApp = front;
 
-    setQuery(QString());
-    search();
-    resetSelection();
+    if (m_query.isEmpty()) {
+        search();
+        resetSelection();
+    } else {
+        setQuery(QString()); // searches and starts the selection over itself
+    }
     syncWithItems();
     positionNearMouse();
 

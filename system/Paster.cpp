@@ -68,11 +68,6 @@ void paste(ClipboardStore& store, const ClipItem& item, bool plainText, double d
     QTimer::singleShot(milliseconds, Qt::PreciseTimer, &store, [&platform] { postPasteKeys(platform); });
 }
 
-void paste(const ClipItem& item, bool plainText, double delay)
-{
-    paste(ClipboardStore::shared(), item, plainText, delay);
-}
-
 void openAccessibilitySettings(platform::Platform& platform)
 {
     const QUrl url(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"),
@@ -81,7 +76,5 @@ void openAccessibilitySettings(platform::Platform& platform)
         return;
     platform.workspace().openURL(url);
 }
-
-void openAccessibilitySettings() { openAccessibilitySettings(platform::Platform::current()); }
 
 } // namespace Paster

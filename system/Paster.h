@@ -20,12 +20,8 @@ namespace Paster {
 // plainText writes only the unformatted text. delay is in seconds (0.1 from the panel, 0.15
 // from the status menu). A failed copy beeps and does nothing else.
 void paste(ClipboardStore& store, const ClipItem& item, bool plainText, double delay);
-// The same on ClipboardStore::shared().
-void paste(const ClipItem& item, bool plainText, double delay);
 
 // Opens the accessibility privacy settings (the desktop's settings program on Linux).
 void openAccessibilitySettings(platform::Platform& platform);
-// The same on platform::Platform::current().
-void openAccessibilitySettings();
 
 } // namespace Paster

@@ -34,6 +34,11 @@ Item {
         }
     }
 
+    function startOver() {
+        hideToolTip()
+        list.positionViewAtBeginning()
+    }
+
     function hideToolTip() {
         toolTipDelay.stop()
         toolTip.close()
@@ -58,14 +63,12 @@ Item {
             clipColumn.scrollToSelection()
         }
         function onFocusTokenChanged() {
-            clipColumn.hideToolTip()
-            list.positionViewAtBeginning()
+            clipColumn.startOver()
         }
         // Rows are updated in place, so a new query starts the view from the top explicitly
         // (and a tip shown for a row would now speak of another entry).
         function onQueryChanged() {
-            clipColumn.hideToolTip()
-            list.positionViewAtBeginning()
+            clipColumn.startOver()
         }
     }
 
