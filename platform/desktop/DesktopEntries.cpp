@@ -1,4 +1,5 @@
 #include "DesktopEntries.h"
+#include "DesktopPaths.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -292,10 +293,7 @@ QStringList DesktopEntries::applicationFolders()
                 folders.append(folder);
         }
     };
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!QDir::isAbsolutePath(dataHome))
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    add(dataHome);
+    add(DesktopPaths().applicationSupport());
     QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
     if (dataDirs.isEmpty())
         dataDirs = QStringLiteral("/usr/local/share:/usr/share");

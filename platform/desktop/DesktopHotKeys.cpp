@@ -5,7 +5,6 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 
 namespace platform {
 
@@ -35,11 +34,6 @@ void DesktopHotKeys::installHandler(std::function<void()> onPressed)
     m_handler = std::move(onPressed);
 }
 
-QList<quint16> DesktopHotKeys::lockVariants() const
-{
-    return { 0, x11mod::lock, m_numLock, quint16(x11mod::lock | m_numLock) };
-}
-
 int DesktopHotKeys::grab(Grab& grab)
 {
     const std::optional<quint8> code = m_session.keyCodeForKey(grab.programKeyCode);
@@ -50,25 +44,12 @@ int DesktopHotKeys::grab(Grab& grab)
     grab.keyCode = *code;
     grab.modifiers = x11ModifiersForHotKey(grab.carbonModifiers, masks);
 
-    xcb_connection_t* c = m_session.connection();
-    QList<xcb_void_cookie_t> cookies;
-    // Not owner events: a press while one of our windows has the focus must still reach the
-    // root window, where it is recognised as the hot key.
-    for (quint16 locks : lockVariants())
-        cookies.append(xcb_grab_key_checked(c, 0, m_session.root(), quint16(grab.modifiers | locks), grab.keyCode,
-                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    int failure = 0;
-    for (const xcb_void_cookie_t& cookie : cookies)
-        if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
-            if (!failure)
-                failure = error->error_code;
-            std::free(error);
-        }
+    const int failure = m_session.grabKey(grab.keyCode, grab.modifiers, m_numLock, XCB_GRAB_MODE_ASYNC);
     if (failure) {
         // Our grabs of the variants that did succeed go too: the combination is not ours.
         // Ungrabbing a variant another client holds does nothing to that client's grab.
         ungrab(grab);
-        xcb_flush(c);
+        xcb_flush(m_session.connection());
         return failure == XCB_ACCESS ? refusedError : failure;
     }
     return 0;
@@ -112,8 +93,7 @@ void DesktopHotKeys::ungrab(const Grab& grab)
 {
     if (!grab.keyCode)
         return;
-    for (quint16 locks : lockVariants())
-        xcb_ungrab_key(m_session.connection(), grab.keyCode, m_session.root(), quint16(grab.modifiers | locks));
+    m_session.ungrabKey(grab.keyCode, grab.modifiers, m_numLock);
 }
 
 void DesktopHotKeys::unregisterHotKey(quint64 ref)
@@ -142,7 +122,7 @@ bool DesktopHotKeys::handleEvent(void* message)
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
     if (key->event != m_session.root())
         return false;
-    const quint16 state = key->state & quint16(~(x11mod::lock | m_numLock)) & 0xff;
+    const quint16 state = withoutLocks(key->state, m_numLock);
     bool ours = false;
     for (const Grab& grab : std::as_const(m_grabs))
         if (grab.keyCode == key->detail && grab.modifiers == state)

@@ -45,7 +45,6 @@ private:
     int grab(Grab& grab);
     void ungrab(const Grab& grab);
     void keyboardChanged();
-    QList<quint16> lockVariants() const;
 
     X11Session& m_session;
     std::function<void()> m_handler;

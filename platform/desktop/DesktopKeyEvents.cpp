@@ -45,7 +45,7 @@ DesktopKeyEvents::DesktopKeyEvents(X11Session& session, DesktopWorkspace& worksp
         // just the sending device changes, and a gap in the grab would let a press through.
         const std::optional<quint8> code = m_session.keyCodeForKey(keys::ansiV);
         const ModifierMasks masks = m_session.modifierMasks();
-        if (code == m_grabbed->keyCode && masks.numLock == m_grabbed->numLock
+        if (code == m_grabbed->keyCode && masks.numLock == m_grabbed->masks.numLock
             && x11ModifiersForEventFlags(keys::commandFlag, masks) == m_grabbed->modifiers)
             return;
         setGrab(false);
@@ -155,8 +155,7 @@ void DesktopKeyEvents::setGrab(bool on)
     if (!on) {
         const Grab grab = *m_grabbed;
         m_grabbed.reset();
-        for (quint16 locks : { quint16(0), x11mod::lock, grab.numLock, quint16(x11mod::lock | grab.numLock) })
-            xcb_ungrab_key(c, grab.keyCode, m_session.root(), quint16(grab.modifiers | locks));
+        m_session.ungrabKey(grab.keyCode, grab.modifiers, grab.masks.numLock);
         xcb_flush(c);
         return;
     }
@@ -164,17 +163,8 @@ void DesktopKeyEvents::setGrab(bool on)
     if (!code)
         return;
     const ModifierMasks masks = m_session.modifierMasks();
-    const Grab grab { *code, x11ModifiersForEventFlags(keys::commandFlag, masks), masks.numLock };
-    QList<xcb_void_cookie_t> cookies;
-    for (quint16 locks : { quint16(0), x11mod::lock, grab.numLock, quint16(x11mod::lock | grab.numLock) })
-        cookies.append(xcb_grab_key_checked(c, 0, m_session.root(), quint16(grab.modifiers | locks), grab.keyCode,
-                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
-    bool refused = false;
-    for (const xcb_void_cookie_t& cookie : cookies)
-        if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
-            refused = true;
-            std::free(error);
-        }
+    const Grab grab { *code, x11ModifiersForEventFlags(keys::commandFlag, masks), masks };
+    const bool refused = m_session.grabKey(grab.keyCode, grab.modifiers, masks.numLock, XCB_GRAB_MODE_SYNC) != 0;
     m_grabbed = grab;
     if (refused) // another client holds Ctrl+V: the file manager keeps its ordinary paste
         setGrab(false);
@@ -195,7 +185,7 @@ bool DesktopKeyEvents::handleEvent(void* message)
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
     if (key->event != m_session.root() || key->detail != m_grabbed->keyCode)
         return false;
-    const quint16 state = key->state & quint16(~(x11mod::lock | m_grabbed->numLock)) & 0xff;
+    const quint16 state = withoutLocks(key->state, m_grabbed->masks.numLock);
     if (type == XCB_KEY_RELEASE) {
         // The release of a press that was dropped; a replayed one never comes here.
         if (key->detail == m_heldKey)
@@ -207,7 +197,9 @@ bool DesktopKeyEvents::handleEvent(void* message)
 
     KeyEvent keyEvent;
     keyEvent.keyCode = keys::ansiV;
-    keyEvent.flags = eventFlagsFromX11Modifiers(key->state, m_session.modifierMasks());
+    // The masks of the grab: asking the server now would cost two round trips while the
+    // keyboard is frozen, and a change of them ends the grab anyway.
+    keyEvent.flags = eventFlagsFromX11Modifiers(key->state, m_grabbed->masks);
     keyEvent.down = true;
     keyEvent.autorepeat = m_heldKey == key->detail;
     const bool passOn = !m_tap || m_tap(TapEventType::keyDown, keyEvent);

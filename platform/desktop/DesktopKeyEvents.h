@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeyMap.h"
 #include "platform/KeyEvents.h"
 
 #include <QMap>
@@ -47,7 +48,7 @@ private:
     struct Grab {
         quint8 keyCode;
         quint16 modifiers;
-        quint16 numLock;
+        ModifierMasks masks;
     };
     bool handleEvent(void* event);
     void evaluate();

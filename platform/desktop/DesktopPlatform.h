@@ -55,8 +55,6 @@ public:
     static QString displayName();
 
     X11Session& x11() { return *m_x11; }
-    DesktopWorkspace& desktopWorkspace() { return *m_workspace; }
-    DesktopKeyEvents& desktopKeyEvents() { return *m_keyEvents; }
 
 private:
     // Declaration order is construction order: the X session first, the services that use

@@ -2,6 +2,7 @@
 
 #include "platform/KeyEvents.h"
 
+#include <QList>
 #include <QtGlobal>
 
 #include <optional>
@@ -37,6 +38,18 @@ struct ModifierMasks {
     quint16 super { x11mod::mod4 };
     quint16 numLock { x11mod::mod2 };
 };
+
+// The lock modifiers in every combination, for grabs that must hold whichever lock is on.
+inline QList<quint16> lockVariants(quint16 numLock)
+{
+    return { 0, x11mod::lock, numLock, quint16(x11mod::lock | numLock) };
+}
+
+// The modifiers of a key event without Caps Lock and Num Lock, as grabs are compared.
+inline quint16 withoutLocks(quint16 state, quint16 numLock)
+{
+    return state & quint16(~(x11mod::lock | numLock)) & 0xff;
+}
 
 // One row of the key table: a key of the program, the key symbol it types on a US layout, and
 // the X key code of that key position under the evdev key codes of every current X server.

@@ -88,17 +88,6 @@ quint32 X11Session::atom(const char* name)
     return value;
 }
 
-QString X11Session::atomName(quint32 atom)
-{
-    if (!m_connection || !atom)
-        return {};
-    Reply<xcb_get_atom_name_reply_t> reply(
-        xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, atom), nullptr));
-    if (!reply)
-        return {};
-    return QString::fromLatin1(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
-}
-
 std::optional<QByteArray> X11Session::rawProperty(quint32 window, quint32 property, quint32 type)
 {
     if (!m_connection || !window || !property)
@@ -113,20 +102,22 @@ std::optional<QByteArray> X11Session::rawProperty(quint32 window, quint32 proper
     return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
 }
 
-std::optional<quint32> X11Session::cardinalProperty(quint32 window, quint32 property)
+std::optional<quint32> X11Session::firstWord(quint32 window, quint32 property, quint32 type)
 {
-    auto raw = rawProperty(window, property, XCB_ATOM_CARDINAL);
+    auto raw = rawProperty(window, property, type);
     if (!raw || raw->size() < 4)
         return std::nullopt;
     return *reinterpret_cast<const quint32*>(raw->constData());
 }
 
+std::optional<quint32> X11Session::cardinalProperty(quint32 window, quint32 property)
+{
+    return firstWord(window, property, XCB_ATOM_CARDINAL);
+}
+
 std::optional<quint32> X11Session::windowProperty(quint32 window, quint32 property)
 {
-    auto raw = rawProperty(window, property, XCB_ATOM_WINDOW);
-    if (!raw || raw->size() < 4)
-        return std::nullopt;
-    return *reinterpret_cast<const quint32*>(raw->constData());
+    return firstWord(window, property, XCB_ATOM_WINDOW);
 }
 
 QList<quint32> X11Session::windowListProperty(quint32 window, quint32 property)
@@ -168,11 +159,35 @@ std::optional<quint8> X11Session::extensionFirstEvent(const char* name)
 
 bool X11Session::hasExtension(const char* name)
 {
+    return extensionFirstEvent(name).has_value();
+}
+
+int X11Session::grabKey(quint8 keyCode, quint16 modifiers, quint16 numLock, quint8 keyboardMode)
+{
     if (!m_connection)
-        return false;
-    Reply<xcb_query_extension_reply_t> reply(xcb_query_extension_reply(
-        m_connection, xcb_query_extension(m_connection, quint16(qstrlen(name)), name), nullptr));
-    return reply && reply->present;
+        return 0;
+    QList<xcb_void_cookie_t> cookies;
+    // Not owner events: a press while one of our windows has the focus must still reach the
+    // root window, where it is recognised.
+    for (quint16 locks : lockVariants(numLock))
+        cookies.append(xcb_grab_key_checked(m_connection, 0, m_root, quint16(modifiers | locks), keyCode,
+                                            XCB_GRAB_MODE_ASYNC, keyboardMode));
+    int failure = 0;
+    for (const xcb_void_cookie_t& cookie : cookies)
+        if (xcb_generic_error_t* error = xcb_request_check(m_connection, cookie)) {
+            if (!failure)
+                failure = error->error_code;
+            std::free(error);
+        }
+    return failure;
+}
+
+void X11Session::ungrabKey(quint8 keyCode, quint16 modifiers, quint16 numLock)
+{
+    if (!m_connection)
+        return;
+    for (quint16 locks : lockVariants(numLock))
+        xcb_ungrab_key(m_connection, keyCode, m_root, quint16(modifiers | locks));
 }
 
 std::optional<quint8> X11Session::keyCodeForKeysym(quint32 keysym)

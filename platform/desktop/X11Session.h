@@ -39,7 +39,6 @@ public:
     quint32 root() const { return m_root; }
 
     quint32 atom(const char* name);
-    QString atomName(quint32 atom);
 
     // Window properties; none when the window or the property is missing.
     std::optional<quint32> cardinalProperty(quint32 window, quint32 property);
@@ -53,6 +52,12 @@ public:
     // The first event number of an extension (XFixes, …); none when the server lacks it.
     std::optional<quint8> extensionFirstEvent(const char* name);
     bool hasExtension(const char* name);
+
+    // Passive grabs of a key with modifiers on the root window, in every combination of Caps Lock
+    // and Num Lock, so that the grab holds whichever of them is on. grabKey answers 0, or the
+    // first X error code when a variant could not be grabbed (the other variants stay grabbed).
+    int grabKey(quint8 keyCode, quint16 modifiers, quint16 numLock, quint8 keyboardMode);
+    void ungrabKey(quint8 keyCode, quint16 modifiers, quint16 numLock);
 
     // The key code that types this key symbol in the current key map: the plain level of the
     // first group first, then any other level or group; none when the layout has no such key.
@@ -74,6 +79,7 @@ public:
 
 private:
     void keyboardChanged();
+    std::optional<quint32> firstWord(quint32 window, quint32 property, quint32 type);
 
 
     xcb_connection_t* m_connection { nullptr };
