@@ -32,12 +32,18 @@ if [[ "${1:-}" != --inner ]]; then
         "$gen" "$work/h$n/Tavrilo" "$n"
     done
     : >"$work/results"
-    if [[ -x "$panel_bench" ]]; then
-        # The panel's own benchmark measures the keystroke and the first frame in-process.
+    # The panel's own benchmark measures the keystroke and the first frame in-process; make bench
+    # has run it whole already and hands over its figures (SORVEL_PANEL_BENCH_CSV).
+    panel_rows='^"?((keystroke|searchOnly|keystrokeToFrame)/100000|(showToFirstFrame|firstShowToFirstFrame)/10000)'
+    panel_figures() {
+        awk -F, -v rows="$panel_rows" '$1 ~ rows { gsub(/"/, "", $1); split($1, p, "/"); print "bench_" p[1] "_" p[2] "=" $3 " " $5 }'
+    }
+    if [[ -s "${SORVEL_PANEL_BENCH_CSV:-}" ]]; then
+        panel_figures <"$SORVEL_PANEL_BENCH_CSV" >>"$work/results"
+    elif [[ -x "$panel_bench" ]]; then
         "$panel_bench" --benchmark_format=csv \
             --benchmark_filter='(keystroke|searchOnly|keystrokeToFrame)/100000|(showToFirstFrame|firstShowToFirstFrame)/10000' \
-            2>/dev/null | awk -F, 'NR > 1 { gsub(/"/, "", $1); split($1, p, "/"); print "bench_" p[1] "_" p[2] "=" $3 " " $5 }' \
-            >>"$work/results" || echo "perf-table: the panel benchmark failed" >&2
+            2>/dev/null | panel_figures >>"$work/results" || echo "perf-table: the panel benchmark failed" >&2
     fi
     TMPDIR="$work/session" SORVEL_E2E_TIMEOUT=900 \
         "$here/../tests/e2e/with-x-session.sh" "$here/perf-table.sh" --inner "$exe" "$probe" "$work" 2>"$work/session.log" ||

@@ -2,14 +2,23 @@
 # Runs every benchmark binary of the build and prints its figures.
 set -euo pipefail
 build=$1
+# The panel's benchmark runs once: its figures also go into the table below.
+panel_bench="$build/bench/bench_PanelBench"
+panel_csv="$build/bench/panel-bench.csv"
+rm -f "$panel_csv"
+if [[ -x "$panel_bench" ]]; then
+    echo "== $(basename "$panel_bench")"
+    "$panel_bench" --benchmark_counters_tabular=true --benchmark_out="$panel_csv" --benchmark_out_format=csv ||
+        echo "bench: the panel benchmark failed" >&2
+fi
 # The whole program on private X servers: idle CPU, memory, start-up and the panel, as one table;
-# first, so that a benchmark binary that fails below cannot keep it from being printed.
-"$(dirname "$0")/../bench/perf-table.sh" "$build"
+# before the other benchmarks, so that one of them that fails cannot keep it from being printed.
+SORVEL_PANEL_BENCH_CSV="$panel_csv" "$(dirname "$0")/../bench/perf-table.sh" "$build"
 found=0
 for exe in "$build"/bench/bench_*; do
-    [[ -x "$exe" && -f "$exe" ]] || continue
+    [[ -x "$exe" && -f "$exe" && "$exe" != "$panel_bench" ]] || continue
     found=1
     echo "== $(basename "$exe")"
     "$exe" --benchmark_counters_tabular=true
 done
-[[ $found = 1 ]] || echo "bench: no benchmarks are built yet"
+[[ $found = 1 || -x "$panel_bench" ]] || echo "bench: no benchmarks are built yet"

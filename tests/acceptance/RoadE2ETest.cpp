@@ -8,7 +8,6 @@
 #include "E2ESupport.h"
 #include "TestSupport.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -166,11 +165,7 @@ QByteArray invoicePng()
     painter.setPen(Qt::black);
     painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Invoice 2024"));
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return testsupport::encoded(image, "PNG");
 }
 
 const QString korean = QStringLiteral("한국 여행 계획");

@@ -2,7 +2,6 @@
 // stop it recording, or cost an entry it kept before.
 #include "CaptureSession.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -56,10 +55,7 @@ QByteArray truncatedPNG()
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, random.generate());
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = testsupport::encoded(image, "PNG");
     return png.left(png.size() / 2);
 }
 

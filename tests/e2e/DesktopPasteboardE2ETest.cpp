@@ -5,7 +5,6 @@
 #include "platform/desktop/DesktopPasteboard.h"
 #include "platform/desktop/X11Session.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QUrl>
@@ -23,11 +22,7 @@ QByteArray pngBytes()
     QImage image(7, 5, QImage::Format_ARGB32);
     image.fill(QColor(10, 200, 30, 255));
     image.setPixelColor(3, 2, Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::encoded(image, "PNG");
 }
 
 class DesktopPasteboardTest : public ::testing::Test {

@@ -103,7 +103,9 @@ export TMPDIR="$root/tmp"
 export SORVEL_E2E_ROOT="$root"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY SESSION_MANAGER XAUTHORITY DBUS_SESSION_BUS_ADDRESS
-case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
+# Not judged by LANG: the tests name ko_KR.UTF-8 there, which is often not built, and a
+# character locale that does not exist falls back to ASCII.
+case "${LC_ALL:-${LC_CTYPE:-}}" in
     *UTF-8* | *utf8*) ;;
     *) export LC_CTYPE=C.UTF-8 ;;
 esac

@@ -3,8 +3,8 @@
 #include "platform/memory/MemoryPlatform.h"
 #include "store/ClipboardStore.h"
 #include "store/TextRecognizer.h"
+#include "TestSupport.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -67,14 +67,7 @@ protected:
         return out;
     }
 
-    static QByteArray encoded(const QImage& image, const char* format)
-    {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, format);
-        return bytes;
-    }
+    static QByteArray encoded(const QImage& image, const char* format) { return testsupport::encoded(image, format); }
     static QImage picture(int width, int height, QRgb colour = qRgb(20, 120, 220))
     {
         QImage image(width, height, QImage::Format_RGB32);

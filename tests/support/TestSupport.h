@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QImage;
+
 #include <functional>
 
 namespace testsupport {
@@ -14,5 +16,8 @@ void spin(int ms = 0);
 
 // Writes bytes to a file, creating its folder; false on failure.
 bool writeFile(const QString& path, const QByteArray& bytes);
+
+// The image in a file format ("PNG", "BMP", …), as another program would copy or save it.
+QByteArray encoded(const QImage& image, const char* format);
 
 } // namespace testsupport

@@ -7,6 +7,7 @@
 #include "platform/desktop/DesktopPlatform.h"
 #include "store/ClipboardStore.h"
 
+#include "E2ESupport.h"
 #include "TextItem.h"
 #include "support/TestSupport.h"
 
@@ -18,17 +19,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-bool run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-} // namespace
 
 class SystemE2ETest : public ::testing::Test {
 protected:
@@ -52,13 +42,13 @@ TEST_F(SystemE2ETest, HotKeyReachesOnPress)
 
     ASSERT_TRUE(manager.registerPreset(HotKeyPreset::cmdShiftV));
     testsupport::spin(100);
-    ASSERT_TRUE(run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("super+shift+v") }));
+    ASSERT_TRUE(e2e::xdotool({ QStringLiteral("key"), QStringLiteral("super+shift+v") }));
     EXPECT_TRUE(testsupport::waitFor([&] { return presses == 1; }));
 
     ASSERT_TRUE(manager.registerPreset(HotKeyPreset::ctrlBacktick));
     testsupport::spin(100);
-    ASSERT_TRUE(run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("super+shift+v") }));
-    ASSERT_TRUE(run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+grave") }));
+    ASSERT_TRUE(e2e::xdotool({ QStringLiteral("key"), QStringLiteral("super+shift+v") }));
+    ASSERT_TRUE(e2e::xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+grave") }));
     EXPECT_TRUE(testsupport::waitFor([&] { return presses == 2; }));
     testsupport::spin(200);
     EXPECT_EQ(presses, 2) << "the replaced hot key must no longer fire";
@@ -104,7 +94,7 @@ TEST_F(SystemE2ETest, PasteArrivesInTheFrontWindowOnEveryLayout)
     QString expected;
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.setxkbmap.join(' ').toStdString());
-        ASSERT_TRUE(run(QStringLiteral("setxkbmap"), layout.setxkbmap));
+        ASSERT_TRUE(e2e::run(QStringLiteral("setxkbmap"), layout.setxkbmap).has_value());
         testsupport::spin(300); // the new key map reaches both clients
         Paster::paste(store, textItem(layout.text), false, 0.1);
         expected += layout.text;
@@ -112,7 +102,7 @@ TEST_F(SystemE2ETest, PasteArrivesInTheFrontWindowOnEveryLayout)
         testsupport::spin(150);
         EXPECT_EQ(text(), expected) << "exactly one paste";
     }
-    run(QStringLiteral("setxkbmap"), { QStringLiteral("us") });
+    e2e::run(QStringLiteral("setxkbmap"), { QStringLiteral("us") });
     window.terminate();
     window.waitForFinished(5000);
 }
