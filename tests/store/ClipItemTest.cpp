@@ -1,3 +1,4 @@
+#include "MakeItem.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "search/SearchKey.h"
 #include "store/ClipboardStore.h"
@@ -9,10 +10,7 @@ namespace {
 
 ClipItem textItem(const QString& text)
 {
-    ClipItem item;
-    item.id = QUuid::createUuid();
-    item.text = text;
-    return item;
+    return makeItem(ClipItem::Kind::text, text, 0);
 }
 
 QString repeated(const QString& piece, int times)
