@@ -47,18 +47,13 @@ void AppDelegate::applicationDidFinishLaunching()
 
     m_panelController = new PanelController(m_store, this);
 
+    // Drawn once with the trust and pause state of now; it follows both from here on.
     m_statusItem = new QSystemTrayIcon(this);
     updateStatusIcon(m_platform.accessibility().isTrusted());
-
-    // The icon follows the pause state: now, and on every change.
     QPointer<AppDelegate> self(this);
-    m_paused = m_store.isPaused();
-    applyStatusIcon();
     m_pauseObserver = connect(&m_store, &ClipboardStore::isPausedChanged, this, [self] {
-        if (!self)
-            return;
-        self->m_paused = self->m_store.isPaused();
-        self->applyStatusIcon();
+        if (self)
+            self->applyStatusIcon();
     });
 
     installMainMenu();
@@ -123,7 +118,7 @@ void AppDelegate::applyStatusIcon()
     if (!m_statusItem)
         return;
     const QColor tint = QApplication::palette().color(QPalette::Active, QPalette::WindowText);
-    m_statusItem->setIcon(StatusIcon::icon(m_paused, m_trusted, tint));
+    m_statusItem->setIcon(StatusIcon::icon(m_store.isPaused(), m_trusted, tint));
     m_statusItem->setToolTip(StatusIcon::toolTip(m_trusted));
 }
 
@@ -160,10 +155,10 @@ void AppDelegate::installMainMenu()
 {
     // X11 has no global menu bar: the main menu lives in the settings window, the program's only
     // ordinary window, and its shortcuts work while that window has the focus.
-    m_mainMenu = new QMenuBar;
+    auto* mainMenu = new QMenuBar;
     QPointer<AppDelegate> self(this);
 
-    QMenu* app = m_mainMenu->addMenu(StatusMenu::escapeMnemonic(AppInfo::name()));
+    QMenu* app = mainMenu->addMenu(StatusMenu::escapeMnemonic(AppInfo::name()));
     app->addAction(QStringLiteral("설정 열기…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), this, [self] {
         if (self)
             self->openSettings();
@@ -172,13 +167,13 @@ void AppDelegate::installMainMenu()
     app->addAction(StatusMenu::escapeMnemonic(AppInfo::name() + QStringLiteral(" 종료")),
                    QKeySequence(Qt::CTRL | Qt::Key_Q), qApp, [] { QCoreApplication::quit(); });
 
-    QMenu* file = m_mainMenu->addMenu(QStringLiteral("파일"));
+    QMenu* file = mainMenu->addMenu(QStringLiteral("파일"));
     file->addAction(QStringLiteral("창 닫기"), QKeySequence(Qt::CTRL | Qt::Key_W), qApp, [] {
         if (QWidget* window = QApplication::activeWindow())
             window->close();
     });
 
-    QMenu* edit = m_mainMenu->addMenu(QStringLiteral("편집"));
+    QMenu* edit = mainMenu->addMenu(QStringLiteral("편집"));
     edit->addAction(QStringLiteral("실행 취소"), QKeySequence(Qt::CTRL | Qt::Key_Z), qApp, [] { sendToFocus("undo"); });
     edit->addAction(QStringLiteral("실행 복귀"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), qApp,
                     [] { sendToFocus("redo"); });
@@ -189,13 +184,13 @@ void AppDelegate::installMainMenu()
     edit->addAction(QStringLiteral("전체 선택"), QKeySequence(Qt::CTRL | Qt::Key_A), qApp,
                     [] { sendToFocus("selectAll"); });
 
-    QMenu* window = m_mainMenu->addMenu(QStringLiteral("윈도우"));
+    QMenu* window = mainMenu->addMenu(QStringLiteral("윈도우"));
     window->addAction(QStringLiteral("최소화"), QKeySequence(Qt::CTRL | Qt::Key_M), qApp, [] {
         if (QWidget* active = QApplication::activeWindow())
             active->showMinimized();
     });
 
-    SettingsWindow::shared().setMainMenu(m_mainMenu);
+    SettingsWindow::shared().setMainMenu(mainMenu);
 }
 
 void AppDelegate::openPanel()

@@ -8,7 +8,6 @@
 class ClipboardStore;
 class PanelController;
 class QMenu;
-class QMenuBar;
 class QSystemTrayIcon;
 
 namespace platform {
@@ -60,7 +59,5 @@ private:
 
     platform::Platform& m_platform;
     QMenu* m_statusMenu { nullptr };
-    QMenuBar* m_mainMenu { nullptr };
     bool m_trusted { true };
-    bool m_paused { false };
 };
