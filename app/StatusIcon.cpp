@@ -12,12 +12,7 @@ namespace {
 
 QPixmap render(int side, bool paused, bool trusted, const QColor& tint)
 {
-    QImage mark = AppInfo::mark(side);
-    {
-        QPainter painter(&mark);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(mark.rect(), tint);
-    }
+    const QImage mark = AppInfo::mark(side, tint);
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);

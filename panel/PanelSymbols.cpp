@@ -151,7 +151,7 @@ QImage drawn(const QString& symbol, int size, const QColor& color, qreal dpr)
     if (!isKnown(symbol) || size <= 0)
         return {};
     if (symbol == u"mark")
-        return tinted(AppInfo::mark(size, dpr), color);
+        return AppInfo::mark(size, color, dpr);
     QImage image = blank(size, dpr);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);

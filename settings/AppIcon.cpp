@@ -26,12 +26,7 @@ QImage appIcon(int size)
 
     // The mark, tinted a dark slate, filling most of the tile.
     const int markSide = qRound(size * 0.78);
-    QImage mark = AppInfo::mark(markSide);
-    {
-        QPainter tint(&mark);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(mark.rect(), QColor(0x2c, 0x3e, 0x50));
-    }
+    const QImage mark = AppInfo::mark(markSide, QColor(0x2c, 0x3e, 0x50));
     painter.drawImage(QPointF((size - markSide) / 2.0, (size - markSide) / 2.0), mark);
     return image;
 }

@@ -115,6 +115,17 @@ QImage mark(qreal size, qreal devicePixelRatio)
     return image;
 }
 
+QImage mark(qreal size, const QColor& color, qreal devicePixelRatio)
+{
+    QImage image = mark(size, devicePixelRatio);
+    if (image.isNull())
+        return image;
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
+    return image;
+}
+
 QIcon markIcon()
 {
     QIcon icon;

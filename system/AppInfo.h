@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QImage>
 #include <QString>
@@ -18,6 +19,8 @@ QString nameFrom(const char* displayName);
 // drawn at the given device pixel ratio. Meant to be tinted by whoever shows it (a mask icon).
 // Its "Description" text is name().
 QImage mark(qreal size, qreal devicePixelRatio = 1.0);
+// The same mark in one colour.
+QImage mark(qreal size, const QColor& color, qreal devicePixelRatio = 1.0);
 
 // The mark at the sizes trays and menus ask for, flagged as a mask.
 QIcon markIcon();
