@@ -19,7 +19,6 @@ namespace {
 const QString keepTextDays = QStringLiteral("keepTextDays");
 const QString keepImageDays = QStringLiteral("keepImageDays");
 const QString excludedAppsKey = QStringLiteral("excludedApps");
-const QString finderImagePaste = QStringLiteral("finderImagePaste");
 
 constexpr int pollInterval = 1500; // ms
 
@@ -309,7 +308,7 @@ void SettingsModel::removeExcludedApp(const QString& bundleIdentifier)
 
 void SettingsModel::setFinderPaste(bool enabled)
 {
-    m_platform.defaults().setBoolean(finderImagePaste, enabled);
+    FinderImagePaster::setEnabled(m_platform.defaults(), enabled);
     if (m_finderPaste == enabled)
         return;
     m_finderPaste = enabled;

@@ -53,6 +53,8 @@ FinderImagePaster::~FinderImagePaster() { stop(); }
 
 bool FinderImagePaster::isEnabled(platform::Defaults& defaults) { return defaults.boolean(enabledKey).value_or(true); }
 
+void FinderImagePaster::setEnabled(platform::Defaults& defaults, bool enabled) { defaults.setBoolean(enabledKey, enabled); }
+
 void FinderImagePaster::sync(bool trusted)
 {
     if (trusted) {

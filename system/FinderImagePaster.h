@@ -38,6 +38,7 @@ public:
 
     // The "finderImagePaste" setting; on when absent or not a Boolean.
     static bool isEnabled(platform::Defaults& defaults);
+    static void setEnabled(platform::Defaults& defaults, bool enabled);
 
     // The key filter's decision: true passes the event on, false takes it away and saves the
     // image on a later turn of the main loop.

@@ -150,14 +150,22 @@ void DesktopPasteboard::recordOwner()
     file.commit();
 }
 
-std::optional<DesktopPasteboard::Owner> DesktopPasteboard::ownerAtStart()
+std::optional<quint32> DesktopPasteboard::selectionOwner()
 {
     xcb_connection_t* c = m_session.connection();
     Reply<xcb_get_selection_owner_reply_t> reply(
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_clipboardAtom), nullptr));
     if (!reply)
         return std::nullopt;
-    Owner owner { reply->owner, 0 };
+    return reply->owner;
+}
+
+std::optional<DesktopPasteboard::Owner> DesktopPasteboard::ownerAtStart()
+{
+    const std::optional<quint32> window = selectionOwner();
+    if (!window)
+        return std::nullopt;
+    Owner owner { *window, 0 };
     if (!owner.window)
         return owner;
     // X cannot tell when the present owner took the selection (the TIMESTAMP target is not
@@ -207,10 +215,7 @@ void DesktopPasteboard::ownerChanged(Owner owner)
             QMetaObject::invokeMethod(this, [this] {
                 // Another application may have copied since: the clipboard is no longer empty,
                 // and whatever the handler would put back must not replace that copy.
-                xcb_connection_t* c = m_session.connection();
-                Reply<xcb_get_selection_owner_reply_t> reply(
-                    xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_clipboardAtom), nullptr));
-                if (m_ownerLostHandler && !m_owner.window && reply && !reply->owner)
+                if (m_ownerLostHandler && !m_owner.window && selectionOwner() == 0u)
                     m_ownerLostHandler();
             }, Qt::QueuedConnection);
         return;
@@ -426,12 +431,7 @@ void DesktopPasteboard::commit()
         return; // QClipboard::changed has moved the count already
 
     xcb_connection_t* c = m_session.connection();
-    auto ownerNow = [&]() -> quint32 {
-        Reply<xcb_get_selection_owner_reply_t> reply(
-            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_clipboardAtom), nullptr));
-        return reply ? reply->owner : 0;
-    };
-    quint32 owner = ownerNow();
+    quint32 owner = selectionOwner().value_or(0);
     const quint32 ourIds = xcb_get_setup(c)->resource_id_base;
     const quint32 ourMask = xcb_get_setup(c)->resource_id_mask;
     const bool ours = owner && (owner & ~ourMask) == ourIds;
@@ -443,7 +443,7 @@ void DesktopPasteboard::commit()
         // hands later than that (its owner quit a moment ago) ignores the request. Take it for
         // Qt's owner window at the server's current time, so the write is not lost.
         xcb_set_selection_owner(c, m_ownWindow, m_clipboardAtom, XCB_CURRENT_TIME);
-        owner = ownerNow();
+        owner = selectionOwner().value_or(0);
         if (owner == m_ownWindow)
             ++m_ownWritesPending;
     }

@@ -63,6 +63,8 @@ private:
     bool handleEvent(void* event);
     void ownerChanged(Owner owner);
     std::optional<Owner> ownerAtStart();
+    // The clipboard's owner window now (0: none); none when the server did not answer.
+    std::optional<quint32> selectionOwner();
     static QString ownerRecordPath();
     void recordOwner();
 
