@@ -1,9 +1,8 @@
 // Capture on a real X server: a copy is in the history at once, and the clipboard survives the
 // application that copied, but only with what the user copied last and the history kept.
-#include "CaptureSession.h"
+#include "RecorderTest.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -13,21 +12,10 @@ namespace {
 
 const QString textMime = QStringLiteral("text/plain");
 
-class CaptureE2ETest : public ::testing::TestWithParam<Program> {
+class CaptureE2ETest : public RecorderTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root.isValid());
-        recorder = std::make_unique<Recorder>(GetParam().path, root.path());
-    }
-
-    QStringList history() const { return History::texts(recorder->databasePath()); }
-
     // Waits a few poll intervals, so that anything the recorder would still do has happened.
-    static void settle() { waitFor([] { return false; }, 1500); }
-
-    QTemporaryDir root;
-    std::unique_ptr<Recorder> recorder;
+    static void settle() { spin(1500); }
 };
 
 // On X11 the text would vanish with the application that copied it; the history must give it
@@ -127,8 +115,6 @@ TEST_P(CaptureE2ETest, CopiesMadeAMomentApartAllReachTheHistory)
         expected.append(QStringLiteral("연이은 복사#%1").arg(i));
     EXPECT_TRUE(waitFor([&] { return history() == expected; }, 10000)) << history().join(", ").toStdString();
 }
-
-std::string programName(const ::testing::TestParamInfo<Program>& info) { return info.param.name; }
 
 } // namespace
 

@@ -69,7 +69,7 @@ bool Recorder::start()
     }
     if (!waitFor([&] { return QFileInfo::exists(databasePath()) || m_process->state() != QProcess::Running; }, 30000))
         return false;
-    waitFor([] { return false; }, 1000);
+    testsupport::spin(1000);
     return isRunning();
 }
 

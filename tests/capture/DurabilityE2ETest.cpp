@@ -1,13 +1,12 @@
 // The history under faults on a real X server: a kill at any moment, a damaged file, a full
 // disk and a clipboard owner that never answers. None may cost an entry already kept or stop
 // recording.
-#include "CaptureSession.h"
+#include "RecorderTest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -27,22 +26,14 @@ bool containsAll(const QStringList& list, const QStringList& wanted)
     return true;
 }
 
-class DurabilityE2ETest : public ::testing::TestWithParam<Program> {
+class DurabilityE2ETest : public RecorderTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(root.isValid());
-        recorder = std::make_unique<Recorder>(GetParam().path, root.path());
-    }
-
     void TearDown() override
     {
         recorder.reset();
         if (!mounted.isEmpty())
             QProcess::execute(QStringLiteral("umount"), { QStringLiteral("-l"), mounted });
     }
-
-    QStringList history() const { return History::texts(recorder->databasePath()); }
 
     // A copy made after a fault still reaches the history: the recorder is alive and polling.
     void expectRecordsAgain(const QString& text, int timeoutMs = 30000)
@@ -52,8 +43,6 @@ protected:
         EXPECT_TRUE(recorder->isRunning());
     }
 
-    QTemporaryDir root;
-    std::unique_ptr<Recorder> recorder;
     QString mounted;
 };
 
@@ -137,7 +126,7 @@ TEST_P(DurabilityE2ETest, FullDiskKeepsRunning)
 
     // Still recording (in memory); the file keeps what it had.
     auto after = copyText(QStringLiteral("디스크가 찬 뒤"));
-    waitFor([] { return false; }, 1500);
+    spin(1500);
     EXPECT_TRUE(recorder->isRunning());
     EXPECT_TRUE(containsAll(history(), before));
     EXPECT_EQ(History::integrity(recorder->databasePath()), QStringLiteral("ok"));
@@ -154,12 +143,10 @@ TEST_P(DurabilityE2ETest, OwnerThatNeverAnswersDoesNotStopRecording)
     }
     Owner silent({}, silentOwnerPath());
     ASSERT_TRUE(silent.waitOwned());
-    waitFor([] { return false; }, 1000); // the recorder is now waiting for an answer
+    spin(1000); // the recorder is now waiting for an answer
     expectRecordsAgain(QStringLiteral("응답 없는 주인 뒤"), 60000);
     EXPECT_EQ(history().size(), 2);
 }
-
-std::string programName(const ::testing::TestParamInfo<Program>& info) { return info.param.name; }
 
 } // namespace
 

@@ -1,13 +1,12 @@
 // Clipboard content no sane application offers, end to end: nothing may crash the recorder,
 // stop it recording, or cost an entry it kept before.
-#include "CaptureSession.h"
+#include "RecorderTest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -68,18 +67,10 @@ struct Payload {
     qint64 keptLength;
 };
 
-class HostileInputE2ETest : public ::testing::TestWithParam<Program> {
-protected:
-    QStringList history() const { return History::texts(recorder->databasePath()); }
-
-    QTemporaryDir root;
-    std::unique_ptr<Recorder> recorder;
-};
+class HostileInputE2ETest : public RecorderTest {};
 
 TEST_P(HostileInputE2ETest, NothingCrashesAndNothingKeptIsLost)
 {
-    ASSERT_TRUE(root.isValid());
-    recorder = std::make_unique<Recorder>(GetParam().path, root.path());
     const qint64 bigSize = 50 * 1024 * 1024;
     const QList<Payload> payloads {
         { "50 MB of text", QStringLiteral("text/plain"), QByteArray(bigSize, 'a'), bigSize },
@@ -140,8 +131,6 @@ TEST_P(HostileInputE2ETest, NothingCrashesAndNothingKeptIsLost)
     for (const QString& text : kept)
         EXPECT_TRUE(history().contains(text)) << text.toStdString();
 }
-
-std::string programName(const ::testing::TestParamInfo<Program>& info) { return info.param.name; }
 
 } // namespace
 
