@@ -10,7 +10,6 @@
 #include "store/ClipboardStore.h"
 
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -24,23 +23,14 @@ using testsupport::waitFor;
 
 namespace {
 
-// The window manager of this test's own X session: the openbox process whose DISPLAY is ours.
+// The window manager of this test's own X session, as the session names it.
 std::optional<pid_t> windowManager()
 {
-    const QByteArray display = "DISPLAY=" + qgetenv("DISPLAY");
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const pid_t pid = entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "openbox")
-            continue;
-        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
-        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(display))
-            return pid;
-    }
-    return std::nullopt;
+    bool number = false;
+    const pid_t pid = qEnvironmentVariable("SORVEL_E2E_WM_PID").toInt(&number);
+    if (!number || pid <= 0)
+        return std::nullopt;
+    return pid;
 }
 
 // Stops a process and lets it go on again when it goes out of scope, whatever happened.

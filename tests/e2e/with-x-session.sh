@@ -8,7 +8,8 @@
 #   - a temporary HOME with XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME below it, a private
 #     XDG_RUNTIME_DIR (mode 0700) and TMPDIR, all inside one temporary folder;
 #   - QT_QPA_PLATFORM=xcb and a UTF-8 LC_CTYPE (xdotool types non-ASCII text only then).
-# The temporary folder is exported as SORVEL_E2E_ROOT. Whatever happens (success, failure,
+# The temporary folder is exported as SORVEL_E2E_ROOT, the window manager's process id as
+# SORVEL_E2E_WM_PID. Whatever happens (success, failure,
 # a signal, the time limit), the bus, the window manager and the server are stopped and the
 # temporary folder is removed before the script returns.
 #
@@ -112,6 +113,7 @@ esac
 
 openbox --sm-disable >"$root/openbox.log" 2>&1 &
 wm_pid=$!
+export SORVEL_E2E_WM_PID=$wm_pid
 # Ready when the window manager has announced itself on the root window.
 for _ in $(seq 200); do
     if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then

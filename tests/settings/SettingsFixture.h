@@ -12,9 +12,6 @@
 // model talks to, all on that platform.
 class SettingsTest : public StoreTest {
 protected:
-    static constexpr double day = 86'400;
-
-    SettingsTest() { m_now = platform.clock().now(); }
     void SetUp() override { open(); }
 
     SettingsModel& makeModel()
@@ -25,20 +22,15 @@ protected:
     // Records a text entry last used `age` seconds ago.
     void textAged(double age, const QString& text, bool pinned = false)
     {
-        platform.clock().set(m_now - age);
-        copyText(text);
-        platform.clock().set(m_now);
+        StoreTest::textAged(age, text);
         if (pinned)
             store->togglePin(store->items().first().id);
     }
     void imageAged(double age, QRgb colour)
     {
-        platform.clock().set(m_now - age);
-        copy({ { platform::PasteboardType::png, encoded(picture(6, 6, colour), "png") } });
-        platform.clock().set(m_now);
+        copyAged(age, [&] { copy({ { platform::PasteboardType::png, encoded(picture(6, 6, colour), "png") } }); });
     }
 
-    double m_now { 0 };
     FinderImagePaster paster { platform };
     PermissionMonitor monitor { platform, paster };
     HotKeyManager hotKeys { platform };

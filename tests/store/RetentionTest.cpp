@@ -8,26 +8,10 @@ namespace {
 
 namespace Type = platform::PasteboardType;
 using Period = ClipboardStore::Period;
-constexpr double day = 86'400;
 
 class RetentionTest : public StoreTest {
 protected:
-    void SetUp() override
-    {
-        m_now = platform.clock().now();
-        open();
-    }
-    // Records an entry last used `age` seconds before now.
-    void copyAged(double age, const std::function<void()>& copy)
-    {
-        platform.clock().set(m_now - age);
-        copy();
-        platform.clock().set(m_now);
-    }
-    void textAged(double age, const QString& text)
-    {
-        copyAged(age, [&] { copyText(text); });
-    }
+    void SetUp() override { open(); }
     void imageAged(double age, QRgb colour)
     {
         copyAged(age, [&] { copy({ { Type::png, encoded(picture(8, 8, colour), "png") } }); });
@@ -38,7 +22,6 @@ protected:
         HistoryDatabase database(databasePath());
         return int(database.load().size());
     }
-    double m_now { 0 };
 };
 
 // Text and files share one period, images have their own, and the boundary itself is expired.

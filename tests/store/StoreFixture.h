@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 // A store on the memory platform, every file below one temporary folder. Several stores can be
@@ -50,6 +51,17 @@ protected:
         platform.pasteboard().copy(content);
         store->poll();
     }
+    // Records an entry last used `age` seconds before m_now, with the clock set back for the copy.
+    void copyAged(double age, const std::function<void()>& copy)
+    {
+        platform.clock().set(m_now - age);
+        copy();
+        platform.clock().set(m_now);
+    }
+    void textAged(double age, const QString& text)
+    {
+        copyAged(age, [&] { copyText(text); });
+    }
     void setFront(const QString& identifier, const QString& name = QStringLiteral("앱"))
     {
         platform::RunningApplication application;
@@ -77,7 +89,10 @@ protected:
         return image;
     }
 
+    static constexpr double day = 86'400;
+
     QTemporaryDir dir;
     platform::MemoryPlatform platform;
+    double m_now { platform.clock().now() }; // the clock when the test began
     std::unique_ptr<ClipboardStore> store;
 };
