@@ -1,5 +1,7 @@
 #include "system/AppInfo.h"
 
+#include "InkDifference.h"
+
 #include <QColor>
 #include <QPixmap>
 
@@ -90,13 +92,7 @@ TEST(AppInfoTest, MarkAt36ScaledDownMatchesMarkAt18)
                              .scaled(18, 18, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                              .convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(large.size(), small.size());
-    long long difference = 0;
-    long long ink = 0;
-    for (int y = 0; y < 18; ++y)
-        for (int x = 0; x < 18; ++x) {
-            difference += std::abs(qAlpha(small.pixel(x, y)) - qAlpha(large.pixel(x, y)));
-            ink += qAlpha(small.pixel(x, y));
-        }
+    const auto [ink, difference] = inkDifference(small, large);
     ASSERT_GT(ink, 0);
     EXPECT_LT(double(difference) / double(ink), 0.15);
 }

@@ -8,6 +8,7 @@
 #include "store/ClipboardStore.h"
 
 #include "E2ESupport.h"
+#include "InkDifference.h"
 #include "TextItem.h"
 #include "support/TestSupport.h"
 
@@ -116,13 +117,7 @@ TEST_F(SystemE2ETest, MarkRendersAt18And36)
     ASSERT_EQ(small.size(), QSize(18, 18));
     ASSERT_EQ(large.size(), QSize(36, 36));
     const QImage scaled = large.scaled(18, 18, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    long long difference = 0;
-    long long ink = 0;
-    for (int y = 0; y < 18; ++y)
-        for (int x = 0; x < 18; ++x) {
-            difference += std::abs(qAlpha(small.pixel(x, y)) - qAlpha(scaled.pixel(x, y)));
-            ink += qAlpha(small.pixel(x, y));
-        }
+    const auto [ink, difference] = inkDifference(small, scaled);
     ASSERT_GT(ink, 18 * 255) << "the mark must draw something";
     EXPECT_LT(double(difference) / double(ink), 0.15);
 }
