@@ -1,20 +1,29 @@
-# Entry points for people and CI. Each target first installs missing Debian packages.
+# Entry points for people and CI. Each target first installs missing Debian packages: `run` and
+# `install` only the set that building and running sorvel needs, the others the test set too.
 PRESET ?= default
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench demo fuzz install clean
+.PHONY: deps deps-run configure configure-run build run test bench demo fuzz install clean
 
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh all
+
+deps-run:
+	@tools/install-deps.sh run
 
 configure: deps
+	@cmake --preset $(PRESET) >/dev/null
+
+# Without the test set installed the configure step leaves the tests and benchmarks out.
+configure-run: deps-run
 	@cmake --preset $(PRESET) >/dev/null
 
 build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
-run: build
+run: configure-run
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target sorvel
 	@tools/run.sh $(BUILD)
 
 test: build
@@ -34,7 +43,8 @@ fuzz: deps
 	@cmake --build --preset fuzz -j $(JOBS)
 	@tools/fuzz.sh build/fuzz $(FUZZ_SECONDS)
 
-install: build
+install: configure-run
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target sorvel
 	@cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:

@@ -1,12 +1,30 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of tools/debian-packages.txt that are missing.
+#   install-deps.sh run    the [run] set: what building and running sorvel needs
+#   install-deps.sh        both sets, [run] and [test] (tests, benchmarks, demo, fuzzing)
 # Does nothing when all are present; uses sudo when not run as root.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 list="$here/debian-packages.txt"
 
-wanted=$(grep -v '^[[:space:]]*#' "$list" | sed 's/[[:space:]]//g' | grep -v '^$')
+case "${1:-all}" in
+    run) sets=" run " ;;
+    all | test) sets=" run test " ;;
+    *) echo "usage: install-deps.sh [run|all]" >&2; exit 2 ;;
+esac
+
+# Lines before the first [set] header belong to [run]; an unknown header is an error rather
+# than a set of packages that silently never gets installed.
+wanted=$(awk -v sets="$sets" '
+    { sub(/#.*/, ""); gsub(/[[:space:]]/, "") }
+    /^\[.*\]$/ {
+        set = substr($0, 2, length($0) - 2)
+        if (set != "run" && set != "test") { print "unknown set [" set "] at line " NR > "/dev/stderr"; exit 1 }
+        next
+    }
+    $0 != "" && index(sets, " " (set == "" ? "run" : set) " ") { print }
+' "$list") || { echo "install-deps: $list is malformed" >&2; exit 1; }
 missing=()
 for pkg in $wanted; do
     status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
@@ -33,7 +51,7 @@ if ! "${sudo[@]}" apt-get update -q; then
     echo "install-deps: apt-get update failed; the package lists could not be refreshed" >&2
     exit 1
 fi
-if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+if ! "${sudo[@]}" apt-get install -y -q -o DPkg::Lock::Timeout=300 --no-install-recommends "${missing[@]}"; then
     failed=()
     for pkg in "${missing[@]}"; do
         status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
