@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/CommandLine.h"
 #include "app/Rebrand.h"
 #include "app/SingleInstance.h"
 #include "platform/desktop/DesktopPlatform.h"
@@ -13,6 +14,10 @@
 
 int main(int argc, char** argv)
 {
+    // --help, --version and mistakes are answered before the display or the history is touched.
+    if (const std::optional<int> status = CommandLine::handle(argc, argv))
+        return *status;
+
     // Tesseract's OpenMP runtime reads its thread limit once, when it is loaded, which is before
     // main runs (Qt's BLAKE2 library already brings it in). Unlimited, each recognition starts
     // four more threads that spend four times the CPU for the same wall time (measured on a
