@@ -35,6 +35,7 @@ void sendToFocus(const char* method)
 AppDelegate::AppDelegate(ClipboardStore& store, platform::Platform& platform, QObject* parent)
     : QObject(parent)
     , m_store(store)
+    , m_paster(store)
     , m_platform(platform)
 {
 }
@@ -45,7 +46,7 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     m_store.start();
 
-    m_panelController = new PanelController(m_store, this);
+    m_panelController = new PanelController(m_store, m_paster, this);
 
     // Drawn once with the trust and pause state of now; it follows both from here on.
     m_statusItem = new QSystemTrayIcon(this);
@@ -209,7 +210,7 @@ void AppDelegate::pasteFromMenu(const QUuid& id)
     for (const ClipItem& item : m_store.items())
         if (item.id == id) {
             const ClipItem entry = item; // the paste moves the entry within items()
-            Paster::paste(m_store, entry, false, 0.15);
+            m_paster.paste(entry, false, 0.15);
             return;
         }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/Paster.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -54,6 +56,8 @@ private:
 
     QSystemTrayIcon* m_statusItem { nullptr };
     ClipboardStore& m_store;
+    // The run's one paster: the panel and the tray menu ask for the permission once between them.
+    Paster m_paster;
     PanelController* m_panelController { nullptr };
     QMetaObject::Connection m_pauseObserver;
 

@@ -9,6 +9,7 @@
 #include "store/ClipboardStore.h"
 #include "store/HistoryDatabase.h"
 #include "search/HistorySearch.h"
+#include "system/Paster.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,7 +50,8 @@ struct History {
             });
         }
         store = std::make_unique<ClipboardStore>(platform);
-        controller = std::make_unique<PanelController>(*store);
+        paster = std::make_unique<Paster>(*store);
+        controller = std::make_unique<PanelController>(*store, *paster);
         // The search keys are built in the background after launch; a keystroke finds them ready.
         for (const ClipItem& item : store->items())
             store->searchKey(item);
@@ -58,6 +60,7 @@ struct History {
     QTemporaryDir dir;
     platform::MemoryPlatform platform;
     std::unique_ptr<ClipboardStore> store;
+    std::unique_ptr<Paster> paster;
     std::unique_ptr<PanelController> controller;
 };
 
@@ -123,7 +126,7 @@ void firstShowToFirstFrame(benchmark::State& state)
     History& h = history(int(state.range(0)));
     h.controller->hidePanel();
     for (auto _ : state) {
-        auto controller = std::make_unique<PanelController>(*h.store);
+        auto controller = std::make_unique<PanelController>(*h.store, *h.paster);
         HistoryPanel& panel = *controller->panel();
         bool swapped = false;
         QObject::connect(&panel, &QQuickWindow::frameSwapped, [&] { swapped = true; });

@@ -37,9 +37,10 @@ const QUrl viewSource(QStringLiteral("qrc:/sorvel/panel/qml/HistoryView.qml"));
 
 } // namespace
 
-PanelController::PanelController(ClipboardStore& store, QObject* parent)
+PanelController::PanelController(ClipboardStore& store, Paster& paster, QObject* parent)
     : QObject(parent)
     , m_store(store)
+    , m_paster(paster)
     , m_recent(std::make_unique<ClipListModel>([this] { return m_store.platform().clock().now(); }))
     , m_pinned(std::make_unique<ClipListModel>([this] { return m_store.platform().clock().now(); }))
 {
@@ -364,7 +365,7 @@ void PanelController::paste(const ClipItem& item, bool plainText)
         workspace().hideSelf();
         workspace().activate(*m_previousApp);
     }
-    Paster::paste(m_store, item, plainText, pasteDelay);
+    m_paster.paste(item, plainText, pasteDelay);
 }
 
 void PanelController::pasteItem(int index, Column column, bool plainText)

@@ -14,6 +14,7 @@
 #include <optional>
 
 class HistoryPanel;
+class Paster;
 
 // The history panel's state and behaviour: the query, the two result columns (recent and
 // pinned entries), the selection, how many rows are rendered, and the application that was in
@@ -45,7 +46,8 @@ public:
     static constexpr int pageStep = 8;
     static constexpr double pasteDelay = 0.1;
 
-    explicit PanelController(ClipboardStore& store, QObject* parent = nullptr);
+    // The paster is the run's one paster, shared with the tray menu; both outlive the controller.
+    PanelController(ClipboardStore& store, Paster& paster, QObject* parent = nullptr);
     ~PanelController() override;
 
     // Opens the panel near the pointer with an empty query and a fresh search.
@@ -128,6 +130,7 @@ private:
     const QList<SearchKey>& searchKeys();
 
     ClipboardStore& m_store;
+    Paster& m_paster;
     QString m_query;
     std::unique_ptr<ClipListModel> m_recent;
     std::unique_ptr<ClipListModel> m_pinned;

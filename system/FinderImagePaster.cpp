@@ -25,9 +25,6 @@
 
 namespace {
 
-// The Automation help alert is shown at most once per run; the beep comes every time.
-bool shownAutomationHelp = false;
-
 const QString enabledKey = QStringLiteral("finderImagePaste");
 
 QString fromIcu(const icu::UnicodeString& text)
@@ -262,10 +259,11 @@ QString FinderImagePaster::uniqueURL(const QString& folder) const
 
 void FinderImagePaster::showAutomationHelp()
 {
+    // The alert at most once per run; the beep every time.
     m_platform.workspace().beep();
-    if (shownAutomationHelp)
+    if (m_shownAutomationHelp)
         return;
-    shownAutomationHelp = true;
+    m_shownAutomationHelp = true;
 
     m_platform.workspace().activateSelf();
     platform::Alert alert;

@@ -69,4 +69,5 @@ private:
 
     platform::Platform& m_platform;
     bool m_tapInstalled { false };
+    bool m_shownAutomationHelp { false };
 };

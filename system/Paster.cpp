@@ -14,28 +14,6 @@
 
 namespace {
 
-// The permission alert is shown at most once per run, whichever button the user chose.
-bool askedThisSession = false;
-
-void askForPermission(platform::Platform& platform)
-{
-    if (askedThisSession)
-        return;
-    askedThisSession = true;
-
-    platform.workspace().activateSelf();
-    platform::Alert alert;
-    alert.message = QStringLiteral("클립보드에 복사했습니다");
-    alert.informative = QStringLiteral("Command(⌘) + V로 붙여넣을 수 있습니다.\n\n고르자마자 바로 붙여넣으려면 "
-                                       "시스템 설정 › 개인정보 보호 및 보안 › 손쉬운 사용에서 ")
-        + AppInfo::name() + QStringLiteral("을 켜십시오.");
-    alert.buttons = { QStringLiteral("설정 열기"), QStringLiteral("나중에") };
-    if (platform.dialogs().run(alert) == platform::alertFirstButton) {
-        platform.accessibility().requestTrust();
-        Paster::openAccessibilitySettings(platform);
-    }
-}
-
 void postPasteKeys(platform::Platform& platform)
 {
     // Both events carry exactly the Command flag, whatever modifiers the user still holds.
@@ -48,27 +26,51 @@ void postPasteKeys(platform::Platform& platform)
 
 } // namespace
 
-namespace Paster {
-
-void paste(ClipboardStore& store, const ClipItem& item, bool plainText, double delay)
+Paster::Paster(ClipboardStore& store)
+    : m_store(store)
 {
-    platform::Platform& platform = store.platform();
-    if (!store.copyToPasteboard(item, plainText)) {
+}
+
+void Paster::askForPermission()
+{
+    // At most once per run, whichever button the user chooses.
+    if (m_askedThisSession)
+        return;
+    m_askedThisSession = true;
+
+    platform::Platform& platform = m_store.platform();
+    platform.workspace().activateSelf();
+    platform::Alert alert;
+    alert.message = QStringLiteral("클립보드에 복사했습니다");
+    alert.informative = QStringLiteral("Command(⌘) + V로 붙여넣을 수 있습니다.\n\n고르자마자 바로 붙여넣으려면 "
+                                       "시스템 설정 › 개인정보 보호 및 보안 › 손쉬운 사용에서 ")
+        + AppInfo::name() + QStringLiteral("을 켜십시오.");
+    alert.buttons = { QStringLiteral("설정 열기"), QStringLiteral("나중에") };
+    if (platform.dialogs().run(alert) == platform::alertFirstButton) {
+        platform.accessibility().requestTrust();
+        openAccessibilitySettings(platform);
+    }
+}
+
+void Paster::paste(const ClipItem& item, bool plainText, double delay)
+{
+    platform::Platform& platform = m_store.platform();
+    if (!m_store.copyToPasteboard(item, plainText)) {
         platform.workspace().beep();
         return;
     }
     if (!platform.accessibility().isTrusted()) {
-        askForPermission(platform);
+        askForPermission();
         return;
     }
     // The store is the context: a keystroke still pending when the store goes away is dropped
     // instead of reaching a platform that no longer exists.
     const double seconds = std::isfinite(delay) ? std::clamp(delay, 0.0, 86400.0) : 0.0;
     const int milliseconds = int(std::lround(seconds * 1000));
-    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &store, [&platform] { postPasteKeys(platform); });
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &m_store, [&platform] { postPasteKeys(platform); });
 }
 
-void openAccessibilitySettings(platform::Platform& platform)
+void Paster::openAccessibilitySettings(platform::Platform& platform)
 {
     const QUrl url(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility"),
                    QUrl::StrictMode);
@@ -76,5 +78,3 @@ void openAccessibilitySettings(platform::Platform& platform)
         return;
     platform.workspace().openURL(url);
 }
-
-} // namespace Paster

@@ -13,15 +13,28 @@ class Platform;
 // to paste by hand. Never changes which application is active, apart from bringing this one
 // forward for its alert; the callers put the previous application back in front first.
 //
-// Main thread only. The keystroke is posted later on the main thread; it is dropped when the
-// store is destroyed before then.
-namespace Paster {
+// One paster serves the whole run (the panel and the tray menu share it), so "once per run" is
+// once per paster. Main thread only. The keystroke is posted later on the main thread; it is
+// dropped when the store is destroyed before then.
+class Paster {
+public:
+    explicit Paster(ClipboardStore& store);
+    Paster(const Paster&) = delete;
+    Paster& operator=(const Paster&) = delete;
 
-// plainText writes only the unformatted text. delay is in seconds (0.1 from the panel, 0.15
-// from the status menu). A failed copy beeps and does nothing else.
-void paste(ClipboardStore& store, const ClipItem& item, bool plainText, double delay);
+    // plainText writes only the unformatted text. delay is in seconds (0.1 from the panel, 0.15
+    // from the status menu). A failed copy beeps and does nothing else.
+    void paste(const ClipItem& item, bool plainText, double delay);
 
-// Opens the accessibility privacy settings (the desktop's settings program on Linux).
-void openAccessibilitySettings(platform::Platform& platform);
+    // Whether the permission alert has been shown in this run (whichever button was chosen).
+    bool askedThisSession() const { return m_askedThisSession; }
 
-} // namespace Paster
+    // Opens the accessibility privacy settings (the desktop's settings program on Linux).
+    static void openAccessibilitySettings(platform::Platform& platform);
+
+private:
+    void askForPermission();
+
+    ClipboardStore& m_store;
+    bool m_askedThisSession { false };
+};

@@ -8,6 +8,7 @@
 #include "panel/PanelController.h"
 #include "platform/desktop/DesktopPlatform.h"
 #include "store/ClipboardStore.h"
+#include "system/Paster.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -50,7 +51,8 @@ TEST(PanelReopenTest, StaysOpenWhenReopenedBeforeTheEarlierFocusOutArrives)
     platform::DesktopPlatform platform;
     QDir().mkpath(platform.paths().applicationSupport() + QStringLiteral("/Tavrilo"));
     ClipboardStore store(platform);
-    PanelController controller(store);
+    Paster paster(store);
+    PanelController controller(store, paster);
     e2e::TestWindow window;
     ASSERT_TRUE(window.isReady());
 

@@ -6,6 +6,7 @@
 #include "store/ClipboardStore.h"
 #include "store/HistoryDatabase.h"
 #include "store/TextRecognizer.h"
+#include "system/Paster.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -39,6 +40,7 @@ public:
     ~PanelTest() override
     {
         controller.reset();
+        paster.reset();
         store.reset();
         TextRecognizer::waitForIdle();
     }
@@ -65,7 +67,8 @@ public:
             }
         }
         store = std::make_unique<ClipboardStore>(platform);
-        controller = std::make_unique<PanelController>(*store);
+        paster = std::make_unique<Paster>(*store);
+        controller = std::make_unique<PanelController>(*store, *paster);
     }
 
     static ClipItem text(const QString& value, bool pinned = false)
@@ -136,5 +139,6 @@ public:
     QTemporaryDir dir;
     platform::MemoryPlatform platform;
     std::unique_ptr<ClipboardStore> store;
+    std::unique_ptr<Paster> paster;
     std::unique_ptr<PanelController> controller;
 };

@@ -9,6 +9,7 @@
 #include "platform/desktop/DesktopPlatform.h"
 #include "store/ClipboardStore.h"
 #include "store/HistoryDatabase.h"
+#include "system/Paster.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -42,11 +43,13 @@ protected:
             }
         }
         store = std::make_unique<ClipboardStore>(*platform);
-        controller = std::make_unique<PanelController>(*store);
+        paster = std::make_unique<Paster>(*store);
+        controller = std::make_unique<PanelController>(*store, *paster);
     }
     void TearDown() override
     {
         controller.reset();
+        paster.reset();
         store.reset();
         platform.reset();
     }
@@ -57,6 +60,7 @@ protected:
 
     std::unique_ptr<platform::DesktopPlatform> platform;
     std::unique_ptr<ClipboardStore> store;
+    std::unique_ptr<Paster> paster;
     std::unique_ptr<PanelController> controller;
 };
 

@@ -33,12 +33,14 @@ ClipItem unwritableItem()
 
 } // namespace
 
-// The per-run alert flag lives for the process; CTest runs every case in its own process.
+// Each case has a paster of its own, so the once-per-run alert starts unasked in every case,
+// in whatever order they run.
 class PasterTest : public ::testing::Test {
 protected:
     QTemporaryDir root;
     platform::MemoryPlatform platform { root.path() };
     ClipboardStore store { platform };
+    Paster paster { store };
 };
 
 TEST_F(PasterTest, FailedCopyBeepsAndDoesNothingElse)
@@ -46,7 +48,7 @@ TEST_F(PasterTest, FailedCopyBeepsAndDoesNothingElse)
     for (bool trusted : { true, false }) {
         platform.accessibility().trusted = trusted;
         const qint64 before = platform.pasteboard().changeCount();
-        Paster::paste(store, unwritableItem(), false, 0.0);
+        paster.paste(unwritableItem(), false, 0.0);
         testsupport::spin(50);
         EXPECT_EQ(platform.pasteboard().changeCount(), before);
     }
@@ -60,7 +62,7 @@ TEST_F(PasterTest, TrustedPastePostsOneCommandVAfterTheDelay)
     platform.accessibility().trusted = true;
     QElapsedTimer clock;
     clock.start();
-    Paster::paste(store, textItem(QStringLiteral("안녕하세요")), false, 0.15);
+    paster.paste(textItem(QStringLiteral("안녕하세요")), false, 0.15);
     EXPECT_EQ(platform.pasteboard().string(platform::PasteboardType::string), QStringLiteral("안녕하세요"));
     EXPECT_TRUE(platform.keyEvents().posted.isEmpty()) << "the keys must wait for the delay";
 
@@ -76,8 +78,8 @@ TEST_F(PasterTest, TrustedPastePostsOneCommandVAfterTheDelay)
 // Two quick pastes must each post their own pair, in the order they were asked for.
 TEST_F(PasterTest, QuickSuccessiveTrustedPastesPostTwoPairsInOrder)
 {
-    Paster::paste(store, textItem(QStringLiteral("one")), false, 0.1);
-    Paster::paste(store, textItem(QStringLiteral("two")), true, 0.1);
+    paster.paste(textItem(QStringLiteral("one")), false, 0.1);
+    paster.paste(textItem(QStringLiteral("two")), true, 0.1);
     ASSERT_TRUE(testsupport::waitFor([&] { return platform.keyEvents().posted.size() == 4; }));
     testsupport::spin(50);
     const QList<KeyEvent> posted = platform.keyEvents().posted;
@@ -91,7 +93,7 @@ TEST_F(PasterTest, UntrustedPasteAsksOncePerRunAndPostsNothing)
     platform.accessibility().trusted = false;
     platform.dialogs().answers = { platform::alertFirstButton + 1 }; // "나중에"
 
-    Paster::paste(store, textItem(QStringLiteral("first")), false, 0.0);
+    paster.paste(textItem(QStringLiteral("first")), false, 0.0);
     ASSERT_EQ(platform.dialogs().alerts.size(), 1);
     const platform::Alert& alert = platform.dialogs().alerts.first();
     EXPECT_EQ(alert.message, QStringLiteral("클립보드에 복사했습니다"));
@@ -105,7 +107,8 @@ TEST_F(PasterTest, UntrustedPasteAsksOncePerRunAndPostsNothing)
     EXPECT_EQ(platform.accessibility().prompts, 0);
 
     // Choosing "나중에" must not reset the flag: the next paste only copies.
-    Paster::paste(store, textItem(QStringLiteral("second")), false, 0.0);
+    EXPECT_TRUE(paster.askedThisSession());
+    paster.paste(textItem(QStringLiteral("second")), false, 0.0);
     testsupport::spin(50);
     EXPECT_EQ(platform.dialogs().alerts.size(), 1);
     EXPECT_EQ(platform.pasteboard().string(platform::PasteboardType::string), QStringLiteral("second"));
@@ -116,14 +119,14 @@ TEST_F(PasterTest, UntrustedPasteAsksOncePerRunAndPostsNothing)
 TEST_F(PasterTest, OpeningSettingsFromTheAlertPromptsAndOpensTheAccessibilityPane)
 {
     platform.accessibility().trusted = false;
-    Paster::paste(store, textItem(QStringLiteral("x")), false, 0.1);
+    paster.paste(textItem(QStringLiteral("x")), false, 0.1);
     ASSERT_EQ(platform.dialogs().alerts.size(), 1);
     EXPECT_EQ(platform.accessibility().prompts, 1);
     EXPECT_EQ(platform.workspace().openedURLs, QList<QUrl> { accessibilitySettings });
 
     // Granted during the run: the next paste posts the keys and asks nothing.
     platform.accessibility().trusted = true;
-    Paster::paste(store, textItem(QStringLiteral("y")), false, 0.0);
+    paster.paste(textItem(QStringLiteral("y")), false, 0.0);
     ASSERT_TRUE(testsupport::waitFor([&] { return platform.keyEvents().posted.size() == 2; }));
     EXPECT_EQ(platform.dialogs().alerts.size(), 1);
 }
@@ -135,7 +138,8 @@ TEST(PasterLifetimeTest, PendingKeysAreDroppedWithTheStore)
     platform::MemoryPlatform platform { root.path() };
     {
         ClipboardStore store { platform };
-        Paster::paste(store, textItem(QStringLiteral("x")), false, 0.05);
+        Paster paster { store };
+        paster.paste(textItem(QStringLiteral("x")), false, 0.05);
     }
     testsupport::spin(150);
     EXPECT_TRUE(platform.keyEvents().posted.isEmpty());
