@@ -74,10 +74,11 @@ void ValueDefaults::parse(const QByteArray& text)
     for (const QByteArray& line : text.split('\n')) {
         if (line.isEmpty() || line.startsWith('#'))
             continue;
-        // The key is a JSON string, so the first '=' after its closing quote ends it.
+        // The key is a JSON string, so the first '=' after its closing quote ends it. A backslash
+        // escapes the one character after it, so the key a\ (written "a\\") ends at its last quote.
         qsizetype end = 1;
-        while (end < line.size() && !(line[end] == '"' && line[end - 1] != '\\'))
-            ++end;
+        while (end < line.size() && line[end] != '"')
+            end += line[end] == '\\' ? 2 : 1;
         if (!line.startsWith('"') || end + 1 >= line.size() || line[end + 1] != '=')
             continue;
         std::optional<QString> key = unquoted(line.left(end + 1));

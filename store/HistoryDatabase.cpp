@@ -80,50 +80,14 @@ HistoryDatabase::Value pathsValue(const QStringList& paths)
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(paths)).toJson(QJsonDocument::Compact));
 }
 
-QStringList pathsFromJsonDocument(QByteArrayView json)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return {};
-    QStringList paths;
-    const QJsonArray array = document.array();
-    paths.reserve(array.size());
-    for (const QJsonValue& value : array) {
-        if (!value.isString())
-            return {};
-        paths.append(value.toString());
-    }
-    return paths;
-}
-
-// What this program writes is a compact array of strings; most paths need no escape, and those
-// are split here directly. Anything else (an escape, white space between elements, another
-// tool's formatting) goes through the full JSON reader.
 QStringList pathsFromJson(const char* bytes, int size)
 {
     if (!bytes)
         return {};
     const QByteArrayView json(bytes, size);
-    if (json.size() < 4 || !json.startsWith("[\"") || !json.endsWith("\"]"))
-        return pathsFromJsonDocument(json);
-    for (char c : json)
-        if (c == '\\' || quint8(c) < 0x20)
-            return pathsFromJsonDocument(json);
-    QStringList paths;
-    qsizetype start = 2;
-    const qsizetype end = json.size() - 2;
-    while (true) {
-        const qsizetype quote = json.indexOf('"', start);
-        if (quote == end) {
-            paths.append(QString::fromUtf8(json.sliced(start, end - start)));
-            return paths;
-        }
-        if (quote < 0 || quote + 3 > end || json[quote + 1] != ',' || json[quote + 2] != '"')
-            return pathsFromJsonDocument(json);
-        paths.append(QString::fromUtf8(json.sliced(start, quote - start)));
-        start = quote + 3;
-    }
+    if (std::optional<QStringList> paths = HistoryDatabase::filePathsQuick(json))
+        return *std::move(paths);
+    return HistoryDatabase::filePathsFromJson(json);
 }
 
 int hexDigit(char c)
@@ -346,6 +310,54 @@ void HistoryDatabase::deleteIds(const QList<QUuid>& ids)
         for (const QUuid& id : ids)
             run("DELETE FROM items WHERE id = ?", { idValue(id) });
     });
+}
+
+QStringList HistoryDatabase::filePathsFromJson(QByteArrayView json)
+{
+    // The JSON reader refuses invalid UTF-8 outright; decoded first, such a path keeps its other
+    // characters, with U+FFFD in place of what cannot be read, as every other text of a row does.
+    QByteArray text = json.toByteArray();
+    if (!json.isValidUtf8())
+        text = QString::fromUtf8(json).toUtf8();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return {};
+    QStringList paths;
+    const QJsonArray array = document.array();
+    paths.reserve(array.size());
+    for (const QJsonValue& value : array) {
+        if (!value.isString())
+            return {};
+        paths.append(value.toString());
+    }
+    return paths;
+}
+
+// What this program writes is a compact array of strings; most paths need no escape, and those
+// are split here directly. Anything else (an escape, white space between elements, another
+// tool's formatting) is left to the full JSON reader.
+std::optional<QStringList> HistoryDatabase::filePathsQuick(QByteArrayView json)
+{
+    if (json.size() < 4 || !json.startsWith("[\"") || !json.endsWith("\"]"))
+        return std::nullopt;
+    for (char c : json)
+        if (c == '\\' || quint8(c) < 0x20)
+            return std::nullopt;
+    QStringList paths;
+    qsizetype start = 2;
+    const qsizetype end = json.size() - 2;
+    while (true) {
+        const qsizetype quote = json.indexOf('"', start);
+        if (quote == end) {
+            paths.append(QString::fromUtf8(json.sliced(start, end - start)));
+            return paths;
+        }
+        if (quote < 0 || quote + 3 > end || json[quote + 1] != ',' || json[quote + 2] != '"')
+            return std::nullopt;
+        paths.append(QString::fromUtf8(json.sliced(start, quote - start)));
+        start = quote + 3;
+    }
 }
 
 std::optional<QByteArray> HistoryDatabase::rtf(const QUuid& id)

@@ -3,8 +3,10 @@
 #include "store/ClipItem.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -63,6 +65,12 @@ public:
 
     // The canonical text form of ids in the database: upper-case, hyphenated, no braces.
     static QByteArray idText(const QUuid& id);
+
+    // The two readers of a stored file list, which agree wherever both apply: the quick split of
+    // the compact array this program writes (none for any other form) and the full JSON reader
+    // (no paths for anything but an array of strings). Invalid UTF-8 reads as U+FFFD in both.
+    static std::optional<QStringList> filePathsQuick(QByteArrayView json);
+    static QStringList filePathsFromJson(QByteArrayView json);
 
 private:
     void run(const char* sql, const QList<Value>& bindings = {},

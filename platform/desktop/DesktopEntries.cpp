@@ -180,29 +180,6 @@ QString idForPath(const QString& path)
     return withoutSuffix(QFileInfo(path).fileName());
 }
 
-// Splits a list value at ';' that are not escaped, resolving the escapes; drops empty items.
-QStringList listValue(const QString& value)
-{
-    QStringList items;
-    QString current;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        QChar c = value[i];
-        if (c == QLatin1Char('\\') && i + 1 < value.size() && value[i + 1] == QLatin1Char(';')) {
-            current += QLatin1Char(';');
-            ++i;
-        } else if (c == QLatin1Char(';')) {
-            if (!current.isEmpty())
-                items.append(DesktopEntries::unescape(current));
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.isEmpty())
-        items.append(DesktopEntries::unescape(current));
-    return items;
-}
-
 bool booleanValue(const QString& value)
 {
     return value.trimmed() == QLatin1String("true");
@@ -232,8 +209,9 @@ std::optional<ParsedEntry> parseEntry(const QByteArray& bytes, const QString& id
         qsizetype equals = line.indexOf('=');
         if (equals <= 0)
             continue;
-        QString key = QString::fromUtf8(line.left(equals)).trimmed();
-        QString value = QString::fromUtf8(line.mid(equals + 1)).trimmed();
+        // Only the blanks around '=' are layout; a value's own spaces are written \s.
+        QString key = QString::fromUtf8(line.left(equals).trimmed());
+        QString value = QString::fromUtf8(line.mid(equals + 1).trimmed());
         qsizetype bracket = key.indexOf(QLatin1Char('['));
         if (bracket > 0 && key.endsWith(QLatin1Char(']'))) {
             if (key.left(bracket) == QLatin1String("Name")) {
@@ -257,8 +235,8 @@ std::optional<ParsedEntry> parseEntry(const QByteArray& bytes, const QString& id
     entry.startupWMClass = DesktopEntries::unescape(values.value(QStringLiteral("StartupWMClass")));
     entry.icon = DesktopEntries::unescape(values.value(QStringLiteral("Icon")));
     entry.type = DesktopEntries::unescape(values.value(QStringLiteral("Type")));
-    entry.categories = listValue(values.value(QStringLiteral("Categories")));
-    entry.mimeTypes = listValue(values.value(QStringLiteral("MimeType")));
+    entry.categories = DesktopEntries::listValue(values.value(QStringLiteral("Categories")));
+    entry.mimeTypes = DesktopEntries::listValue(values.value(QStringLiteral("MimeType")));
     entry.noDisplay = booleanValue(values.value(QStringLiteral("NoDisplay")));
     entry.hidden = booleanValue(values.value(QStringLiteral("Hidden")));
     return ParsedEntry { std::move(entry), std::move(localizedNames) };
@@ -358,6 +336,39 @@ QString DesktopEntries::unescape(const QString& value)
         }
     }
     return out;
+}
+
+QStringList DesktopEntries::listValue(const QString& value)
+{
+    QStringList items;
+    QString current;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == QLatin1Char('\\') && i + 1 < value.size()) {
+            // An escape is one unit: in "a\\;b" the ';' after the escaped backslash separates.
+            const QChar next = value[++i];
+            if (next != QLatin1Char(';'))
+                current += c; // the escape stays, resolved with the others below
+            current += next;
+        } else if (c == QLatin1Char(';')) {
+            if (!current.isEmpty())
+                items.append(unescape(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.isEmpty())
+        items.append(unescape(current));
+    return items;
+}
+
+std::optional<DesktopEntry> DesktopEntries::fromBytes(const QByteArray& bytes, const QString& id,
+                                                     const QStringList& localeTags)
+{
+    if (auto parsed = parseEntry(bytes, id, QString()))
+        return resolved(*parsed, localeTags);
+    return std::nullopt;
 }
 
 std::optional<DesktopEntry> DesktopEntries::byId(const QString& id)

@@ -57,6 +57,13 @@ public:
     static QStringList localeTags();
     // The value of a string key of a desktop entry with its escapes (\s \n \t \r \\) resolved.
     static QString unescape(const QString& value);
+    // The items of a list value (separated by ';', with \; for a ';' inside an item) with their
+    // escapes resolved; empty items are dropped.
+    static QStringList listValue(const QString& value);
+    // The entry that these bytes, the contents of a file of this id, describe, named in the
+    // first of the language tags it has a name for; none without a [Desktop Entry] group.
+    static std::optional<DesktopEntry> fromBytes(const QByteArray& bytes, const QString& id,
+                                                 const QStringList& localeTags);
 };
 
 } // namespace platform

@@ -59,28 +59,12 @@ QStringList mimeAppsFiles()
     return files;
 }
 
-// The ids named for the type in a list's [Default Applications] group, in order.
 QStringList defaultsIn(const QString& file, const QString& type)
 {
     QFile list(file);
     if (!list.open(QIODevice::ReadOnly))
         return {};
-    bool inDefaults = false;
-    for (const QByteArray& raw : list.read(1 << 20).split('\n')) {
-        QByteArray line = raw.trimmed();
-        if (line.startsWith('[')) {
-            inDefaults = line == "[Default Applications]";
-            continue;
-        }
-        qsizetype equals = line.indexOf('=');
-        if (!inDefaults || equals <= 0 || QString::fromUtf8(line.left(equals)).trimmed() != type)
-            continue;
-        QStringList ids;
-        for (const QString& id : QString::fromUtf8(line.mid(equals + 1)).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            ids.append(id.trimmed());
-        return ids;
-    }
-    return {};
+    return DesktopFileManager::defaultApplications(list.read(1 << 20), type);
 }
 
 FolderLookupError failure(const QString& description)
@@ -98,6 +82,27 @@ DesktopFileManager::DesktopFileManager()
 DesktopFileManager::DesktopFileManager(QDBusConnection connection)
     : m_connection(std::move(connection))
 {
+}
+
+QStringList DesktopFileManager::defaultApplications(const QByteArray& list, const QString& type)
+{
+    bool inDefaults = false;
+    for (const QByteArray& raw : list.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            inDefaults = line == "[Default Applications]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inDefaults || equals <= 0 || QString::fromUtf8(line.left(equals).trimmed()) != type)
+            continue;
+        QStringList ids;
+        for (const QString& id : DesktopEntries::listValue(QString::fromUtf8(line.mid(equals + 1).trimmed())))
+            if (const QString trimmed = id.trimmed(); !trimmed.isEmpty())
+                ids.append(trimmed);
+        return ids;
+    }
+    return {};
 }
 
 QString DesktopFileManager::identifier()

@@ -17,6 +17,8 @@ public:
     // The desktop-file id (without ".desktop") of the file manager, e.g. org.gnome.Nautilus;
     // empty when the desktop names none.
     static QString identifier();
+    // The ids that a mimeapps.list names for the type in its [Default Applications] group, in order.
+    static QStringList defaultApplications(const QByteArray& list, const QString& type);
 
     bool isFileManager(const QString& bundleIdentifier) override;
     // Asks the file manager which folders its windows show (the OpenWindowsWithLocations

@@ -207,3 +207,27 @@ TEST_F(DesktopEntriesTest, ParsingIsLenient)
     EXPECT_EQ(big->name, QStringLiteral("Huge"));
     EXPECT_TRUE(big->exec.isEmpty());
 }
+
+// An escape is read as one unit before the ';' that follows it is looked at: "a\\;" is the item
+// a\ and then a separator, where "c\;d" is the one item c;d.
+TEST(DesktopEntryListTest, EscapesAreReadBeforeSeparators)
+{
+    struct Case {
+        const char* value;
+        QStringList items;
+    };
+    const QList<Case> cases {
+        { R"(a\\;b;c\;d;)", { R"(a\)", "b", "c;d" } },
+        { R"(x\\\;y)", { R"(x\;y)" } },
+        { R"(\s lead;tab\there;new\nline)", { "  lead", "tab\there", "new\nline" } },
+        { R"(a;;b;)", { "a", "b" } },
+        { R"(keep\q;end\)", { R"(keep\q)", R"(end\)" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(DesktopEntries::listValue(QString::fromUtf8(c.value)), c.items);
+    }
+    auto entry = DesktopEntries::fromBytes("[Desktop Entry]\nCategories=a\\\\;b;c\\;d;\n", QStringLiteral("x"), {});
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->categories, (QStringList { QStringLiteral("a\\"), QStringLiteral("b"), QStringLiteral("c;d") }));
+}

@@ -157,3 +157,18 @@ TEST_F(DesktopFileManagerTest, SelectSendsTheFileUri)
     EXPECT_EQ(QUrl(uris[0]).toLocalFile(), file);
     EXPECT_EQ(arguments[1].toString(), QString());
 }
+
+// Only the [Default Applications] group counts, its first line for the type, read as a list of
+// the desktop-entry format.
+TEST(MimeAppsListTest, DefaultApplicationsOfAType)
+{
+    const QByteArray list = "[Added Associations]\ninode/directory=code.desktop;\n"
+                            "[Default Applications]\n# inode/directory=commented.desktop\n"
+                            " inode/directory = a.desktop; b.desktop;;c\\;d.desktop\n"
+                            "inode/directory=second.desktop\n"
+                            "[Removed Associations]\ninode/directory=a.desktop\n";
+    EXPECT_EQ(DesktopFileManager::defaultApplications(list, QStringLiteral("inode/directory")),
+              (QStringList { "a.desktop", "b.desktop", "c;d.desktop" }));
+    EXPECT_TRUE(DesktopFileManager::defaultApplications(list, QStringLiteral("text/plain")).isEmpty());
+    EXPECT_TRUE(DesktopFileManager::defaultApplications("inode/directory=a.desktop\n", QStringLiteral("inode/directory")).isEmpty());
+}

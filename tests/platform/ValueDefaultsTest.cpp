@@ -40,6 +40,7 @@ TEST(ValueDefaultsTest, SerializationKeepsTypesAndAwkwardText)
     d.setString("odd=key\n", "line\nbreak \"quoted\" = 한글");
     d.setStringList("list", { "", "x,y", "한" });
     d.setStringList("empty", {});
+    d.setString("ends in \\", "v"); // the key's closing quote follows an escaped backslash
 
     ValueDefaults e;
     e.parse(d.serialize());
@@ -50,6 +51,12 @@ TEST(ValueDefaultsTest, SerializationKeepsTypesAndAwkwardText)
     EXPECT_EQ(e.string("odd=key\n"), QString("line\nbreak \"quoted\" = 한글"));
     EXPECT_EQ(e.stringList("list"), QStringList({ "", "x,y", "한" }));
     EXPECT_EQ(e.stringList("empty"), QStringList());
+    EXPECT_EQ(e.string("ends in \\"), QString("v"));
+
+    ValueDefaults byHand;
+    byHand.parse("\"a\\\\\"=string:\"v\"\n\"b\\\"c\"=int:1\n");
+    EXPECT_EQ(byHand.string("a\\"), QString("v"));
+    EXPECT_EQ(byHand.integer("b\"c"), 1);
 }
 
 // A damaged preferences file loses only its bad lines.

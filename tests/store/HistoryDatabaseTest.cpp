@@ -167,6 +167,55 @@ TEST_F(HistoryDatabaseTest, RowsFromAnotherTool)
     EXPECT_TRUE(items[3].filePaths.isEmpty());
 }
 
+// The quick split of the compact form and the full JSON reader must read a list alike; before,
+// a path with bytes that are not UTF-8 kept its other characters in the compact form and lost
+// the whole list once the array had one space more.
+struct StoredPaths {
+    const char* name;
+    QByteArray json;
+    QStringList paths;
+    bool quick; // the quick reader applies
+};
+
+class StoredPathsTest : public ::testing::TestWithParam<StoredPaths> { };
+
+TEST_P(StoredPathsTest, BothReadersAgree)
+{
+    const StoredPaths& c = GetParam();
+    const std::optional<QStringList> quick = HistoryDatabase::filePathsQuick(c.json);
+    EXPECT_EQ(quick.has_value(), c.quick);
+    if (quick)
+        EXPECT_EQ(*quick, c.paths);
+    EXPECT_EQ(HistoryDatabase::filePathsFromJson(c.json), c.paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, StoredPathsTest,
+    ::testing::Values(
+        StoredPaths { "Compact", "[\"/a\",\"/b c\"]", { "/a", "/b c" }, true },
+        StoredPaths { "InvalidUtf8Compact", "[\"/a\xff\"]", { QStringLiteral("/a\uFFFD") }, true },
+        StoredPaths { "InvalidUtf8Spaced", "[ \"/a\xff\"]", { QStringLiteral("/a\uFFFD") }, false },
+        StoredPaths { "TruncatedSequenceBeforeQuote", "[\"/\xe2\x82\",\"/b\"]", { QStringLiteral("/\uFFFD\uFFFD"), "/b" }, true },
+        StoredPaths { "EscapedSlash", "[\"\\/tmp\\/a\"]", { "/tmp/a" }, false },
+        StoredPaths { "NotStrings", "[\"/x\", 3]", {}, false },
+        StoredPaths { "NotJson", "not json", {}, false }),
+    [](const ::testing::TestParamInfo<StoredPaths>& info) { return std::string(info.param.name); });
+
+TEST_F(HistoryDatabaseTest, InvalidUtf8PathsLoadWithReplacementCharacters)
+{
+    {
+        RawDatabase raw(path());
+        raw.exec("CREATE TABLE items (id, kind, text, rtf, imageFile, imageHash, filePaths, date, pinned, "
+                 "sourceApp, imageText)");
+        raw.exec("INSERT INTO items VALUES ('55555555-5555-4555-8555-55555555555a', 'files', 'f', NULL, NULL,"
+                 " NULL, CAST(X'5B20222F61FF225D' AS TEXT), 3, 0, NULL, NULL)"); // [ "/a\xff"]
+    }
+    HistoryDatabase database(path());
+    const QList<ClipItem> items = database.load();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].filePaths, QStringList { QStringLiteral("/a\uFFFD") });
+}
+
 TEST_F(HistoryDatabaseTest, RandomBytesFileIsNotADatabaseAndStaysUntouched)
 {
     QByteArray noise;
