@@ -86,6 +86,7 @@ void AppDelegate::applicationDidFinishLaunching()
     };
     monitor.start();
 
+    repointLoginItem();
     platform::Defaults& defaults = m_platform.defaults();
     if (!defaults.boolean(QStringLiteral("didFirstLaunch")).value_or(false)) {
         defaults.setBoolean(QStringLiteral("didFirstLaunch"), true);
@@ -229,6 +230,18 @@ void AppDelegate::toggleLogin()
 {
     const bool enabled = m_platform.loginItem().status() == platform::LoginItemStatus::enabled;
     SettingsWindow::shared().model().setLaunchAtLogin(!enabled);
+}
+
+void AppDelegate::repointLoginItem()
+{
+    platform::LoginItem& loginItem = m_platform.loginItem();
+    const std::optional<QString> stale = loginItem.staleProgram();
+    if (!stale)
+        return;
+    if (const std::optional<QString> error = loginItem.registerItem())
+        m_platform.log().error(QStringLiteral("login item still starts %1: %2").arg(*stale, *error));
+    else
+        m_platform.log().info(QStringLiteral("login item started %1; now it starts this program").arg(*stale));
 }
 
 void AppDelegate::grantAccessibility()

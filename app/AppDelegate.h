@@ -45,6 +45,10 @@ public:
     void openSettings();
     void toggleLogin();
     void grantAccessibility();
+    // Points a login item that would start another copy of the program, or a missing one, at
+    // this installed copy, with one log line. Run at every start, before the first-launch
+    // registration.
+    void repointLoginItem();
 
     QSystemTrayIcon* statusItem() const { return m_statusItem; }
     QMenu* statusMenu() const { return m_statusMenu; }

@@ -16,6 +16,10 @@ public:
     // None on success, else the error's description.
     virtual std::optional<QString> registerItem() = 0;
     virtual std::optional<QString> unregisterItem() = 0;
+    // When a registered item would start some other copy of the program, or one that is gone,
+    // while this one is the copy meant to be started: what it starts now (for the log). None
+    // when the item is fine as it is, is not registered, or this copy should not take it over.
+    virtual std::optional<QString> staleProgram() = 0;
 };
 
 } // namespace platform

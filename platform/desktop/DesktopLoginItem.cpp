@@ -8,8 +8,31 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 namespace platform {
+
+namespace {
+
+// The file a program of an Exec line runs: a bare name is looked up on PATH, as the session
+// manager does; anything else must be an absolute path to an executable file. Empty when none.
+QString resolveProgram(const QString& program)
+{
+    if (program.isEmpty())
+        return {};
+    if (!program.contains(QLatin1Char('/')))
+        return QStandardPaths::findExecutable(program);
+    const QFileInfo info(program);
+    return info.isAbsolute() && info.isFile() && info.isExecutable() ? program : QString();
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
 
 DesktopLoginItem::DesktopLoginItem()
     : DesktopLoginItem(DesktopPaths().config() + QStringLiteral("/autostart/com.tavrilo.app.desktop"),
@@ -56,13 +79,58 @@ QString DesktopLoginItem::execValue(const QString& executable)
     return value;
 }
 
+QString DesktopLoginItem::programOf(const QString& exec)
+{
+    const QString line = exec.trimmed();
+    QString program;
+    if (line.startsWith(QLatin1Char('"'))) {
+        for (qsizetype i = 1; i < line.size() && line.at(i) != QLatin1Char('"'); ++i) {
+            if (line.at(i) == QLatin1Char('\\') && i + 1 < line.size())
+                ++i;
+            program += line.at(i);
+        }
+    } else {
+        for (QChar c : line) {
+            if (c == QLatin1Char(' ') || c == QLatin1Char('\t'))
+                break;
+            program += c;
+        }
+    }
+    return program.replace(QStringLiteral("%%"), QStringLiteral("%"));
+}
+
+bool DesktopLoginItem::isInstalled() const
+{
+    return sameFile(QStandardPaths::findExecutable(QFileInfo(m_executable).fileName()), m_executable);
+}
+
 LoginItemStatus DesktopLoginItem::status()
 {
-    if (!QFileInfo(m_entryPath).isFile())
+    const std::optional<QString> program = activeProgram();
+    if (!program)
         return LoginItemStatus::notRegistered;
+    // The entry is there, but the session would fail to start it: a build folder that was
+    // removed, or a package that was uninstalled.
+    return resolveProgram(*program).isEmpty() ? LoginItemStatus::notFound : LoginItemStatus::enabled;
+}
+
+std::optional<QString> DesktopLoginItem::staleProgram()
+{
+    if (!isInstalled())
+        return std::nullopt;
+    const std::optional<QString> program = activeProgram();
+    if (!program || sameFile(resolveProgram(*program), m_executable))
+        return std::nullopt;
+    return *program;
+}
+
+std::optional<QString> DesktopLoginItem::activeProgram() const
+{
+    if (!QFileInfo(m_entryPath).isFile())
+        return std::nullopt;
     std::optional<DesktopEntry> entry = DesktopEntries::atPath(m_entryPath);
     if (!entry || entry->hidden)
-        return LoginItemStatus::notRegistered;
+        return std::nullopt;
     // GNOME's switch for an autostart entry that the user turned off without deleting it.
     QFile file(m_entryPath);
     if (file.open(QIODevice::ReadOnly)) {
@@ -73,11 +141,11 @@ LoginItemStatus DesktopLoginItem::status()
                 qsizetype equals = trimmed.indexOf('=');
                 if (equals > 0 && trimmed.left(equals).trimmed() == "X-GNOME-Autostart-enabled"
                     && trimmed.mid(equals + 1).trimmed() == "false")
-                    return LoginItemStatus::notRegistered;
+                    return std::nullopt;
             }
         }
     }
-    return LoginItemStatus::enabled;
+    return programOf(entry->exec);
 }
 
 std::optional<QString> DesktopLoginItem::registerItem()
@@ -91,7 +159,9 @@ std::optional<QString> DesktopLoginItem::registerItem()
     text += "Type=Application\n";
     text += "Name=Sorvel\n";
     text += "Name[ko]=" + QStringLiteral("소르벨").toUtf8() + "\n";
-    text += "Exec=" + execValue(m_executable).toUtf8() + "\n";
+    // The installed copy by name: the entry then follows the package wherever PATH finds it.
+    const QString program = isInstalled() ? QFileInfo(m_executable).fileName() : m_executable;
+    text += "Exec=" + execValue(program).toUtf8() + "\n";
     text += "Icon=com.tavrilo.app\n";
     text += "Terminal=false\n";
     text += "NoDisplay=false\n";

@@ -142,8 +142,10 @@ public:
         if (registerError)
             return registerError;
         current = approvalNeeded ? LoginItemStatus::requiresApproval : LoginItemStatus::enabled;
+        stale.reset();
         return std::nullopt;
     }
+    std::optional<QString> staleProgram() override { return stale; }
     std::optional<QString> unregisterItem() override
     {
         ++unregistrations;
@@ -157,6 +159,7 @@ public:
     bool approvalNeeded { false };
     std::optional<QString> registerError;
     std::optional<QString> unregisterError;
+    std::optional<QString> stale; // what staleProgram() answers until the next registration
     int registrations { 0 };
     int unregistrations { 0 };
 };

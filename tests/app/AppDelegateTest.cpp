@@ -84,4 +84,33 @@ TEST_F(AppDelegateTest, StatusIconToolTipAndLook)
     EXPECT_TRUE(hasOrange(image(false, false)));
 }
 
+// A login item left pointing at another copy is renewed once, with one log line; a failure to
+// renew is logged as an error and changes nothing else.
+TEST_F(AppDelegateTest, StaleLoginItemIsRepointedWithOneLogLine)
+{
+    AppDelegate delegate(*store, platform);
+    auto& loginItem = platform.loginItem();
+    auto& log = platform.log();
+    const qsizetype before = log.lines.size();
+
+    delegate.repointLoginItem(); // nothing stale: nothing happens
+    EXPECT_EQ(loginItem.registrations, 0);
+    EXPECT_EQ(log.lines.size(), before);
+
+    loginItem.stale = QStringLiteral("/home/u/clone/build/default/app/sorvel");
+    delegate.repointLoginItem();
+    EXPECT_EQ(loginItem.registrations, 1);
+    EXPECT_EQ(loginItem.status(), platform::LoginItemStatus::enabled);
+    ASSERT_EQ(log.lines.size(), before + 1);
+    EXPECT_EQ(log.lines.last().level, platform::MemoryLog::Level::info);
+    EXPECT_TRUE(log.lines.last().text.contains(QStringLiteral("/home/u/clone/build/default/app/sorvel")));
+
+    loginItem.stale = QStringLiteral("/gone/sorvel");
+    loginItem.registerError = QStringLiteral("read-only folder");
+    delegate.repointLoginItem();
+    ASSERT_EQ(log.lines.size(), before + 2);
+    EXPECT_EQ(log.lines.last().level, platform::MemoryLog::Level::error);
+    EXPECT_TRUE(log.lines.last().text.contains(QStringLiteral("read-only folder")));
+}
+
 } // namespace

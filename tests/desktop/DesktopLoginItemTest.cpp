@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,27 @@ protected:
     }
 
     QString entry() const { return root.filePath(QStringLiteral("config/autostart/com.tavrilo.app.desktop")); }
+
+    // An executable file at root/relative; its folder is created.
+    QString program(const QString& relative) const
+    {
+        const QString path = root.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(testsupport::writeFile(path, "#!/bin/sh\nexit 0\n"));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    // PATH holds root/bin alone.
+    void pathIsBin()
+    {
+        QDir().mkpath(root.filePath(QStringLiteral("bin")));
+        env.set("PATH", root.filePath(QStringLiteral("bin")).toUtf8());
+    }
+    QString writtenExec() const
+    {
+        const auto written = DesktopEntries::atPath(entry());
+        return written ? written->exec : QString();
+    }
 
     QTemporaryDir root;
     testsupport::ScopedEnvironment env;
@@ -61,6 +83,8 @@ TEST_F(DesktopLoginItemTest, RegisterUnregisterAndStatus)
 // Guards against reporting "on" for an entry the session manager will not start.
 TEST_F(DesktopLoginItemTest, EntriesTheSessionSkipsAreNotRegistered)
 {
+    pathIsBin();
+    program(QStringLiteral("bin/sorvel"));
     DesktopLoginItem item;
     const QList<std::pair<QByteArray, LoginItemStatus>> cases {
         { "[Desktop Entry]\nType=Application\nName=Sorvel\nExec=sorvel\n", LoginItemStatus::enabled },
@@ -68,11 +92,96 @@ TEST_F(DesktopLoginItemTest, EntriesTheSessionSkipsAreNotRegistered)
         { "[Desktop Entry]\nType=Application\nExec=sorvel\nX-GNOME-Autostart-enabled=false\n", LoginItemStatus::notRegistered },
         { "[Desktop Entry]\nExec=sorvel\nX-GNOME-Autostart-enabled=true\nHidden=false\n", LoginItemStatus::enabled },
         { "not an entry at all", LoginItemStatus::notRegistered },
+        // The entry is there but starts nothing: a removed build folder, an uninstalled program.
+        { "[Desktop Entry]\nType=Application\nExec=/nowhere/build/app/sorvel\n", LoginItemStatus::notFound },
+        { "[Desktop Entry]\nType=Application\nExec=sorvel-gone\n", LoginItemStatus::notFound },
+        { "[Desktop Entry]\nType=Application\nExec=\n", LoginItemStatus::notFound },
     };
     for (const auto& [text, status] : cases) {
         SCOPED_TRACE(text.constData());
         ASSERT_TRUE(testsupport::writeFile(entry(), text));
         EXPECT_EQ(item.status(), status);
+    }
+}
+
+// The installed copy registers by name, so the entry keeps working wherever the package puts
+// it; a copy from a build folder registers the path it runs from.
+TEST_F(DesktopLoginItemTest, InstalledCopyRegistersByNameOtherCopiesByPath)
+{
+    pathIsBin();
+    const QString installed = program(QStringLiteral("bin/sorvel"));
+    const QString linkedTarget = program(QStringLiteral("opt/sorvel/sorvel"));
+    const QString build = program(QStringLiteral("clone/build/app/sorvel"));
+    struct Case {
+        const char* name;
+        QString executable;
+        QString linkOnPath; // when set, bin/sorvel becomes a link to it
+        QString exec;
+    };
+    const QList<Case> cases {
+        { "installed", installed, {}, QStringLiteral("sorvel") },
+        { "installedThroughLink", linkedTarget, linkedTarget, QStringLiteral("sorvel") },
+        { "buildFolder", build, {}, build },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(root.filePath(QStringLiteral("bin/sorvel")));
+        if (c.linkOnPath.isEmpty()) {
+            program(QStringLiteral("bin/sorvel"));
+        } else {
+            ASSERT_TRUE(QFile::link(c.linkOnPath, root.filePath(QStringLiteral("bin/sorvel"))));
+        }
+        DesktopLoginItem item(entry(), c.executable);
+        ASSERT_EQ(item.registerItem(), std::nullopt);
+        EXPECT_EQ(writtenExec(), c.exec);
+        EXPECT_EQ(item.status(), LoginItemStatus::enabled);
+        EXPECT_EQ(item.staleProgram(), std::nullopt); // what it just wrote needs no renewal
+    }
+
+    // The build copy with no sorvel on PATH at all.
+    env.set("PATH", root.filePath(QStringLiteral("empty")).toUtf8());
+    DesktopLoginItem alone(entry(), build);
+    ASSERT_EQ(alone.registerItem(), std::nullopt);
+    EXPECT_EQ(writtenExec(), build);
+}
+
+// An entry left by a build folder (since removed, or still there) is taken over by the installed
+// copy; an entry switched off, or any entry seen from a copy that is not installed, is left.
+TEST_F(DesktopLoginItemTest, StaleEntriesArePointedAtTheInstalledCopy)
+{
+    pathIsBin();
+    const QString installed = program(QStringLiteral("bin/sorvel"));
+    const QString build = program(QStringLiteral("clone/build/app/sorvel"));
+    struct Case {
+        const char* name;
+        QString executable; // the copy that starts
+        QByteArray entry;   // the entry it finds; empty: none
+        std::optional<QString> stale;
+    };
+    const QByteArray head = "[Desktop Entry]\nType=Application\nName=Sorvel\n";
+    const QList<Case> cases {
+        { "removedBuild", installed, head + "Exec=/gone/clone/build/app/sorvel\n", QStringLiteral("/gone/clone/build/app/sorvel") },
+        { "otherCopy", installed, head + "Exec=" + build.toUtf8() + "\n", build },
+        { "byName", installed, head + "Exec=sorvel\n", std::nullopt },
+        { "byItsOwnPath", installed, head + "Exec=" + installed.toUtf8() + "\n", std::nullopt },
+        { "switchedOff", installed, head + "Exec=/gone/sorvel\nX-GNOME-Autostart-enabled=false\n", std::nullopt },
+        { "hidden", installed, head + "Exec=/gone/sorvel\nHidden=true\n", std::nullopt },
+        { "noEntry", installed, {}, std::nullopt },
+        { "notInstalled", build, head + "Exec=/gone/sorvel\n", std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(entry());
+        if (!c.entry.isEmpty())
+            ASSERT_TRUE(testsupport::writeFile(entry(), c.entry));
+        DesktopLoginItem item(entry(), c.executable);
+        EXPECT_EQ(item.staleProgram(), c.stale);
+        if (c.stale) {
+            ASSERT_EQ(item.registerItem(), std::nullopt);
+            EXPECT_EQ(writtenExec(), QStringLiteral("sorvel"));
+            EXPECT_EQ(item.status(), LoginItemStatus::enabled);
+            EXPECT_EQ(item.staleProgram(), std::nullopt);
+        }
     }
 }
 
@@ -111,5 +220,7 @@ TEST(DesktopLoginItemExecTest, ExecIsQuotedAsDesktopEntriesRequire)
         SCOPED_TRACE(qPrintable(c.executable));
         EXPECT_EQ(DesktopLoginItem::execValue(c.executable), c.execLine);
         EXPECT_EQ(DesktopEntries::unescape(DesktopLoginItem::execValue(c.executable)), c.execValue);
+        EXPECT_EQ(DesktopLoginItem::programOf(c.execValue), c.executable);
+        EXPECT_EQ(DesktopLoginItem::programOf(c.execValue + QStringLiteral(" --hidden %U")), c.executable);
     }
 }
