@@ -47,9 +47,8 @@ int main(int argc, char** argv)
     application.setQuitOnLastWindowClosed(false);
 
     SingleInstance instance;
-    if (instance.handOverToRunningCopy())
+    if (!instance.claim())
         return 0;
-    instance.listen();
 
     // The platform and the delegate live until the process ends: the shared services, the store's
     // timers and its background work hold on to them, and nothing is torn down before the exit.

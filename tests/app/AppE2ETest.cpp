@@ -8,6 +8,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using testsupport::spin;
@@ -132,3 +136,37 @@ TEST_F(AppE2ETest, CopyJustBeforeTheHotKeyIsInThePanel)
 }
 
 } // namespace
+
+namespace {
+
+// Started three times at once, the program runs once: the two later starts hand over and end,
+// and the one that runs records a copy once.
+TEST(AppInstanceE2ETest, StartsAtTheSameMomentLeaveOneCopy)
+{
+    std::vector<std::unique_ptr<e2e::Process>> starts;
+    for (int i = 0; i < 3; ++i)
+        starts.push_back(std::make_unique<e2e::Process>(QStringLiteral(SORVEL_EXECUTABLE), QStringList {}, QByteArray {},
+                                                        e2e::Process::Errors::merge));
+    const auto running = [&] {
+        return std::count_if(starts.begin(), starts.end(), [](const auto& start) { return start->isRunning(); });
+    };
+    ASSERT_TRUE(waitFor([&] { return running() == 1; }, 20000)) << running() << " copies run";
+    e2e::Process* copy = nullptr;
+    for (const auto& start : starts)
+        if (start->isRunning())
+            copy = start.get();
+        else
+            EXPECT_EQ(start->exitCode(), 0);
+    ASSERT_TRUE(copy->waitForOutput("start: accessibility trusted=true", 20000)) << copy->output().toStdString();
+    spin(500);
+    EXPECT_EQ(running(), 1);
+
+    auto copied = e2e::xclipCopy(QByteArray("copied once"));
+    ASSERT_TRUE(waitFor([] { return storedTexts().contains(QStringLiteral("copied once")); }, 5000));
+    spin(800);
+    EXPECT_EQ(storedTexts().count(QStringLiteral("copied once")), 1);
+    copy->stop();
+}
+
+} // namespace
+

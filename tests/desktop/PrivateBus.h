@@ -8,12 +8,14 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "TestSupport.h"
+
 #include <functional>
 #include <memory>
 
 namespace testsupport {
 
-// A D-Bus daemon of the test's own, in a temporary folder, so no test reaches the session bus
+// A D-Bus daemon of the test's own, in a short temporary folder, so no test reaches the session bus
 // of the person running it. Ends the daemon when destroyed.
 class PrivateBus {
 public:
@@ -26,7 +28,7 @@ public:
     QDBusConnection connect(const QString& name);
 
 private:
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir { QString::fromLatin1(socketFolderTemplate) };
     QProcess m_daemon;
     QString m_address;
     QStringList m_connections;

@@ -17,6 +17,11 @@ void spin(int ms = 0);
 // Writes bytes to a file, creating its folder; false on failure.
 bool writeFile(const QString& path, const QByteArray& bytes);
 
+// The template of a temporary folder for local sockets (a D-Bus daemon's, a local server's):
+// under /tmp, because the suite's own temporary folder lies below the checkout, which may be
+// deeper than a socket address (107 bytes) allows.
+inline constexpr const char* socketFolderTemplate = "/tmp/sorvel-test-XXXXXX";
+
 // The image in a file format ("PNG", "BMP", …), as another program would copy or save it.
 QByteArray encoded(const QImage& image, const char* format);
 
