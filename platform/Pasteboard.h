@@ -56,12 +56,13 @@ public:
     // that cannot tell never calls it; the caller polls changeCount() either way.
     virtual void setChangeHandler(std::function<void()> handler) { m_changeHandler = std::move(handler); }
     // Called on the main thread when the clipboard's owner went away and took the content with
-    // it (the clipboard is now empty). Platforms whose clipboard outlives its owner never call it.
-    virtual void setOwnerLostHandler(std::function<void()> handler) { m_ownerLostHandler = std::move(handler); }
+    // it (the clipboard is now empty; the change count has moved on), with the change count the
+    // lost content had. Platforms whose clipboard outlives its owner never call it.
+    virtual void setOwnerLostHandler(std::function<void(qint64 lostCount)> handler) { m_ownerLostHandler = std::move(handler); }
 
 protected:
     std::function<void()> m_changeHandler;
-    std::function<void()> m_ownerLostHandler;
+    std::function<void(qint64)> m_ownerLostHandler;
 };
 
 } // namespace platform

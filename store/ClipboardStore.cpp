@@ -261,9 +261,9 @@ void ClipboardStore::start()
             },
             Qt::QueuedConnection);
     });
-    m_platform.pasteboard().setOwnerLostHandler([weak] {
+    m_platform.pasteboard().setOwnerLostHandler([weak](qint64 lostCount) {
         if (weak)
-            weak->restoreLostClipboard();
+            weak->restoreLostClipboard(lostCount);
     });
 
     platform::Pasteboard& pasteboard = m_platform.pasteboard();
@@ -288,7 +288,6 @@ void ClipboardStore::record(const std::optional<platform::RunningApplication>& f
     platform::Pasteboard& pasteboard = m_platform.pasteboard();
     m_lastChangeCount = pasteboard.changeCount();
     m_platform.defaults().setInteger(lastChangeCountKey, m_lastChangeCount);
-    m_handledChangeCount.reset();
     if (m_isPaused)
         return;
 
@@ -473,20 +472,25 @@ void ClipboardStore::rememberHandledChange()
 }
 
 // On X11 the clipboard dies with the application that owns it. Only what the user copied last
-// and the history recorded is put back: a concealed, excluded or paused copy never returns.
-void ClipboardStore::restoreLostClipboard()
+// and the history recorded is put back: a concealed, excluded or paused copy never returns, nor
+// does an older entry in place of a copy that was never recorded. The lost content is known by
+// its change count, so it does not matter whether a poll saw the empty clipboard first. Putting
+// it back is no use of the entry: its date stays, and so does its place in the retention.
+void ClipboardStore::restoreLostClipboard(qint64 lostCount)
 {
     if (RecordingRules::pausedUntil(m_platform) || m_items.isEmpty())
         return;
-    // A change announced but not yet polled: what went away is newer than the newest entry.
-    if (m_pollQueued)
+    if (m_handledChangeCount != lostCount || m_items.first().id != m_handledId)
         return;
-    if (m_handledChangeCount != m_lastChangeCount || m_items.first().id != m_handledId)
-        return;
-    copyToPasteboard(m_items.first(), false);
+    writeToPasteboard(m_items.first(), false, false);
 }
 
 bool ClipboardStore::copyToPasteboard(const ClipItem& item, bool plainText)
+{
+    return writeToPasteboard(item, plainText, true);
+}
+
+bool ClipboardStore::writeToPasteboard(const ClipItem& item, bool plainText, bool promote)
 {
     platform::Pasteboard& pasteboard = m_platform.pasteboard();
     switch (item.kind) {
@@ -547,7 +551,7 @@ bool ClipboardStore::copyToPasteboard(const ClipItem& item, bool plainText)
 
     m_lastChangeCount = pasteboard.changeCount();
     m_platform.defaults().setInteger(lastChangeCountKey, m_lastChangeCount);
-    for (qsizetype i = 0; i < m_items.size(); ++i)
+    for (qsizetype i = 0; promote && i < m_items.size(); ++i)
         if (m_items[i].id == item.id) {
             moveToTop(i, std::nullopt);
             break;

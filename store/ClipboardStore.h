@@ -103,7 +103,10 @@ private:
     void add(ClipItem item, const std::optional<QByteArray>& rtf);
     void moveToTop(qsizetype index, const std::optional<QString>& source);
     void rememberHandledChange();
-    void restoreLostClipboard();
+    void restoreLostClipboard(qint64 lostCount);
+    // copyToPasteboard; promote: the write is a use of the entry, which moves to the top with
+    // a new date.
+    bool writeToPasteboard(const ClipItem& item, bool plainText, bool promote);
     void setPaused(bool paused);
 
     // Text entries by the hash of their NFC form, so that a capture finds a canonically equal
@@ -137,8 +140,8 @@ private:
 
     QMultiHash<size_t, QUuid> m_textIndex;
     bool m_textIndexReady { false };
-    // The change count whose content produced or promoted the entry m_handledId, or none when
-    // the last handled change recorded nothing (skipped, ignored or paused).
+    // The change count whose content produced or promoted the entry m_handledId (or that the
+    // store wrote itself), or none before the first.
     std::optional<qint64> m_handledChangeCount;
     QUuid m_handledId;
     bool m_pollQueued { false };

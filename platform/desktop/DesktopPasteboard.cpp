@@ -63,6 +63,16 @@ bool isOtherBitmap(const QString& format)
     return decodable.contains(format.toLatin1()) && format != QLatin1String("image/svg+xml");
 }
 
+// The password managers' hint, written "secret" by most, "Secret" or "secret;" by others: its
+// writers compare it without regard to case, white space around it or a separator after it.
+bool isSecretHint(QByteArray hint)
+{
+    hint = hint.trimmed();
+    while (hint.endsWith(';') || hint.endsWith(',') || hint.endsWith('\0'))
+        hint.chop(1);
+    return hint.trimmed().compare("secret", Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 DesktopPasteboard::DesktopPasteboard(X11Session& session) : m_session(session)
@@ -210,13 +220,14 @@ void DesktopPasteboard::ownerChanged(Owner owner)
     m_owner = owner;
     recordOwner();
     if (!owner.window) {
+        const qint64 lost = m_count;
         m_count = 0;
         if (previous.window)
-            QMetaObject::invokeMethod(this, [this] {
+            QMetaObject::invokeMethod(this, [this, lost] {
                 // Another application may have copied since: the clipboard is no longer empty,
                 // and whatever the handler would put back must not replace that copy.
                 if (m_ownerLostHandler && !m_owner.window && selectionOwner() == 0u)
-                    m_ownerLostHandler();
+                    m_ownerLostHandler(lost);
             }, Qt::QueuedConnection);
         return;
     }
@@ -268,7 +279,7 @@ QStringList DesktopPasteboard::types()
         else if (format == uriList || format == gnomeCopiedFiles)
             add(PasteboardType::fileURL);
         else if (format == passwordHint)
-            add(mime->data(passwordHint).trimmed() == "secret" ? PasteboardType::concealed : format);
+            add(isSecretHint(mime->data(passwordHint)) ? PasteboardType::concealed : format);
         else
             add(format);
     }
@@ -315,7 +326,7 @@ std::optional<QByteArray> DesktopPasteboard::data(const QString& type)
     if (type == PasteboardType::concealed) {
         if (formats.contains(passwordHint)) {
             QByteArray hint = mime->data(passwordHint);
-            if (hint.trimmed() == "secret")
+            if (isSecretHint(hint))
                 return hint;
         }
         return std::nullopt;

@@ -89,13 +89,16 @@ void MemoryPasteboard::copyFiles(const QList<QUrl>& urls)
     ++m_changeCount;
 }
 
-void MemoryPasteboard::loseOwner()
+void MemoryPasteboard::loseOwner(const std::function<void()>& meanwhile)
 {
-    // The selection has no owner now; nobody wrote, so the change count stays.
+    const qint64 lost = m_changeCount;
     m_content.clear();
     m_urls.clear();
+    ++m_changeCount;
+    if (meanwhile)
+        meanwhile();
     if (m_ownerLostHandler)
-        m_ownerLostHandler();
+        m_ownerLostHandler(lost);
 }
 
 } // namespace platform

@@ -29,7 +29,9 @@ public:
 
     // Fires the handlers a real clipboard would call.
     void announceChange() { if (m_changeHandler) m_changeHandler(); }
-    void loseOwner();
+    // The owner quits: the content goes and the count moves, as on X11. meanwhile runs between
+    // the loss and the handler, as a poll of the clipboard may.
+    void loseOwner(const std::function<void()>& meanwhile = {});
 
     // What the last writes of this process put there, in order: (type, bytes).
     QList<std::pair<QString, QByteArray>> writes;

@@ -32,7 +32,7 @@ protected:
         ASSERT_TRUE(session.isValid()) << "needs the xcb platform (run through with-x-session.sh)";
         pasteboard = std::make_unique<DesktopPasteboard>(session);
         pasteboard->setChangeHandler([this] { ++changes; });
-        pasteboard->setOwnerLostHandler([this] { ++ownerLosses; });
+        pasteboard->setOwnerLostHandler([this](qint64) { ++ownerLosses; });
     }
 
     // Waits until the count has moved away from before.
@@ -214,14 +214,34 @@ TEST_F(DesktopPasteboardTest, PasswordManagerHintReadsAsConcealed)
     EXPECT_FALSE(pasteboard->types().contains(QStringLiteral("x-kde-passwordManagerHint")));
 }
 
-// A hint of another value conceals nothing and is reported under its own name.
-TEST_F(DesktopPasteboardTest, OtherHintValueIsNotConcealed)
+struct Hint {
+    const char* name;
+    QByteArray value;
+    bool concealed;
+};
+
+void PrintTo(const Hint& hint, std::ostream* os) { *os << hint.name; }
+
+class DesktopPasteboardHintTest : public DesktopPasteboardTest, public ::testing::WithParamInterface<Hint> { };
+
+// The hint's writers spell it differently; each spelling they accept must conceal, and a hint
+// of another value conceals nothing and is reported under its own name.
+TEST_P(DesktopPasteboardHintTest, HintIsReadAsItsWritersMeanIt)
 {
-    auto owner = e2e::xclipCopy("accepted", QStringLiteral("x-kde-passwordManagerHint"));
+    const Hint& hint = GetParam();
+    auto owner = e2e::xclipCopy(hint.value, QStringLiteral("x-kde-passwordManagerHint"));
     ASSERT_TRUE(waitFor([&] { return !pasteboard->types().isEmpty(); }));
-    EXPECT_FALSE(pasteboard->types().contains(PasteboardType::concealed));
-    EXPECT_TRUE(pasteboard->types().contains(QStringLiteral("x-kde-passwordManagerHint")));
+    EXPECT_EQ(pasteboard->types().contains(PasteboardType::concealed), hint.concealed);
+    EXPECT_EQ(pasteboard->types().contains(QStringLiteral("x-kde-passwordManagerHint")), !hint.concealed);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, DesktopPasteboardHintTest,
+    ::testing::Values(Hint { "lower", "secret", true }, Hint { "capitalised", "Secret", true }, Hint { "upper", "SECRET", true },
+                      Hint { "separator", "secret;", true }, Hint { "white_space", " secret \n", true },
+                      Hint { "other_value", "accepted", false }, Hint { "longer_word", "secrets", false },
+                      Hint { "inner_separator", "sec;ret", false }),
+    [](const ::testing::TestParamInfo<Hint>& info) { return std::string(info.param.name); });
 
 // Guards against a catch-up capture of old content after a restart: a program started again
 // while the same owner holds the clipboard reads the same count; after a new copy it differs.

@@ -176,11 +176,22 @@ TEST_F(ClipboardStoreTest, ClipboardSurvivesItsOwner)
     started();
     auto& pasteboard = platform.pasteboard();
 
-    copyText(QStringLiteral("kept alive"));
+    // Put back as it was: no use of the entry, so its date (and its retention) stays.
+    textAged(5 * 86400.0, QStringLiteral("kept alive"));
+    const double copied = store->items().first().date;
     pasteboard.loseOwner();
     EXPECT_EQ(pasteboard.string(platform::PasteboardType::string), QStringLiteral("kept alive"));
     store->poll();
     EXPECT_EQ(texts(), QStringList { "kept alive" });
+    EXPECT_EQ(store->items().first().date, copied);
+    {
+        const ClipboardStore reread(platform);
+        EXPECT_EQ(reread.items().first().date, copied);
+    }
+
+    // The poll may see the empty clipboard before the loss is announced: the same entry returns.
+    pasteboard.loseOwner([&] { store->poll(); });
+    EXPECT_EQ(pasteboard.string(platform::PasteboardType::string), QStringLiteral("kept alive"));
 
     // Promoting an older entry counts as recording it.
     copyText(QStringLiteral("second"));
@@ -211,9 +222,11 @@ TEST_F(ClipboardStoreTest, ClipboardSurvivesItsOwner)
         },
     };
     for (qsizetype i = 0; i < unrecorded.size(); ++i) {
-        unrecorded[i]();
-        pasteboard.loseOwner();
-        EXPECT_TRUE(pasteboard.types().isEmpty()) << "case " << i;
+        for (bool pollFirst : { false, true }) {
+            unrecorded[i]();
+            pasteboard.loseOwner([&] { if (pollFirst) store->poll(); });
+            EXPECT_TRUE(pasteboard.types().isEmpty()) << "case " << i << (pollFirst ? ", polled first" : "");
+        }
     }
 
     // Paused: even the recorded newest entry stays away.
