@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 namespace StatusMenu {
@@ -32,6 +33,16 @@ QString firstCharacters(const QString& text, int count, bool* truncated)
     if (truncated)
         *truncated = cut;
     return cut ? text.left(position) : text;
+}
+
+QString timeOfDay(const QTime& time, const QLocale& locale)
+{
+    // Some locales' short form still carries the seconds ("HH:mm:ss" of "C"); a pause end is a
+    // time of day to the minute.
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
+    format.remove(seconds);
+    return locale.toString(time, format.trimmed());
 }
 
 QString escapeMnemonic(const QString& title)
@@ -126,7 +137,7 @@ void build(QMenu& menu, ClipboardStore& store, const PermissionMonitor& monitor,
         QString title = QStringLiteral("기록 다시 시작");
         if (*until < platform::distantFuture) {
             const QTime end = QDateTime::fromMSecsSinceEpoch(qint64(*until * 1000)).time();
-            title += QStringLiteral(": ") + QLocale().toString(end, QLocale::ShortFormat) + QStringLiteral("까지 멈춤");
+            title += QStringLiteral(": ") + timeOfDay(end) + QStringLiteral("까지 멈춤");
         }
         addAction(menu, title, actions.resumeRecording);
     } else {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
+#include <QTime>
 #include <QUuid>
 
 #include <functional>
@@ -47,6 +49,8 @@ QString entryToolTip(const ClipItem& item);
 // The first count user-perceived characters of text (a Hangul syllable, an emoji with its
 // modifiers or a letter with combining marks is one).
 QString firstCharacters(const QString& text, int count, bool* truncated = nullptr);
+// A time of day to the minute in the locale's short form ("오후 9:13", "21:13"), never with seconds.
+QString timeOfDay(const QTime& time, const QLocale& locale = QLocale());
 // A menu item title shows '&' as a mnemonic marker unless it is doubled.
 QString escapeMnemonic(const QString& title);
 

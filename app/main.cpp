@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/Rebrand.h"
 #include "app/SingleInstance.h"
+#include "platform/desktop/DesktopInterface.h"
 #include "platform/desktop/DesktopPlatform.h"
 #include "store/ClipboardStore.h"
 #include "system/AppInfo.h"
@@ -35,6 +36,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "xcb");
 
     QApplication application(argc, argv);
+    platform::DesktopInterface::installQtTranslations(application);
+    platform::DesktopInterface::installInterfaceLocale();
+    platform::DesktopInterface::installInterfaceFont();
     // The panel and the settings page are flat lists of text and small images, which Qt Quick's
     // software renderer draws alike; it spares this always-running program an OpenGL context
     // (about 55 MB of 146 MB resident with 10,000 entries, measured under Xvfb).

@@ -14,8 +14,31 @@ namespace RelativeDate {
 
 namespace {
 
-icu::RelativeDateTimeFormatter* formatterFor(const QString& locale)
+// The user's language when ICU has words for it, else Korean, the language of the interface:
+// "C" (LC_ALL=C.UTF-8) or a language ICU lacks would otherwise get ICU's root words
+// ("+1 minutes").
+QString supportedLocale(const QString& locale)
 {
+    static QHash<QString, QString> answers;
+    const auto known = answers.constFind(locale);
+    if (known != answers.constEnd())
+        return *known;
+    const QByteArray language = icu::Locale(locale.toUtf8().constData()).getLanguage();
+    bool found = false;
+    if (!language.isEmpty() && language != "c" && language != "posix") {
+        int32_t count = 0;
+        const icu::Locale* available = icu::Locale::getAvailableLocales(count);
+        for (int32_t i = 0; i < count && !found; ++i)
+            found = language == available[i].getLanguage();
+    }
+    const QString answer = found ? locale : QStringLiteral("ko_KR");
+    answers.insert(locale, answer);
+    return answer;
+}
+
+icu::RelativeDateTimeFormatter* formatterFor(const QString& requested)
+{
+    const QString locale = supportedLocale(requested);
     static QHash<QString, std::shared_ptr<icu::RelativeDateTimeFormatter>> formatters;
     const auto found = formatters.constFind(locale);
     if (found != formatters.constEnd())
@@ -35,7 +58,7 @@ icu::RelativeDateTimeFormatter* formatterFor(const QString& locale)
 
 QString format(double date, double now)
 {
-    return format(date, now, QLocale::system().name());
+    return format(date, now, QLocale().name());
 }
 
 QString format(double date, double now, const QString& locale)

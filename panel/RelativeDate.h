@@ -7,9 +7,10 @@
 // the formatter is built once per language and reused.
 namespace RelativeDate {
 
-// In the user's language (LANG, through QLocale::system()).
+// In the program's language (the default QLocale: the user's, else Korean).
 QString format(double date, double now);
-// In the given language, for example "ko_KR" or "en_US".
+// In the given language, for example "ko_KR" or "en_US"; in Korean when ICU has no words for
+// it ("C", "POSIX", an unknown language).
 QString format(double date, double now, const QString& locale);
 
 } // namespace RelativeDate

@@ -31,4 +31,17 @@ public:
     virtual void remove(const QString& key) = 0;
 };
 
+// The applications whose copies are never recorded while the user has stored no list of their
+// own: the common password managers, by the desktop-file ids a Linux desktop knows them by.
+inline QStringList builtInExcludedApps()
+{
+    return {
+        QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("keepassxc"),
+        QStringLiteral("bitwarden"), QStringLiteral("com.bitwarden.desktop"),
+        QStringLiteral("1password"), QStringLiteral("keepass2"),
+        QStringLiteral("org.gnome.seahorse.Application"), QStringLiteral("org.gnome.World.Secrets"),
+        QStringLiteral("org.kde.kwalletmanager5"),
+    };
+}
+
 } // namespace platform

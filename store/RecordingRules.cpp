@@ -38,7 +38,7 @@ QString appName(platform::Platform& platform, const QString& bundleIdentifier)
 
 QStringList builtInExcludedApps()
 {
-    return { QStringLiteral("com.apple.Passwords"), QStringLiteral("com.apple.keychainaccess") };
+    return platform::builtInExcludedApps();
 }
 
 } // namespace RecordingRules

@@ -267,9 +267,9 @@ void FinderImagePaster::showAutomationHelp()
 
     m_platform.workspace().activateSelf();
     platform::Alert alert;
-    alert.message = QStringLiteral("Finder 제어 권한이 필요합니다");
-    alert.informative = QStringLiteral("지금 열린 폴더에 이미지를 저장하려면 시스템 설정 › 개인정보 보호 및 보안 › 자동화에서 ")
-        + AppInfo::name() + QStringLiteral(" 아래의 'Finder'를 켜십시오.");
+    alert.message = QStringLiteral("파일 관리자 제어 권한이 필요합니다");
+    alert.informative = QStringLiteral("지금 열린 폴더에 이미지를 저장하려면 세션 D-Bus 정책에서 ")
+        + AppInfo::name() + QStringLiteral("이 파일 관리자에 묻는 것을 허용하십시오.");
     alert.buttons = { QStringLiteral("설정 열기"), QStringLiteral("나중에") };
     if (m_platform.dialogs().run(alert) == platform::alertFirstButton)
         m_platform.workspace().openURL(

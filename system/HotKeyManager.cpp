@@ -22,13 +22,13 @@ QString title(HotKeyPreset preset)
 {
     switch (preset) {
     case HotKeyPreset::cmdShiftV:
-        return QStringLiteral("⇧⌘V");
+        return QStringLiteral("Shift+Super+V");
     case HotKeyPreset::optCmdV:
-        return QStringLiteral("⌥⌘V");
+        return QStringLiteral("Alt+Super+V");
     case HotKeyPreset::ctrlCmdV:
-        return QStringLiteral("⌃⌘V");
+        return QStringLiteral("Ctrl+Super+V");
     case HotKeyPreset::ctrlBacktick:
-        return QStringLiteral("⌃` (디토 방식)");
+        return QStringLiteral("Ctrl+` (디토 방식)");
     }
     return {};
 }

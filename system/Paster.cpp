@@ -1,6 +1,5 @@
 #include "Paster.h"
 
-#include "AppInfo.h"
 
 #include "platform/Keys.h"
 #include "platform/Platform.h"
@@ -42,9 +41,8 @@ void Paster::askForPermission()
     platform.workspace().activateSelf();
     platform::Alert alert;
     alert.message = QStringLiteral("클립보드에 복사했습니다");
-    alert.informative = QStringLiteral("Command(⌘) + V로 붙여넣을 수 있습니다.\n\n고르자마자 바로 붙여넣으려면 "
-                                       "시스템 설정 › 개인정보 보호 및 보안 › 손쉬운 사용에서 ")
-        + AppInfo::name() + QStringLiteral("을 켜십시오.");
+    alert.informative = QStringLiteral("Ctrl + V로 붙여넣을 수 있습니다.\n\n고르자마자 바로 붙여넣으려면 "
+                                       "X 서버의 XTEST 확장을 켜십시오.");
     alert.buttons = { QStringLiteral("설정 열기"), QStringLiteral("나중에") };
     if (platform.dialogs().run(alert) == platform::alertFirstButton) {
         platform.accessibility().requestTrust();

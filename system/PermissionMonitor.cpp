@@ -94,8 +94,7 @@ void PermissionMonitor::postLostNotification()
     platform::Notification notification;
     notification.identifier = lostNotificationIdentifier;
     notification.title = AppInfo::name() + QStringLiteral(" 권한이 꺼졌습니다");
-    notification.body = QStringLiteral("자동 붙여넣기와 Finder 이미지 저장이 멈췄습니다. 눌러서 손쉬운 사용 설정을 열고 ")
-        + AppInfo::name() + QStringLiteral("을 다시 켜십시오.");
+    notification.body = QStringLiteral("자동 붙여넣기와 파일 관리자 이미지 저장이 멈췄습니다. X 서버의 XTEST 확장을 다시 켜십시오.");
     notification.sound = true;
     m_platform.notifications().add(notification);
 }
@@ -105,9 +104,8 @@ void PermissionMonitor::showLostAlert()
     m_platform.workspace().activateSelf();
     platform::Alert alert;
     alert.message = AppInfo::name() + QStringLiteral(" 권한이 꺼졌습니다");
-    alert.informative = QStringLiteral("자동 붙여넣기와 Finder 이미지 저장이 멈췄습니다.\n"
-                                       "시스템 설정 › 개인정보 보호 및 보안 › 손쉬운 사용에서 ")
-        + AppInfo::name() + QStringLiteral("을 다시 켜십시오.");
+    alert.informative = QStringLiteral("자동 붙여넣기와 파일 관리자 이미지 저장이 멈췄습니다.\n"
+                                       "X 서버의 XTEST 확장을 다시 켜십시오.");
     alert.buttons = { QStringLiteral("설정 열기"), QStringLiteral("나중에") };
     if (m_platform.dialogs().run(alert) == platform::alertFirstButton) {
         m_platform.accessibility().requestTrust();

@@ -213,7 +213,7 @@ Item {
                     title: "최근"
                     symbol: "clock"
                     symbolColor: theme.secondary
-                    shortcut: "⌘1–9"
+                    shortcut: "Ctrl+1–9"
                     Layout.fillWidth: true
                     Layout.leftMargin: 14
                     Layout.rightMargin: 14
@@ -253,7 +253,7 @@ Item {
                     title: "고정"
                     symbol: "pin.fill"
                     symbolColor: theme.accent
-                    shortcut: "⌥1–9"
+                    shortcut: "Alt+1–9"
                     Layout.fillWidth: true
                     Layout.leftMargin: 14
                     Layout.rightMargin: 14
@@ -286,10 +286,10 @@ Item {
             Layout.rightMargin: 10
             Layout.topMargin: 7
             Layout.bottomMargin: 7
-            text: "↩ 붙여넣기   "
-                + (root.controller.selectedIsImage ? "⇧↩ 글자만" : "⇧↩ 서식 없이")
-                + (root.hasPinned ? "   ←→ 칸 이동   ⌘P 고정/해제   ⌘⌫ 삭제   esc 닫기"
-                                  : "   ⌘1–9 바로   ⌘P 고정   ⌘⌫ 삭제   esc 닫기")
+            text: "Enter 붙여넣기   "
+                + (root.controller.selectedIsImage ? "Shift+Enter 글자만" : "Shift+Enter 서식 없이")
+                + (root.hasPinned ? "   ←→ 칸 이동   Ctrl+P 고정/해제   Ctrl+Backspace 삭제   Esc 닫기"
+                                  : "   Ctrl+1–9 바로   Ctrl+P 고정   Ctrl+Backspace 삭제   Esc 닫기")
             color: theme.secondary
             font.family: theme.fontFamily
             font.pointSize: theme.points(10.5)

@@ -74,7 +74,7 @@ Pane {
                         color: Theme.text
                     }
                     Label {
-                        text: "켜야 고른 항목이 바로 붙여넣어지고,\nFinder에 이미지를 저장할 수 있습니다."
+                        text: "켜야 고른 항목이 바로 붙여넣어지고,\n파일 관리자에 이미지를 저장할 수 있습니다."
                         font.pixelSize: Theme.calloutSize
                         color: Theme.secondary
                     }
@@ -211,8 +211,8 @@ Pane {
             title: "편의 기능"
 
             SettingsRow {
-                title: "Finder에 이미지 파일로 저장"
-                subtitle: "이미지를 복사하고 폴더에서 Command(⌘) + V를 누르면\nPNG 파일로 저장됩니다."
+                title: "파일 관리자에 이미지 파일로 저장"
+                subtitle: "이미지를 복사하고 폴더에서 Ctrl + V를 누르면\nPNG 파일로 저장됩니다."
                 Switch {
                     objectName: "finderPasteSwitch"
                     checked: settings.finderPaste
@@ -225,7 +225,7 @@ Pane {
             Divider {}
             SettingsRow {
                 title: "로그인할 때 자동 실행"
-                subtitle: "맥을 켜면 " + settings.appName + "이 저절로 켜집니다."
+                subtitle: "컴퓨터를 켜면 " + settings.appName + "이 저절로 켜집니다."
                 Switch {
                     objectName: "launchAtLoginSwitch"
                     checked: settings.launchAtLogin
@@ -242,7 +242,7 @@ Pane {
 
             SettingsRow {
                 title: "기록 폴더"
-                subtitle: "이 맥에만 저장됩니다. 지금 " + settings.usage + "입니다."
+                subtitle: "이 컴퓨터에만 저장됩니다. 지금 " + settings.usage + "입니다."
                 Button {
                     text: "폴더 열기"
                     onClicked: settings.openHistoryFolder()

@@ -82,7 +82,7 @@ protected:
     int grants { 0 };
 };
 
-const QString openPanelTitle = QStringLiteral("클립보드 기록 열기: ⇧⌘V");
+const QString openPanelTitle = QStringLiteral("클립보드 기록 열기: Shift+Super+V");
 const QString quitTitle = AppInfo::name() + QStringLiteral(" 종료");
 
 TEST_F(StatusMenuTest, EmptyHistoryShowsTheDisabledNoticeBetweenSeparators)
@@ -201,8 +201,9 @@ TEST_F(StatusMenuTest, PauseControlsFollowThePause)
     const double end = platform.clock().now() + 15 * 60;
     store->pause(end);
     build();
-    const QString time = QLocale().toString(QDateTime::fromSecsSinceEpoch(qint64(end)).time(), QLocale::ShortFormat);
-    EXPECT_EQ(titles()[1], QStringLiteral("기록 다시 시작: ") + time + QStringLiteral("까지 멈춤"));
+    const QTime time = QDateTime::fromSecsSinceEpoch(qint64(end)).time();
+    EXPECT_EQ(titles()[1], QStringLiteral("기록 다시 시작: ") + QLocale().toString(time, QStringLiteral("a h:mm"))
+                               + QStringLiteral("까지 멈춤"));
     EXPECT_FALSE(lines()[1].hasSubmenu);
 
     platform.clock().advance(15 * 60 + 1); // the end has passed
@@ -252,6 +253,21 @@ TEST_F(StatusMenuTest, ShortcutTitleAndLoginCheckMark)
     }
     // Rebuilding leaves nothing behind from earlier openings.
     EXPECT_EQ(menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The pause end is a time of day to the minute in every language, also in "C", whose short
+// form carries the seconds.
+TEST(StatusMenuTimeTest, TimeOfDayHasNoSeconds)
+{
+    const QTime time(21, 13, 42);
+    EXPECT_EQ(StatusMenu::timeOfDay(time, QLocale(QLocale::Korean, QLocale::SouthKorea)), QStringLiteral("오후 9:13"));
+    EXPECT_EQ(StatusMenu::timeOfDay(time, QLocale::c()), QStringLiteral("21:13"));
+    EXPECT_EQ(StatusMenu::timeOfDay(time, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("21:13"));
+    EXPECT_EQ(StatusMenu::timeOfDay(time, QLocale(QLocale::English, QLocale::UnitedStates)), QStringLiteral("9:13 PM"));
 }
 
 } // namespace

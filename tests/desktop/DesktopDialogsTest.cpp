@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "platform/desktop/DesktopDialogs.h"
+#include "platform/desktop/DesktopInterface.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -159,4 +161,29 @@ TEST(DesktopDialogsTest, ChooserStartsInAnExistingFolderAndReturnsTheChosenEntri
 
     ModalAnswerer cancel([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
     EXPECT_EQ(dialogs.chooseApplications(root.path(), QString(), QString()), std::nullopt);
+}
+
+// Qt's own words in the chooser (its labels and buttons) are Korean once the program has loaded
+// Qt's Korean translations, as it does at start; English ones ("File name", "Cancel") would
+// stand beside the program's Korean prompt.
+TEST(DesktopDialogsTest, ChooserSpeaksKoreanWithQtsTranslations)
+{
+    ASSERT_TRUE(platform::DesktopInterface::installQtTranslations(*qApp)) << "Qt's Korean translations are missing";
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    std::unique_ptr<QFileDialog> chooser(DesktopDialogs::applicationChooser(root.path(), QStringLiteral("기록하지 않을 앱을 고르십시오."), QStringLiteral("추가")));
+    chooser->show();
+    QStringList english;
+    QStringList shown;
+    for (const QString& label : { chooser->labelText(QFileDialog::FileName), chooser->labelText(QFileDialog::FileType),
+                                  chooser->labelText(QFileDialog::Reject) })
+        shown.append(label);
+    for (QAbstractButton* button : chooser->findChildren<QAbstractButton*>())
+        if (button->isVisible() && !button->text().isEmpty())
+            shown.append(button->text());
+    for (const QString& text : shown)
+        if (text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))))
+            english.append(text);
+    EXPECT_TRUE(english.isEmpty()) << english.join(u'|').toStdString() << " among " << shown.join(u'|').toStdString();
+    EXPECT_EQ(chooser->labelText(QFileDialog::Reject), QStringLiteral("취소"));
 }

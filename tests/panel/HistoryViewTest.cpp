@@ -127,21 +127,21 @@ TEST_P(FooterTest, FooterNamesTheKeysThatWork)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Footer, FooterTest, ::testing::Values(
-    FooterCase { "TextWithoutPins", false, false, false, "↩ 붙여넣기   ⇧↩ 서식 없이   ⌘1–9 바로   ⌘P 고정   ⌘⌫ 삭제   esc 닫기" },
-    FooterCase { "ImageWithoutPins", false, true, false, "↩ 붙여넣기   ⇧↩ 글자만   ⌘1–9 바로   ⌘P 고정   ⌘⌫ 삭제   esc 닫기" },
-    FooterCase { "TextWithPins", true, false, false, "↩ 붙여넣기   ⇧↩ 서식 없이   ←→ 칸 이동   ⌘P 고정/해제   ⌘⌫ 삭제   esc 닫기" },
-    FooterCase { "ImageWithPins", true, true, false, "↩ 붙여넣기   ⇧↩ 글자만   ←→ 칸 이동   ⌘P 고정/해제   ⌘⌫ 삭제   esc 닫기" },
-    FooterCase { "NothingSelected", false, false, true, "↩ 붙여넣기   ⇧↩ 서식 없이   ⌘1–9 바로   ⌘P 고정   ⌘⌫ 삭제   esc 닫기" }
+    FooterCase { "TextWithoutPins", false, false, false, "Enter 붙여넣기   Shift+Enter 서식 없이   Ctrl+1–9 바로   Ctrl+P 고정   Ctrl+Backspace 삭제   Esc 닫기" },
+    FooterCase { "ImageWithoutPins", false, true, false, "Enter 붙여넣기   Shift+Enter 글자만   Ctrl+1–9 바로   Ctrl+P 고정   Ctrl+Backspace 삭제   Esc 닫기" },
+    FooterCase { "TextWithPins", true, false, false, "Enter 붙여넣기   Shift+Enter 서식 없이   ←→ 칸 이동   Ctrl+P 고정/해제   Ctrl+Backspace 삭제   Esc 닫기" },
+    FooterCase { "ImageWithPins", true, true, false, "Enter 붙여넣기   Shift+Enter 글자만   ←→ 칸 이동   Ctrl+P 고정/해제   Ctrl+Backspace 삭제   Esc 닫기" },
+    FooterCase { "NothingSelected", false, false, true, "Enter 붙여넣기   Shift+Enter 서식 없이   Ctrl+1–9 바로   Ctrl+P 고정   Ctrl+Backspace 삭제   Esc 닫기" }
 ), [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
 TEST_F(ViewTest, FooterFollowsSelection)
 {
     openShown({ text("words"), image() });
-    EXPECT_TRUE(textOf("footer").contains("⇧↩ 서식 없이"));
+    EXPECT_TRUE(textOf("footer").contains("Shift+Enter 서식 없이"));
     controller->handleKey({ platform::keys::downArrow, 0 });
     settle();
-    EXPECT_TRUE(textOf("footer").contains("⇧↩ 글자만"));
+    EXPECT_TRUE(textOf("footer").contains("Shift+Enter 글자만"));
 }
 
 TEST_F(ViewTest, HeadersOnlyWithPins)
@@ -155,9 +155,9 @@ TEST_F(ViewTest, HeadersOnlyWithPins)
     EXPECT_TRUE(shown("pinnedPane"));
     EXPECT_EQ(item("pinnedPane")->width(), 300);
     EXPECT_EQ(item("recentHeader")->property("title").toString(), "최근");
-    EXPECT_EQ(item("recentHeader")->property("shortcut").toString(), "⌘1–9");
+    EXPECT_EQ(item("recentHeader")->property("shortcut").toString(), "Ctrl+1–9");
     EXPECT_EQ(item("pinnedHeader")->property("title").toString(), "고정");
-    EXPECT_EQ(item("pinnedHeader")->property("shortcut").toString(), "⌥1–9");
+    EXPECT_EQ(item("pinnedHeader")->property("shortcut").toString(), "Alt+1–9");
 }
 
 // Shortcut numbers are what Cmd/Option-digit paste: a number on the tenth row, or pinned
@@ -515,4 +515,16 @@ TEST(RelativeDateTest, KoreanAndEnglishWords)
         EXPECT_EQ(RelativeDate::format(now - c.age, now, "ko_KR"), QString::fromUtf8(c.korean)) << c.age;
         EXPECT_EQ(RelativeDate::format(now - c.age, now, "en_US"), QString::fromUtf8(c.english)) << c.age;
     }
+}
+
+// Without a language of the user's (LC_ALL=C.UTF-8) or with one ICU has no words for, the words
+// are the interface's Korean, never ICU's root forms ("+1 minutes").
+TEST(RelativeDateTest, NoLanguageOrAnUnknownOneGivesKorean)
+{
+    const double now = 1'767'000'000.0;
+    for (const char* locale : { "C", "POSIX", "", "xx_YY" }) {
+        EXPECT_EQ(RelativeDate::format(now - 60, now, locale), QStringLiteral("1분 전")) << locale;
+        EXPECT_EQ(RelativeDate::format(now - 86400 * 1.5, now, locale), QStringLiteral("어제")) << locale;
+    }
+    EXPECT_EQ(RelativeDate::format(now - 60, now, "de_DE"), QStringLiteral("vor 1 Minute"));
 }

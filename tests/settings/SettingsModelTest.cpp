@@ -1,5 +1,6 @@
 #include "SettingsFixture.h"
 
+#include "store/RecordingRules.h"
 #include "support/TestSupport.h"
 
 #include <QRegularExpression>
@@ -138,11 +139,11 @@ TEST_F(SettingsModelTest, ExcludedNamesSummary)
 // store it whole, or the built-in entries would silently stop applying.
 TEST_F(SettingsModelTest, FirstEditWritesTheWholeList)
 {
-    const QStringList builtIn { QStringLiteral("com.apple.Passwords"), QStringLiteral("com.apple.keychainaccess") };
+    const QStringList builtIn = RecordingRules::builtInExcludedApps();
+    platform.workspace().install(QStringLiteral("/apps/notes.desktop"), QStringLiteral("org.example.Notes"),
+                                 QStringLiteral("Notes"));
     platform.workspace().install(QStringLiteral("/apps/keepass.desktop"), QStringLiteral("org.keepassxc.KeePassXC"),
                                  QStringLiteral("KeePassXC"));
-    platform.workspace().install(QStringLiteral("/apps/keychain.desktop"), QStringLiteral("com.apple.keychainaccess"),
-                                 QStringLiteral("Keychain"));
     SettingsModel& settings = makeModel();
     EXPECT_EQ(settings.excludedApps(), builtIn);
     EXPECT_FALSE(platform.defaults().contains(QStringLiteral("excludedApps")));
@@ -155,26 +156,29 @@ TEST_F(SettingsModelTest, FirstEditWritesTheWholeList)
               (QStringList { QStringLiteral("기록하지 않을 앱을 고르십시오."), QStringLiteral("추가") }));
 
     // A chosen file that is no application is skipped; one already listed is not doubled.
-    platform.dialogs().chosenApplications = QStringList { "/apps/keepass.desktop", "/tmp/notes.txt",
-                                                          "/apps/keychain.desktop", "/apps/keepass.desktop" };
+    platform.dialogs().chosenApplications = QStringList { "/apps/notes.desktop", "/tmp/notes.txt",
+                                                          "/apps/keepass.desktop", "/apps/notes.desktop" };
     settings.addExcludedApp();
-    const QStringList added = builtIn + QStringList { "org.keepassxc.KeePassXC" };
+    const QStringList added = builtIn + QStringList { "org.example.Notes" };
     EXPECT_EQ(settings.excludedApps(), added);
     EXPECT_EQ(platform.defaults().stringList(QStringLiteral("excludedApps")), added);
 
     // Nothing new chosen: the list is unchanged but still written.
     platform.defaults().remove(QStringLiteral("excludedApps"));
-    platform.dialogs().chosenApplications = QStringList { "/apps/keychain.desktop" };
+    platform.dialogs().chosenApplications = QStringList { "/apps/keepass.desktop" };
     settings.addExcludedApp();
     EXPECT_EQ(platform.defaults().stringList(QStringLiteral("excludedApps")), added);
 
     // Removing one keeps the others, built-in ones included.
     platform.defaults().remove(QStringLiteral("excludedApps"));
-    settings.removeExcludedApp(QStringLiteral("com.apple.Passwords"));
-    const QStringList removed { "com.apple.keychainaccess", "org.keepassxc.KeePassXC" };
+    settings.removeExcludedApp(QStringLiteral("org.keepassxc.KeePassXC"));
+    QStringList removed = added;
+    removed.removeAll(QStringLiteral("org.keepassxc.KeePassXC"));
     EXPECT_EQ(settings.excludedApps(), removed);
     EXPECT_EQ(platform.defaults().stringList(QStringLiteral("excludedApps")), removed);
-    EXPECT_EQ(settings.excludedAppNames(), (QStringList { "Keychain", "KeePassXC" }));
+    // Applications that are not installed are listed by their ids.
+    EXPECT_EQ(settings.excludedAppNames().first(), QStringLiteral("keepassxc"));
+    EXPECT_EQ(settings.excludedAppNames().last(), QStringLiteral("Notes"));
 }
 
 // A refused shortcut must leave the old one working, and its message must not outlive the window.

@@ -109,12 +109,12 @@ TEST_F(SettingsWindowTest, PageTextsInOrder)
         AppInfo::name(),
         "복사한 것을 한데 담아 두고 다시 꺼내 씁니다.",
         "손쉬운 사용 권한이 꺼져 있습니다",
-        "켜야 고른 항목이 바로 붙여넣어지고,\nFinder에 이미지를 저장할 수 있습니다.",
+        "켜야 고른 항목이 바로 붙여넣어지고,\n파일 관리자에 이미지를 저장할 수 있습니다.",
         "권한 켜기",
         "클립보드 기록",
         "기록 창 열기",
         "어느 앱에서든 누르면 기록 창이 열립니다.",
-        "⇧⌘V",
+        "Shift+Super+V",
         "글과 파일 보관 기간",
         "마지막으로 쓴 날부터 셉니다.\n고정한 항목은 지우지 않습니다.",
         "1년",
@@ -125,13 +125,13 @@ TEST_F(SettingsWindowTest, PageTextsInOrder)
         "모든 앱에서 복사한 것을 담습니다.",
         "없음",
         "편의 기능",
-        "Finder에 이미지 파일로 저장",
-        "이미지를 복사하고 폴더에서 Command(⌘) + V를 누르면\nPNG 파일로 저장됩니다.",
+        "파일 관리자에 이미지 파일로 저장",
+        "이미지를 복사하고 폴더에서 Ctrl + V를 누르면\nPNG 파일로 저장됩니다.",
         "로그인할 때 자동 실행",
-        "맥을 켜면 " + AppInfo::name() + "이 저절로 켜집니다.",
+        "컴퓨터를 켜면 " + AppInfo::name() + "이 저절로 켜집니다.",
         "저장된 기록",
         "기록 폴더",
-        "이 맥에만 저장됩니다. 지금 " + settings.model().usage() + "입니다.",
+        "이 컴퓨터에만 저장됩니다. 지금 " + settings.model().usage() + "입니다.",
         "폴더 열기",
         "기록 지우기",
         "고정한 항목은 남습니다.",
@@ -148,7 +148,7 @@ TEST_F(SettingsWindowTest, PageTextsInOrder)
     }
 
     const auto choices = [&](const char* name) { return item(name)->property("model").toStringList(); };
-    EXPECT_EQ(choices("hotKeyPicker"), (QStringList { "⇧⌘V", "⌥⌘V", "⌃⌘V", "⌃` (디토 방식)" }));
+    EXPECT_EQ(choices("hotKeyPicker"), (QStringList { "Shift+Super+V", "Alt+Super+V", "Ctrl+Super+V", "Ctrl+` (디토 방식)" }));
     EXPECT_EQ(choices("textPeriodPicker"), (QStringList { "7일", "30일", "90일", "1년", "계속 보관" }));
     EXPECT_EQ(choices("imagePeriodPicker"), choices("textPeriodPicker"));
 }

@@ -224,24 +224,24 @@ INSTANTIATE_TEST_SUITE_P(Capture, IgnoredTypeTest,
 TEST_F(CaptureTest, ExcludedApplications)
 {
     open();
-    setFront(QStringLiteral("com.apple.Passwords"));
+    setFront(QStringLiteral("org.keepassxc.KeePassXC"));
     copyText(QStringLiteral("front excluded"));
 
     // Copied in the excluded application, switched away before the next poll.
-    setFront(QStringLiteral("com.apple.keychainaccess"));
+    setFront(QStringLiteral("bitwarden"));
     store->poll();
     platform.pasteboard().copyText(QStringLiteral("previous front excluded"));
     setFront(QStringLiteral("org.gnome.TextEditor"));
     store->poll();
 
-    copy({ { Type::string, "marker excluded" }, { Type::source, "com.apple.Passwords" } });
+    copy({ { Type::string, "marker excluded" }, { Type::source, "org.keepassxc.KeePassXC" } });
     EXPECT_TRUE(store->items().isEmpty());
 
-    copy({ { Type::string, "case differs" }, { Type::source, "com.apple.passwords" } });
+    copy({ { Type::string, "case differs" }, { Type::source, "org.keepassxc.keepassxc" } });
     EXPECT_EQ(texts(), QStringList { "case differs" });
 
     platform.defaults().setStringList("excludedApps", {});
-    setFront(QStringLiteral("com.apple.Passwords"));
+    setFront(QStringLiteral("org.keepassxc.KeePassXC"));
     store->poll();
     copyText(QStringLiteral("nothing excluded"));
     EXPECT_EQ(texts().first(), QStringLiteral("nothing excluded"));

@@ -202,7 +202,7 @@ TEST_F(ClipboardStoreTest, ClipboardSurvivesItsOwner)
     const QList<std::function<void()>> unrecorded {
         [&] { copy({ { platform::PasteboardType::string, "secret" }, { platform::PasteboardType::concealed, "" } }); },
         [&] {
-            setFront(QStringLiteral("com.apple.Passwords"));
+            setFront(QStringLiteral("org.keepassxc.KeePassXC"));
             copyText(QStringLiteral("excluded"));
             platform.workspace().front.reset();
             store->poll();

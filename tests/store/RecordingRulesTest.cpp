@@ -24,13 +24,31 @@ TEST_F(RecordingRulesTest, IsExcluded)
 {
     using List = QList<std::optional<QString>>;
     EXPECT_FALSE(RecordingRules::isExcluded(platform, {}));
-    EXPECT_TRUE(RecordingRules::isExcluded(platform, List { std::nullopt, QString(), "com.apple.keychainaccess" }));
-    EXPECT_FALSE(RecordingRules::isExcluded(platform, List { "com.apple.KeychainAccess", "com.apple.Passwords " }));
+    EXPECT_TRUE(RecordingRules::isExcluded(platform, List { std::nullopt, QString(), "com.bitwarden.desktop" }));
+    EXPECT_FALSE(RecordingRules::isExcluded(platform, List { "org.keepassxc.keepassxc", "bitwarden " }));
     platform.defaults().setString("excludedApps", "com.example.x"); // not a list: the built-in one holds
-    EXPECT_TRUE(RecordingRules::isExcluded(platform, List { "com.apple.Passwords" }));
+    EXPECT_TRUE(RecordingRules::isExcluded(platform, List { "org.keepassxc.KeePassXC" }));
     platform.defaults().setStringList("excludedApps", {});
-    EXPECT_FALSE(RecordingRules::isExcluded(platform, List { "com.apple.Passwords" }));
-    EXPECT_EQ(RecordingRules::builtInExcludedApps(), (QStringList { "com.apple.Passwords", "com.apple.keychainaccess" }));
+    EXPECT_FALSE(RecordingRules::isExcluded(platform, List { "org.keepassxc.KeePassXC" }));
+}
+
+// Fresh defaults exclude the common Linux password managers by their desktop-file ids, and the
+// macOS identifiers, which name nothing here, are gone from the list.
+TEST_F(RecordingRulesTest, BuiltInListNamesTheLinuxPasswordManagers)
+{
+    using List = QList<std::optional<QString>>;
+    const QStringList passwordManagers { "org.keepassxc.KeePassXC", "keepassxc", "bitwarden", "com.bitwarden.desktop",
+                                         "1password", "keepass2", "org.gnome.seahorse.Application",
+                                         "org.gnome.World.Secrets", "org.kde.kwalletmanager5" };
+    EXPECT_EQ(RecordingRules::builtInExcludedApps(), passwordManagers);
+    for (const QString& id : passwordManagers)
+        EXPECT_TRUE(RecordingRules::isExcluded(platform, List { id })) << id.toStdString();
+    EXPECT_FALSE(RecordingRules::isExcluded(platform, List { "com.apple.Passwords", "com.apple.keychainaccess" }));
+
+    // A list of the user's own replaces the built-in one entirely.
+    platform.defaults().setStringList("excludedApps", { "org.example.Vault" });
+    EXPECT_TRUE(RecordingRules::isExcluded(platform, List { "org.example.Vault" }));
+    EXPECT_FALSE(RecordingRules::isExcluded(platform, List { "org.keepassxc.KeePassXC" }));
 }
 
 TEST_F(RecordingRulesTest, AppName)

@@ -244,10 +244,10 @@ TEST_F(FinderImagePasterTest, AutomationRefusedBeepsEveryTimeAndHelpsOncePerRun)
     EXPECT_EQ(platform.workspace().beeps, 2);
     ASSERT_EQ(platform.dialogs().alerts.size(), 1);
     const platform::Alert& alert = platform.dialogs().alerts.first();
-    EXPECT_EQ(alert.message, QStringLiteral("Finder 제어 권한이 필요합니다"));
+    EXPECT_EQ(alert.message, QStringLiteral("파일 관리자 제어 권한이 필요합니다"));
     EXPECT_EQ(alert.informative,
-              QStringLiteral("지금 열린 폴더에 이미지를 저장하려면 시스템 설정 › 개인정보 보호 및 보안 › 자동화에서 ")
-                  + AppInfo::name() + QStringLiteral(" 아래의 'Finder'를 켜십시오."));
+              QStringLiteral("지금 열린 폴더에 이미지를 저장하려면 세션 D-Bus 정책에서 ")
+                  + AppInfo::name() + QStringLiteral("이 파일 관리자에 묻는 것을 허용하십시오."));
     EXPECT_EQ(alert.buttons, (QStringList { QStringLiteral("설정 열기"), QStringLiteral("나중에") }));
     EXPECT_EQ(platform.workspace().openedURLs,
               QList<QUrl> { QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Automation")) });

@@ -19,10 +19,10 @@ TEST(HotKeyPresetTest, TableOfPresets)
         int keyCode;
     };
     const Row rows[] = {
-        { HotKeyPreset::cmdShiftV, "cmdShiftV", QStringLiteral("⇧⌘V"), 0x0300, 9 },
-        { HotKeyPreset::optCmdV, "optCmdV", QStringLiteral("⌥⌘V"), 0x0900, 9 },
-        { HotKeyPreset::ctrlCmdV, "ctrlCmdV", QStringLiteral("⌃⌘V"), 0x1100, 9 },
-        { HotKeyPreset::ctrlBacktick, "ctrlBacktick", QStringLiteral("⌃` (디토 방식)"), 0x1000, 50 },
+        { HotKeyPreset::cmdShiftV, "cmdShiftV", QStringLiteral("Shift+Super+V"), 0x0300, 9 },
+        { HotKeyPreset::optCmdV, "optCmdV", QStringLiteral("Alt+Super+V"), 0x0900, 9 },
+        { HotKeyPreset::ctrlCmdV, "ctrlCmdV", QStringLiteral("Ctrl+Super+V"), 0x1100, 9 },
+        { HotKeyPreset::ctrlBacktick, "ctrlBacktick", QStringLiteral("Ctrl+` (디토 방식)"), 0x1000, 50 },
     };
     QList<HotKeyPreset> order;
     for (const Row& row : rows) {

@@ -98,9 +98,7 @@ TEST_F(PasterTest, UntrustedPasteAsksOncePerRunAndPostsNothing)
     const platform::Alert& alert = platform.dialogs().alerts.first();
     EXPECT_EQ(alert.message, QStringLiteral("클립보드에 복사했습니다"));
     EXPECT_EQ(alert.informative,
-              QStringLiteral("Command(⌘) + V로 붙여넣을 수 있습니다.\n\n고르자마자 바로 붙여넣으려면 시스템 설정 › "
-                             "개인정보 보호 및 보안 › 손쉬운 사용에서 ")
-                  + AppInfo::name() + QStringLiteral("을 켜십시오."));
+              QStringLiteral("Ctrl + V로 붙여넣을 수 있습니다.\n\n고르자마자 바로 붙여넣으려면 X 서버의 XTEST 확장을 켜십시오."));
     EXPECT_EQ(alert.buttons, (QStringList { QStringLiteral("설정 열기"), QStringLiteral("나중에") }));
     EXPECT_EQ(platform.workspace().selfActivations, 1);
     EXPECT_TRUE(platform.workspace().openedURLs.isEmpty());

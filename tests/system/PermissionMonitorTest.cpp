@@ -82,8 +82,7 @@ TEST_F(PermissionMonitorTest, LossNotifiesOnceAndRegainWithdrawsTheNotification)
     EXPECT_EQ(notification.identifier, QStringLiteral("accessibility-lost"));
     EXPECT_EQ(notification.title, lostTitle);
     EXPECT_EQ(notification.body,
-              QStringLiteral("자동 붙여넣기와 Finder 이미지 저장이 멈췄습니다. 눌러서 손쉬운 사용 설정을 열고 ")
-                  + AppInfo::name() + QStringLiteral("을 다시 켜십시오."));
+              QStringLiteral("자동 붙여넣기와 파일 관리자 이미지 저장이 멈췄습니다. X 서버의 XTEST 확장을 다시 켜십시오."));
     EXPECT_TRUE(notification.sound);
 
     // The same state seen again by the timer or the settings does nothing.
@@ -114,8 +113,7 @@ TEST_F(PermissionMonitorTest, LossWithNotificationsRefusedShowsTheAlert)
     const platform::Alert& alert = platform.dialogs().alerts.first();
     EXPECT_EQ(alert.message, lostTitle);
     EXPECT_EQ(alert.informative,
-              QStringLiteral("자동 붙여넣기와 Finder 이미지 저장이 멈췄습니다.\n시스템 설정 › 개인정보 보호 및 보안 › 손쉬운 사용에서 ")
-                  + AppInfo::name() + QStringLiteral("을 다시 켜십시오."));
+              QStringLiteral("자동 붙여넣기와 파일 관리자 이미지 저장이 멈췄습니다.\nX 서버의 XTEST 확장을 다시 켜십시오."));
     EXPECT_EQ(alert.buttons, (QStringList { QStringLiteral("설정 열기"), QStringLiteral("나중에") }));
     EXPECT_EQ(platform.workspace().selfActivations, 1);
     EXPECT_EQ(platform.accessibility().prompts, 1);
