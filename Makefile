@@ -4,7 +4,7 @@ PRESET ?= default
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
-.PHONY: deps deps-run configure configure-run build run test bench demo fuzz install clean
+.PHONY: deps deps-run configure configure-run build run test bench bench-peer demo fuzz install clean
 
 deps:
 	@tools/install-deps.sh all
@@ -31,6 +31,11 @@ test: build
 
 bench: build
 	@tools/bench.sh $(BUILD)
+
+# Sorvel beside the clipboard history Linux users pick most often, measured in one run.
+bench-peer: build
+	@tools/install-deps.sh peer
+	@bench/peer-table.sh $(BUILD)
 
 demo: build
 	@tools/demo.sh $(BUILD)

@@ -1,4 +1,4 @@
-// sorvel_history_gen DATA_FOLDER COUNT
+// sorvel_history_gen [--texts-only TEXTS_FILE] DATA_FOLDER COUNT
 //
 // Writes a history of COUNT entries into DATA_FOLDER/history.sqlite (and DATA_FOLDER/images),
 // as a long-used program would have it: mostly text of mixed length in Korean and English, a
@@ -6,6 +6,10 @@
 // pins, all within the default retention periods (so the start-up sweep keeps all of it) and
 // every image already read (so no text recognition starts). The performance table runs the
 // program over it. The folder must not hold a history yet.
+//
+// With --texts-only every entry is a plain text, and the same texts go to TEXTS_FILE too,
+// NUL-separated, oldest first: the peer comparison (bench/peer-table.sh) loads them into the
+// other program in that order, so that both hold one history with the newest on top.
 #include "store/ClipItem.h"
 #include "store/HistoryDatabase.h"
 
@@ -19,6 +23,7 @@
 #include <QRandomGenerator>
 
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -66,10 +71,18 @@ QByteArray samplePng()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    QString textsPath;
+    if (argc == 5 && std::strcmp(argv[1], "--texts-only") == 0) {
+        textsPath = QString::fromLocal8Bit(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: sorvel_history_gen DATA_FOLDER COUNT\n");
+        std::fprintf(stderr, "usage: sorvel_history_gen [--texts-only TEXTS_FILE] DATA_FOLDER COUNT\n");
         return 2;
     }
+    const bool textsOnly = !textsPath.isEmpty();
+    QStringList texts;
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const int count = QString::fromLocal8Bit(argv[2]).toInt();
     const QString images = folder + QStringLiteral("/images");
@@ -104,7 +117,11 @@ int main(int argc, char** argv)
                 item.pinned = i % 400 == 7;
                 std::optional<QByteArray> rtf;
                 const int roll = random.bounded(100);
-                if (i * step < imageAge && roll < 30) {
+                if (textsOnly) {
+                    item.kind = ClipItem::Kind::text;
+                    item.text = text(random, i);
+                    texts.append(item.text);
+                } else if (i * step < imageAge && roll < 30) {
                     item.kind = ClipItem::Kind::image;
                     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
                     // One picture under many names: the store reads files only to show them.
@@ -143,5 +160,14 @@ int main(int argc, char** argv)
         return 1;
     }
     QFile::remove(firstImage);
+    if (textsOnly) {
+        QFile file(textsPath);
+        if (!file.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "sorvel_history_gen: cannot write %s\n", qPrintable(textsPath));
+            return 1;
+        }
+        for (auto it = texts.crbegin(); it != texts.crend(); ++it)
+            file.write(it->toUtf8().append('\0'));
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 # Installs the Debian packages of tools/debian-packages.txt that are missing.
 #   install-deps.sh run    the [run] set: what building and running sorvel needs
 #   install-deps.sh        both sets, [run] and [test] (tests, benchmarks, demo, fuzzing)
+#   install-deps.sh peer   both, and [peer]: the program the peer benchmark measures beside ours
 # Does nothing when all are present; uses sudo when not run as root.
 set -euo pipefail
 
@@ -11,7 +12,8 @@ list="$here/debian-packages.txt"
 case "${1:-all}" in
     run) sets=" run " ;;
     all | test) sets=" run test " ;;
-    *) echo "usage: install-deps.sh [run|all]" >&2; exit 2 ;;
+    peer) sets=" run test peer " ;;
+    *) echo "usage: install-deps.sh [run|all|peer]" >&2; exit 2 ;;
 esac
 
 # Lines before the first [set] header belong to [run]; an unknown header is an error rather
@@ -20,7 +22,7 @@ wanted=$(awk -v sets="$sets" '
     { sub(/#.*/, ""); gsub(/[[:space:]]/, "") }
     /^\[.*\]$/ {
         set = substr($0, 2, length($0) - 2)
-        if (set != "run" && set != "test") { print "unknown set [" set "] at line " NR > "/dev/stderr"; exit 1 }
+        if (set != "run" && set != "test" && set != "peer") { print "unknown set [" set "] at line " NR > "/dev/stderr"; exit 1 }
         next
     }
     $0 != "" && index(sets, " " (set == "" ? "run" : set) " ") { print }
