@@ -80,35 +80,65 @@ bool DesktopKeyEvents::post(const KeyEvent& event)
     if (!code)
         return false;
 
-    quint64 flags = event.flags & keys::modifierFlagsMask;
-    if (event.down) {
-        if (event.keyCode == keys::ansiV && flags == keys::commandFlag) {
-            const auto front = m_workspace.frontmostApplication();
-            if (front && front->bundleIdentifier && DesktopWorkspace::isTerminalEmulator(*front->bundleIdentifier))
-                flags |= keys::shiftFlag;
-        }
-        m_postedFlags.insert(event.keyCode, flags);
-    } else if (auto it = m_postedFlags.find(event.keyCode); it != m_postedFlags.end()) {
-        flags = it.value();
-        m_postedFlags.erase(it);
-    }
-
-    QList<quint8> modifiers;
-    for (const ModifierKey& modifier : modifierKeys)
-        if (flags & modifier.flag)
-            modifiers.append(m_session.keyCodeForKeysym(modifier.keysym).value_or(modifier.fallback));
-
     bool ok = true;
-    if (event.down) {
-        for (quint8 modifier : modifiers)
-            ok = sendKey(modifier, true) && ok;
-        ok = sendKey(*code, true) && ok;
-    } else {
-        ok = sendKey(*code, false) && ok;
-        for (auto it = modifiers.crbegin(); it != modifiers.crend(); ++it)
-            ok = sendKey(*it, false) && ok;
+    const auto send = [&](quint8 key, bool down) { ok = sendKey(key, down) && ok; };
+
+    if (!event.down) {
+        // The key-up undoes what its key-down did, even when the front application changed in
+        // between: the modifiers pressed for it come up, the ones the user held go down again.
+        PostedKey posted;
+        if (auto it = m_posted.find(event.keyCode); it != m_posted.end()) {
+            posted = it.value();
+            m_posted.erase(it);
+        } else {
+            for (const ModifierKey& modifier : modifierKeys)
+                if (event.flags & modifier.flag)
+                    posted.pressed.append(m_session.keyCodeForKeysym(modifier.keysym).value_or(modifier.fallback));
+        }
+        send(*code, false);
+        for (auto it = posted.pressed.crbegin(); it != posted.pressed.crend(); ++it)
+            send(*it, false);
+        for (quint8 key : posted.released)
+            send(key, true);
+        xcb_flush(m_session.connection());
+        return ok;
     }
+
+    quint64 flags = event.flags & keys::modifierFlagsMask;
+    if (event.keyCode == keys::ansiV && flags == keys::commandFlag) {
+        const auto front = m_workspace.frontmostApplication();
+        if (front && front->bundleIdentifier && DesktopWorkspace::isTerminalEmulator(*front->bundleIdentifier))
+            flags |= keys::shiftFlag;
+    }
+
+    // The event carries exactly its own modifiers. People do not let go of Shift or Alt the
+    // moment they chose an entry with them, and the server would add every modifier still down
+    // to the synthetic key (Ctrl+Shift+V, which pastes nothing). So the modifiers held that the
+    // event does not name are released first and pressed again with its key-up; those it names
+    // and the user already holds are left as they are.
+    const ModifierMasks masks = m_session.modifierMasks();
+    const quint16 wanted = x11ModifiersForEventFlags(flags, masks);
+    PostedKey posted;
+    quint16 held = 0;
+    for (const X11Session::HeldModifier& key : m_session.heldModifierKeys()) {
+        if (key.modifier & wanted)
+            held |= key.modifier;
+        else
+            posted.released.append(key.keyCode);
+    }
+    for (const ModifierKey& modifier : modifierKeys) {
+        if (!(flags & modifier.flag) || (x11ModifiersForEventFlags(modifier.flag, masks) & held))
+            continue;
+        posted.pressed.append(m_session.keyCodeForKeysym(modifier.keysym).value_or(modifier.fallback));
+    }
+
+    for (quint8 key : posted.released)
+        send(key, false);
+    for (quint8 key : posted.pressed)
+        send(key, true);
+    send(*code, true);
     xcb_flush(m_session.connection());
+    m_posted.insert(event.keyCode, posted);
     return ok;
 }
 

@@ -13,7 +13,9 @@
 // the same key symbol in the current layout (so the paste is Ctrl+V on Dvorak, AZERTY or a
 // Korean layout alike) with its modifiers pressed around it: Command = Ctrl, Control = Super,
 // Option = Alt. The paste shortcut (V with Command alone) becomes Ctrl+Shift+V when the front
-// application is a terminal emulator, which is how terminals paste.
+// application is a terminal emulator, which is how terminals paste. Modifiers the user still
+// holds that the event does not name are released around it and pressed again after it (its
+// key-up), so the application receives exactly the posted combination.
 //
 // The filter: no X client can watch every key press of the session, but the filter only ever
 // acts on the paste combination in the file manager. So, while a filter is installed and the
@@ -67,9 +69,13 @@ private:
     std::optional<Grab> m_grabbed;
     quint8 m_heldKey { 0 };
 
-    // The flags a posted key-down went out with, so that its key-up releases the same keys
-    // even when the front application changed in between.
-    QMap<int, quint64> m_postedFlags;
+    // What a posted key-down did around its key, for its key-up to undo: the modifier keys it
+    // pressed and those the user held that it released.
+    struct PostedKey {
+        QList<quint8> pressed;
+        QList<quint8> released;
+    };
+    QMap<int, PostedKey> m_posted;
 };
 
 } // namespace platform

@@ -17,6 +17,23 @@ constexpr quint32 xkSuperL = 0xffeb, xkSuperR = 0xffec;
 constexpr quint32 xkAltL = 0xffe9, xkAltR = 0xffea, xkMetaL = 0xffe7, xkMetaR = 0xffe8;
 constexpr quint32 xkNumLock = 0xff7f;
 
+bool isLockKeysym(quint32 keysym)
+{
+    switch (keysym) {
+    case 0xffe5: // Caps_Lock
+    case 0xffe6: // Shift_Lock
+    case xkNumLock:
+    case 0xff14: // Scroll_Lock
+    case 0xfe01: // ISO_Lock
+    case 0xfe04: // ISO_Level3_Lock
+    case 0xfe06: // ISO_Group_Lock
+    case 0xfe13: // ISO_Level5_Lock
+        return true;
+    default:
+        return false;
+    }
+}
+
 struct KeyboardMapping {
     quint8 minKeyCode { 0 };
     int keysymsPerKeyCode { 0 };
@@ -257,6 +274,43 @@ ModifierMasks X11Session::modifierMasks()
     if (numLock)
         masks.numLock = *numLock;
     return masks;
+}
+
+QList<X11Session::HeldModifier> X11Session::heldModifierKeys()
+{
+    QList<HeldModifier> held;
+    if (!m_connection)
+        return held;
+    // Both questions at once: one round trip.
+    const xcb_query_keymap_cookie_t keymapCookie = xcb_query_keymap(m_connection);
+    const xcb_get_modifier_mapping_cookie_t modifiersCookie = xcb_get_modifier_mapping(m_connection);
+    Reply<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(m_connection, keymapCookie, nullptr));
+    Reply<xcb_get_modifier_mapping_reply_t> modifiers(
+        xcb_get_modifier_mapping_reply(m_connection, modifiersCookie, nullptr));
+    if (!keymap || !modifiers)
+        return held;
+    const auto isDown = [&](xcb_keycode_t code) { return (keymap->keys[code / 8] >> (code % 8)) & 1; };
+
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(modifiers.get());
+    const int perModifier = modifiers->keycodes_per_modifier;
+    std::optional<KeyboardMapping> mapping; // read only when a modifier is down, the rare case
+    for (int modifier = 0; modifier < 8; ++modifier) {
+        if (quint16(1u << modifier) == x11mod::lock)
+            continue;
+        for (int k = 0; k < perModifier; ++k) {
+            const xcb_keycode_t code = codes[modifier * perModifier + k];
+            if (!code || !isDown(code))
+                continue;
+            if (!mapping)
+                mapping = keyboardMapping(m_connection);
+            bool lock = false;
+            for (int level = 0; level < mapping->keysymsPerKeyCode && !lock; ++level)
+                lock = isLockKeysym(mapping->at(code, level));
+            if (!lock)
+                held.append({ code, quint16(1u << modifier) });
+        }
+    }
+    return held;
 }
 
 int X11Session::addListener(Listener listener)

@@ -67,6 +67,15 @@ public:
     std::optional<quint8> keyCodeForKey(int keyCode);
     ModifierMasks modifierMasks();
 
+    // A key that is down now and sets a modifier bit (Shift, Control, Mod1 … Mod5).
+    struct HeldModifier {
+        quint8 keyCode;
+        quint16 modifier; // its bit, x11mod::…
+    };
+    // The modifier keys down on the keyboard now. Lock keys (Caps Lock, Num Lock, …) are left
+    // out: they change their lock on a press, so they are never released and pressed again.
+    QList<HeldModifier> heldModifierKeys();
+
     // Listeners run in the order added; the first that consumes an event ends the round.
     int addListener(Listener listener);
     void removeListener(int id);

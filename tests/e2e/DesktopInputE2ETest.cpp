@@ -11,6 +11,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
@@ -151,6 +153,13 @@ protected:
         EXPECT_TRUE(keyEvents.post({ keys::ansiV, keys::commandFlag, false }));
     }
 
+    bool isDown(quint32 keysym)
+    {
+        const std::optional<quint8> code = session.keyCodeForKeysym(keysym);
+        const QList<X11Session::HeldModifier> held = session.heldModifierKeys();
+        return code && std::any_of(held.begin(), held.end(), [&](const auto& key) { return key.keyCode == *code; });
+    }
+
     X11Session session;
     DesktopWorkspace workspace { session };
     DesktopFileManager fileManager;
@@ -191,6 +200,46 @@ TEST_F(DesktopKeyEventsTest, TerminalEmulatorGetsCtrlShiftV)
     postPaste();
     EXPECT_TRUE(terminal.waitForText(QStringLiteral("ls -la"))) << terminal.text().toStdString();
 }
+
+struct HeldModifier {
+    const char* name;
+    const char* xdotoolName;
+    quint32 keysym;
+};
+void PrintTo(const HeldModifier& key, std::ostream* os) { *os << key.name; }
+
+class DesktopHeldModifierTest : public DesktopKeyEventsTest, public ::testing::WithParamInterface<HeldModifier> { };
+
+// Guards against a paste that carries what the user still holds from choosing the entry: with
+// Shift or Alt down the window would get Ctrl+Shift+V or Ctrl+Alt+V and paste nothing. Ctrl is
+// part of the paste and stays as it is. Afterwards the held key is down again, as the user
+// holds it, and once let go nothing is left pressed.
+TEST_P(DesktopHeldModifierTest, PasteCarriesOnlyItsOwnModifiers)
+{
+    const QString text = QStringLiteral("붙여넣기 held");
+    auto owner = e2e::xclipCopy(text.toUtf8());
+    e2e::TestWindow window;
+    ASSERT_TRUE(window.isReady());
+
+    const QString key = QString::fromLatin1(GetParam().xdotoolName);
+    ASSERT_TRUE(e2e::xdotool({ QStringLiteral("keydown"), key }));
+    ASSERT_TRUE(isDown(GetParam().keysym));
+    postPaste();
+    EXPECT_TRUE(window.waitForText(text)) << window.text().toStdString();
+    EXPECT_TRUE(isDown(GetParam().keysym)) << "the held key must be down again";
+    ASSERT_TRUE(e2e::xdotool({ QStringLiteral("keyup"), key }));
+
+    EXPECT_TRUE(session.heldModifierKeys().isEmpty());
+    ASSERT_TRUE(e2e::xdotool({ QStringLiteral("type"), QStringLiteral("x") }));
+    EXPECT_TRUE(window.waitForText(text + QStringLiteral("x"))) << window.text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DesktopHeldModifierTest,
+                         ::testing::Values(HeldModifier { "Shift", "Shift_L", 0xffe1 },
+                                           HeldModifier { "Alt", "Alt_L", 0xffe9 },
+                                           HeldModifier { "Super", "Super_L", 0xffeb },
+                                           HeldModifier { "Ctrl", "Control_L", 0xffe3 }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Guards against a key without a place in the table being posted as something else.
 TEST_F(DesktopKeyEventsTest, UnknownKeyCodeIsNotPosted)
@@ -254,6 +303,26 @@ TEST_F(DesktopPasteGrabTest, HandlerDecidesOverCtrlVInTheFileManager)
     ASSERT_TRUE(e2e::xdotool({ QStringLiteral("key"), QStringLiteral("ctrl+v") }));
     EXPECT_TRUE(fileManagerWindow.waitForText(QStringLiteral("pastedabpasted")));
     EXPECT_EQ(seen.size(), 2);
+}
+
+// Guards against a paste posted into the file manager while the user still holds Shift: it must
+// reach the handler as the Ctrl+V it is, or an image would never be saved there.
+TEST_F(DesktopPasteGrabTest, PastePostedWhileShiftIsHeldReachesTheHandlerAsCtrlV)
+{
+    e2e::TestWindow fileManagerWindow;
+    ASSERT_TRUE(fileManagerWindow.isReady());
+    QList<KeyEvent> seen;
+    ASSERT_TRUE(keyEvents.installTap([&](TapEventType, const KeyEvent& event) {
+        seen.append(event);
+        return false;
+    }));
+    ASSERT_TRUE(waitFor([&] { return keyEvents.isGrabbing(); }));
+
+    ASSERT_TRUE(e2e::xdotool({ QStringLiteral("keydown"), QStringLiteral("Shift_L") }));
+    postPaste();
+    ASSERT_TRUE(waitFor([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0].flags & keys::modifierFlagsMask, keys::commandFlag);
+    ASSERT_TRUE(e2e::xdotool({ QStringLiteral("keyup"), QStringLiteral("Shift_L") }));
 }
 
 // Guards against a grab that stays when another application comes to the front, where Ctrl+V

@@ -140,3 +140,38 @@ TEST_F(PanelOnX11Test, ReturnPastesIntoPreviousWindow)
     EXPECT_TRUE(waitFor([&] { return !controller->isPanelVisible(); }));
     EXPECT_TRUE(window.waitForText("hello from the panel", 8000)) << window.text().toStdString();
 }
+
+struct HeldChoice {
+    const char* name;
+    QStringList keys; // xdotool: the modifiers go down, the key is pressed, 300 ms later they come up
+    QString expected;
+};
+void PrintTo(const HeldChoice& choice, std::ostream* os) { *os << choice.name; }
+
+class PanelHeldModifierTest : public PanelOnX11Test, public ::testing::WithParamInterface<HeldChoice> { };
+
+// People do not let go of Shift or Alt the moment they chose: the paste that follows 0.1 s
+// later must still be the plain Ctrl+V, or nothing arrives.
+TEST_P(PanelHeldModifierTest, ChoosingWithAModifierStillHeldPastesTheEntry)
+{
+    // "third entry" goes to the pinned column, for Alt and a digit.
+    store->togglePin(store->items().last().id);
+    e2e::TestWindow window;
+    ASSERT_TRUE(window.isReady());
+    controller->show();
+    ASSERT_TRUE(waitFor([&] { return panel().isActive(); }));
+
+    ASSERT_TRUE(e2e::xdotool(GetParam().keys));
+    EXPECT_TRUE(window.waitForText(GetParam().expected, 8000)) << window.text().toStdString();
+    testsupport::spin(300);
+    EXPECT_EQ(window.text(), GetParam().expected) << "exactly the entry";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, PanelHeldModifierTest,
+    ::testing::Values(
+        HeldChoice { "ShiftReturn", { "keydown", "shift", "key", "Return", "sleep", "0.3", "keyup", "shift" }, "첫 번째 항목" },
+        HeldChoice { "AltDigit", { "keydown", "alt", "key", "1", "sleep", "0.3", "keyup", "alt" }, "third entry" },
+        HeldChoice { "CtrlShiftDigit", { "keydown", "ctrl", "keydown", "shift", "key", "2", "sleep", "0.3", "keyup", "shift", "keyup", "ctrl" },
+                     "hello from the panel" }),
+    [](const auto& info) { return std::string(info.param.name); });
