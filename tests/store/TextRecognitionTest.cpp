@@ -127,7 +127,10 @@ TEST_F(TextRecognitionTest, ReadingOutlivingItsEntryOrStore)
     store->deleteItem(deleted.id); // before either reading can come back
     QSignalSpy changes(store.get(), &ClipboardStore::itemsChanged);
     settle();
-    EXPECT_EQ(platform.textRecognition().calls(), 2);
+    // The deleted entry's image reaches the engine only when the worker opened it before its
+    // file went; either way its reading changes nothing.
+    EXPECT_GE(platform.textRecognition().calls(), 1);
+    EXPECT_LE(platform.textRecognition().calls(), 2);
     EXPECT_EQ(changes.count(), 1); // only the kept entry's text
     EXPECT_EQ(store->items().size(), 1);
     EXPECT_EQ(imageText(kept.id), QStringLiteral("글"));
