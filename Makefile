@@ -4,7 +4,7 @@ PRESET ?= default
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
-.PHONY: deps deps-run configure configure-run build run test bench bench-peer demo fuzz install clean
+.PHONY: deps deps-run configure configure-run build run test bench bench-peer demo fuzz install deb clean
 
 deps:
 	@tools/install-deps.sh all
@@ -49,8 +49,14 @@ fuzz: deps
 	@tools/fuzz.sh build/fuzz $(FUZZ_SECONDS)
 
 install: configure-run
-	@cmake --build --preset $(PRESET) -j $(JOBS) --target sorvel
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target sorvel_dist
 	@cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+
+# The Debian package sorvel_<version>_<arch>.deb, written to build/<preset>/package.
+deb: configure-run
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target sorvel_dist
+	@cd $(BUILD) && cpack --config CPackConfig.cmake
+	@ls $(BUILD)/package/*.deb
 
 clean:
 	rm -rf build

@@ -60,32 +60,40 @@ void arcToPoint(QPainterPath& path, QPointF corner, QPointF next, qreal radius)
     path.arcTo(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), startAngle, sweep);
 }
 
-void drawMark(QPainter& painter, qreal size)
+// The board, open at the top where the clip sits, on the design canvas.
+QPainterPath boardPath()
 {
-    painter.setRenderHint(QPainter::Antialiasing);
-    // Flip the design's upward y axis onto Qt's downward one and scale the canvas to size.
-    painter.translate(0, size);
-    painter.scale(size / canvas, -size / canvas);
-
-    QPen pen(Qt::black, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-
-    // The board, open at the top where the clip sits.
     QPainterPath board;
     board.moveTo(5.6, 14.7);
     arcToPoint(board, { 3.8, 14.7 }, { 3.8, 2.4 }, 1.8);
     arcToPoint(board, { 3.8, 2.4 }, { 14.2, 2.4 }, 2.9);
     arcToPoint(board, { 14.2, 2.4 }, { 14.2, 14.7 }, 2.9);
     arcToPoint(board, { 14.2, 14.7 }, { 3.8, 14.7 }, 1.8);
-    painter.strokePath(board, pen);
+    return board;
+}
+
+const QRectF clipRect(7.25, 12.95, 3.5, 3.5);
+const QLineF lineOnBoard(QPointF(7.6, 8.3), QPointF(10.4, 8.3));
+
+// Flips the design's upward y axis onto Qt's downward one and scales the canvas to size.
+QTransform canvasTransform(qreal size) { return QTransform().translate(0, size).scale(size / canvas, -size / canvas); }
+
+void drawMark(QPainter& painter, qreal size)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setTransform(canvasTransform(size), true);
+
+    QPen pen(Qt::black, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.strokePath(boardPath(), pen);
 
     // The clip.
     QPainterPath clip;
-    clip.addEllipse(QRectF(7.25, 12.95, 3.5, 3.5));
+    clip.addEllipse(clipRect);
     painter.fillPath(clip, Qt::black);
 
     // The short line on the board.
     painter.setPen(pen);
-    painter.drawLine(QPointF(7.6, 8.3), QPointF(10.4, 8.3));
+    painter.drawLine(lineOnBoard);
 }
 
 } // namespace
@@ -124,6 +132,22 @@ QImage mark(qreal size, const QColor& color, qreal devicePixelRatio)
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(image.rect(), color);
     return image;
+}
+
+QPainterPath markOutline(qreal size)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(lineWidth);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    QPainterPath line;
+    line.moveTo(lineOnBoard.p1());
+    line.lineTo(lineOnBoard.p2());
+    QPainterPath outline = stroker.createStroke(boardPath());
+    outline.addEllipse(clipRect);
+    outline.addPath(stroker.createStroke(line));
+    outline.setFillRule(Qt::WindingFill);
+    return canvasTransform(size).map(outline);
 }
 
 QIcon markIcon()

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <QPainterPath>
 #include <QString>
 
 // The program's own name and its mark, in one place so that no other part writes them out.
@@ -21,6 +22,10 @@ QString nameFrom(const char* displayName);
 QImage mark(qreal size, qreal devicePixelRatio = 1.0);
 // The same mark in one colour.
 QImage mark(qreal size, const QColor& color, qreal devicePixelRatio = 1.0);
+
+// The mark as one shape to fill (winding rule) in a size × size square, y pointing down: the
+// strokes turned into their outlines, for drawings that are not pixels (the scalable icon).
+QPainterPath markOutline(qreal size);
 
 // The mark at the sizes trays and menus ask for, flagged as a mask.
 QIcon markIcon();

@@ -1,8 +1,10 @@
-// Writes the program's icon as PNG files for the icon theme: render-icon FOLDER SIZE…
-// gives FOLDER/SIZExSIZE/apps/com.tavrilo.app.png for each size.
+// Writes the program's icon for the icon theme: render-icon FOLDER SIZE…
+// gives FOLDER/SIZExSIZE/apps/com.tavrilo.app.png for each size, and for the size "scalable"
+// FOLDER/scalable/apps/com.tavrilo.app.svg.
 #include "settings/AppIcon.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -19,6 +21,16 @@ int main(int argc, char** argv)
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     for (int i = 2; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "scalable") {
+            const QString dir = folder + QStringLiteral("/scalable/apps");
+            QFile file(dir + QStringLiteral("/com.tavrilo.app.svg"));
+            const QByteArray svg = appIconSvg();
+            if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size()) {
+                std::fprintf(stderr, "render-icon: cannot write %s\n", qPrintable(file.fileName()));
+                return 1;
+            }
+            continue;
+        }
         bool ok = false;
         const int size = QByteArray(argv[i]).toInt(&ok);
         if (!ok || size <= 0 || size > 1024) {

@@ -172,8 +172,9 @@ TEST_F(DesktopLoginItemTest, StaleEntriesArePointedAtTheInstalledCopy)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(entry());
-        if (!c.entry.isEmpty())
+        if (!c.entry.isEmpty()) {
             ASSERT_TRUE(testsupport::writeFile(entry(), c.entry));
+        }
         DesktopLoginItem item(entry(), c.executable);
         EXPECT_EQ(item.staleProgram(), c.stale);
         if (c.stale) {
