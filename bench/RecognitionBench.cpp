@@ -1,23 +1,38 @@
-// Text recognition of a screenshot with the real engine, and the store's pasteboard poll while
-// the recognition worker is busy: the poll must cost the same as when the worker is idle.
+// Text recognition with the real engine on a corpus of drawn images whose text is known, beside
+// Tesseract with its defaults on the same images; and the store's pasteboard poll while the
+// recognition worker is busy, which must cost the same as when the worker is idle.
+//
+// Options of its own: --groups=clean,receipt (the groups whose name starts so), --no-baseline,
+// --details (a line per image), --save-images=DIR (the corpus as PNG files, to look at).
+
+#include "RecognitionCorpus.h"
 
 #include "platform/desktop/TesseractTextRecognition.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "store/ClipboardStore.h"
 #include "store/TextRecognizer.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QPainter>
-#include <QRandomGenerator>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <tesseract/capi.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -63,40 +78,11 @@ public:
     CountingTesseract engine;
 };
 
-// A 1920×1080 window of a document editor: a dark title bar, a side bar of short entries and
-// about 45 lines of mixed Korean and English body text at 14 pixels.
-QString writeScreenshot(const QString& folder)
-{
-    QImage image(1920, 1080, QImage::Format_RGB32);
-    image.fill(QColor(246, 246, 246));
-    QPainter painter(&image);
-    painter.fillRect(0, 0, 300, 1080, QColor(230, 232, 236));
-    painter.fillRect(0, 0, 1920, 40, QColor(50, 54, 60));
-    QFont font(QStringLiteral("Noto Sans CJK KR"));
-    font.setPixelSize(14);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(20, 27, QStringLiteral("문서 편집기 — 분기 보고서.txt"));
-    const QStringList words { "회의록", "Invoice", "프로젝트", "일정", "budget", "검토", "요청", "deadline", "서울",
-                              "2024년", "결제", "완료", "meeting", "보고서", "확인", "고객", "주문", "번호", "update" };
-    QRandomGenerator random(7);
-    painter.setPen(QColor(30, 30, 30));
-    for (int i = 0, y = 80; i < 12; ++i, y += 31)
-        painter.drawText(20, y, words[random.bounded(int(words.size()))]);
-    for (int y = 80; y < 1040; y += 22) {
-        QStringList line;
-        for (int k = 6 + random.bounded(8); k > 0; --k)
-            line.append(words[random.bounded(int(words.size()))]);
-        painter.drawText(340, y, line.join(' '));
-    }
-    painter.end();
-    const QString path = folder + QStringLiteral("/screenshot.png");
-    image.save(path, "PNG");
-    return path;
-}
-
 struct Fixture {
-    Fixture() : platform(dir.path()), screenshot(writeScreenshot(dir.path())) { }
+    Fixture() : platform(dir.path()), screenshot(dir.filePath(QStringLiteral("screenshot.png")))
+    {
+        corpus::screenshot().image.save(screenshot, "PNG");
+    }
     QTemporaryDir dir;
     BenchPlatform platform;
     QString screenshot;
@@ -107,20 +93,6 @@ Fixture& fixture()
     static Fixture* instance = new Fixture;
     return *instance;
 }
-
-// Decoding the PNG and reading it, on the calling thread; the engine is loaded before timing.
-void BM_RecognizeScreenshot(benchmark::State& state)
-{
-    Fixture& f = fixture();
-    TextRecognizer::recognize(f.platform, f.screenshot);
-    qsizetype lines = 0;
-    for (auto _ : state) {
-        const TextRecognizer::Reading reading = TextRecognizer::recognize(f.platform, f.screenshot);
-        lines = reading.text ? reading.text->count(QLatin1Char('\n')) + 1 : 0;
-    }
-    state.counters["lines"] = double(lines);
-}
-BENCHMARK(BM_RecognizeScreenshot)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One poll, with the worker idle (first argument 0) or reading screenshots the whole time (1),
 // that either finds nothing new (second argument 0: the timer's usual case) or captures a new
@@ -173,6 +145,284 @@ BENCHMARK(BM_PollWhileRecognizing)
     ->Args({ 1, 1 })
     ->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
+
+// ---- The recognition table ----
+
+struct Options {
+    QStringList groups; // prefixes; empty: every group
+    bool baseline { true };
+    bool details { false };
+    bool tableOnly { false };
+    QString saveImages;
+};
+
+// The words of a text as they are compared: NFC, split at white space, punctuation around a word
+// taken off (inside it stays: 12,500 and 2024-0117 are one word each), case folded as the search
+// folds it.
+QStringList wordsOf(const QString& text)
+{
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    QStringList words;
+    for (const QString& raw : text.normalized(QString::NormalizationForm_C).split(space, Qt::SkipEmptyParts)) {
+        qsizetype begin = 0, end = raw.size();
+        while (begin < end && !raw[begin].isLetterOrNumber())
+            ++begin;
+        while (end > begin && !raw[end - 1].isLetterOrNumber())
+            --end;
+        if (end > begin)
+            words.append(raw.mid(begin, end - begin).toCaseFolded());
+    }
+    return words;
+}
+
+bool isKorean(const QString& word)
+{
+    return std::any_of(word.begin(), word.end(), [](QChar c) {
+        return (c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3) || (c.unicode() >= 0x1100 && c.unicode() <= 0x11FF)
+            || (c.unicode() >= 0x3130 && c.unicode() <= 0x318F);
+    });
+}
+
+struct Score {
+    int images { 0 };
+    int words { 0 }, found { 0 };
+    int koreanWords { 0 }, koreanFound { 0 };
+    int otherWords { 0 }, otherFound { 0 };
+    int recognised { 0 }, junk { 0 };
+    double wallMs { 0 }, cpuMs { 0 };
+
+    void add(const Score& other)
+    {
+        images += other.images;
+        words += other.words;
+        found += other.found;
+        koreanWords += other.koreanWords;
+        koreanFound += other.koreanFound;
+        otherWords += other.otherWords;
+        otherFound += other.otherFound;
+        recognised += other.recognised;
+        junk += other.junk;
+        wallMs += other.wallMs;
+        cpuMs += other.cpuMs;
+    }
+    static double share(int part, int whole) { return whole ? double(part) / whole : 0.0; }
+    double recall() const { return share(found, words); }
+    double junkShare() const { return share(junk, recognised); }
+};
+
+// Recall counts each true word once per occurrence; junk is a recognised word that is in no true
+// line of the image.
+Score scored(const corpus::Sample& sample, const QString& recognised, QStringList* missed = nullptr)
+{
+    Score score;
+    score.images = 1;
+    QHash<QString, int> bag;
+    const QStringList got = wordsOf(recognised);
+    for (const QString& word : got)
+        ++bag[word];
+    QSet<QString> truthSet;
+    for (const QString& line : sample.truth) {
+        for (const QString& word : wordsOf(line)) {
+            truthSet.insert(word);
+            const bool korean = isKorean(word);
+            ++score.words;
+            ++(korean ? score.koreanWords : score.otherWords);
+            auto it = bag.find(word);
+            if (it != bag.end() && *it > 0) {
+                --*it;
+                ++score.found;
+                ++(korean ? score.koreanFound : score.otherFound);
+            } else if (missed) {
+                missed->append(word);
+            }
+        }
+    }
+    score.recognised = int(got.size());
+    for (const QString& word : got)
+        if (!truthSet.contains(word))
+            ++score.junk;
+    return score;
+}
+
+// Tesseract as its command reads an image with no options but the languages: automatic page
+// segmentation, every line it finds, the image as it is.
+class DefaultTesseract {
+public:
+    DefaultTesseract()
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        m_api = TessBaseAPICreate();
+        if (TessBaseAPIInit3(m_api, nullptr, "kor+eng") != 0)
+            qFatal("Tesseract could not load kor+eng");
+        TessBaseAPISetVariable(m_api, "debug_file", "/dev/null");
+        TessBaseAPISetPageSegMode(m_api, tesseract::PSM_AUTO);
+    }
+    ~DefaultTesseract() { TessBaseAPIDelete(m_api); }
+
+    QString read(const QImage& image)
+    {
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+        TessBaseAPISetImage(m_api, rgb.constBits(), rgb.width(), rgb.height(), 3, int(rgb.bytesPerLine()));
+        char* text = TessBaseAPIGetUTF8Text(m_api);
+        const QString result = QString::fromUtf8(text ? text : "");
+        TessDeleteText(text);
+        TessBaseAPIClear(m_api);
+        return result;
+    }
+
+private:
+    TessBaseAPI* m_api { nullptr };
+};
+
+double cpuMsNow()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+template <typename Read>
+Score timed(const corpus::Sample& sample, Read read, QStringList* missed, QString* text)
+{
+    QElapsedTimer wall;
+    const double cpu = cpuMsNow();
+    wall.start();
+    const QString recognised = read(sample.image);
+    Score score = scored(sample, recognised, missed);
+    score.wallMs = double(wall.nsecsElapsed()) / 1e6;
+    score.cpuMs = cpuMsNow() - cpu;
+    if (text)
+        *text = recognised;
+    return score;
+}
+
+QString padded(const QString& text, int width)
+{
+    return text.leftJustified(width);
+}
+
+void printRow(const QString& name, const Score& ours, const Score* base)
+{
+    const auto pair = [&](double a, double b, bool has) {
+        return has ? QStringLiteral("%1 / %2").arg(a, 0, 'f', 3).arg(b, 0, 'f', 3) : QStringLiteral("%1").arg(a, 0, 'f', 3);
+    };
+    const auto pairMs = [&](double a, double b, bool has) {
+        return has ? QStringLiteral("%1 / %2").arg(a, 0, 'f', 0).arg(b, 0, 'f', 0) : QStringLiteral("%1").arg(a, 0, 'f', 0);
+    };
+    const bool has = base != nullptr;
+    const Score& b = has ? *base : ours;
+    const double n = std::max(1, ours.images);
+    const QString line = padded(name, 28) + padded(QString::number(ours.images), 5) + padded(QString::number(ours.words), 6)
+        + padded(pair(ours.recall(), b.recall(), has), 16)
+        + padded(pair(Score::share(ours.koreanFound, ours.koreanWords), Score::share(b.koreanFound, b.koreanWords), has), 16)
+        + padded(pair(Score::share(ours.otherFound, ours.otherWords), Score::share(b.otherFound, b.otherWords), has), 16)
+        + padded(pair(ours.junkShare(), b.junkShare(), has), 16) + padded(pairMs(ours.wallMs / n, b.wallMs / n, has), 14)
+        + pairMs(ours.cpuMs / n, b.cpuMs / n, has);
+    std::printf("%s\n", line.toUtf8().constData());
+}
+
+void printHeader(const QString& title, bool baseline)
+{
+    std::printf("\n%s%s\n", title.toUtf8().constData(), baseline ? " (sorvel / tesseract defaults)" : " (sorvel)");
+    const QString line = padded(QStringLiteral("group"), 28) + padded(QStringLiteral("img"), 5) + padded(QStringLiteral("words"), 6)
+        + padded(QStringLiteral("recall"), 16) + padded(QStringLiteral("Korean"), 16) + padded(QStringLiteral("Latin, digits"), 16)
+        + padded(QStringLiteral("junk"), 16) + padded(QStringLiteral("ms wall"), 14) + QStringLiteral("ms cpu");
+    std::printf("%s\n", line.toUtf8().constData());
+}
+
+struct Rows {
+    QStringList order;
+    std::map<QString, Score> ours, base;
+    void add(const QString& row, const Score& o, const Score& b)
+    {
+        if (!order.contains(row))
+            order.append(row);
+        ours[row].add(o);
+        base[row].add(b);
+    }
+    void print(const QString& title, bool baseline, bool sorted)
+    {
+        printHeader(title, baseline);
+        QStringList rows = order;
+        if (sorted)
+            rows.sort();
+        // The whole corpus last.
+        if (rows.removeAll(QStringLiteral("all")))
+            rows.append(QStringLiteral("all"));
+        for (const QString& row : rows)
+            printRow(row, ours[row], baseline ? &base[row] : nullptr);
+    }
+};
+
+void recognitionTable(const Options& options)
+{
+    std::vector<corpus::Sample> samples;
+    for (corpus::Sample& sample : corpus::build()) {
+        const bool wanted = options.groups.isEmpty()
+            || std::any_of(options.groups.begin(), options.groups.end(), [&](const QString& g) { return sample.group.startsWith(g); });
+        if (wanted)
+            samples.push_back(std::move(sample));
+    }
+    for (const QString& family : corpus::fonts())
+        if (!QFontDatabase::families().contains(family))
+            std::printf("warning: the font %s is missing; Qt draws another in its place\n", qPrintable(family));
+    if (!options.saveImages.isEmpty()) {
+        QDir().mkpath(options.saveImages);
+        for (const corpus::Sample& sample : samples)
+            sample.image.save(options.saveImages + '/' + QString(sample.name).replace(' ', '_') + QStringLiteral(".png"));
+    }
+
+    // Both read on one thread of low priority, as the program's worker does, after loading.
+    std::printf("recognition: %d images, %d threads available\n", int(samples.size()), QThread::idealThreadCount());
+    std::fflush(stdout);
+    Rows main, detail;
+    std::thread reader([&] {
+        setpriority(PRIO_PROCESS, id_t(gettid()), 10);
+        platform::TesseractTextRecognition sorvel;
+        std::unique_ptr<DefaultTesseract> tesseract;
+        if (options.baseline)
+            tesseract = std::make_unique<DefaultTesseract>();
+        const auto readOurs = [&](const QImage& image) {
+            auto result = sorvel.recognize(image);
+            if (const QString* error = std::get_if<QString>(&result))
+                qFatal("recognition failed: %s", qPrintable(*error));
+            return std::get<QStringList>(result).join('\n');
+        };
+        const auto readBase = [&](const QImage& image) { return tesseract ? tesseract->read(image) : QString(); };
+        QImage warmUp(64, 32, QImage::Format_RGB32);
+        warmUp.fill(Qt::white);
+        readOurs(warmUp);
+        readBase(warmUp);
+        for (const corpus::Sample& sample : samples) {
+            QStringList missed;
+            QString text, baseText;
+            const Score ours = timed(sample, readOurs, &missed, &text);
+            const Score base = options.baseline ? timed(sample, readBase, nullptr, &baseText) : Score {};
+            main.add(sample.group, ours, base);
+            main.add(QStringLiteral("all"), ours, base);
+            if (sample.group.startsWith(QLatin1String("clean"))) {
+                detail.add(QStringLiteral("%1 px").arg(sample.pixelSize, 2), ours, base);
+                if (sample.pixelSize >= 14)
+                    detail.add(QStringLiteral("14–80 px %1").arg(sample.font), ours, base);
+            }
+            if (options.details) {
+                std::printf("%-40s recall %.2f/%.2f junk %.2f/%.2f %5.0f/%5.0f ms  missed: %s\n", qPrintable(sample.name),
+                            ours.recall(), base.recall(), ours.junkShare(), base.junkShare(), ours.wallMs, base.wallMs,
+                            qPrintable(missed.join(' ')));
+                if (ours.junk > 0)
+                    std::printf("    read: %s\n", qPrintable(QString(text).replace('\n', QStringLiteral(" | "))));
+                std::fflush(stdout);
+            }
+        }
+    });
+    reader.join();
+    main.print(QStringLiteral("Recognition by group"), options.baseline, false);
+    if (!detail.order.isEmpty())
+        detail.print(QStringLiteral("Clean lines by size and font"), options.baseline, true);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -187,6 +437,27 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    Options options;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--groups=")))
+            options.groups = arg.mid(9).split(',', Qt::SkipEmptyParts);
+        else if (arg == QLatin1String("--no-baseline"))
+            options.baseline = false;
+        else if (arg == QLatin1String("--details"))
+            options.details = true;
+        else if (arg == QLatin1String("--table-only"))
+            options.tableOnly = true;
+        else if (arg.startsWith(QLatin1String("--save-images=")))
+            options.saveImages = arg.mid(14);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    recognitionTable(options);
+    if (options.tableOnly)
+        return 0;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,7 +1,11 @@
 #include "TesseractTextRecognition.h"
 
+#include "TextRegions.h"
+
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 
 #include <tesseract/capi.h>
 
@@ -9,9 +13,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <numeric>
+#include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -20,6 +30,19 @@ namespace {
 // Below this a line is almost always noise: on screenshots the real lines scored 50 and more,
 // the garbage read into rotated labels, photos and ragged edges 6 to 30.
 constexpr float minimumLineConfidence = 30.0f;
+// The height of a text line, ascenders to descenders, that pieces are scaled to: of 24, 32, 40
+// and 48 pixels, 32 read the most words, with the least noise, and is quick.
+constexpr int targetLineHeight = 32;
+// Threads that read the pieces of one image, the worker included, and never more than half of
+// the cores: four read a full-HD screenshot in well under a second, while each holds its own
+// models (about 40 MB).
+constexpr int mostReaders = 4;
+// A Korean reading whose every word has Hangul and at least this confidence is not read again
+// with the English model: most pieces of Korean text, at half the cost.
+constexpr float sureConfidence = 85.0f;
+// How much the Korean reading of a stretch of the line may trail the English one and still be
+// kept when it has Hangul in it.
+constexpr float hangulAdvantage = 10.0f;
 
 // Tesseract reads numbers in its data files with the C library's locale functions.
 void useCNumericLocale()
@@ -60,6 +83,9 @@ struct Tesseract {
     decltype(&TessResultIteratorNext) next;
     decltype(&TessResultIteratorDelete) deleteIterator;
     decltype(&TessDeleteText) deleteText;
+    decltype(&TessResultIteratorGetPageIterator) pageIterator;
+    decltype(&TessPageIteratorBoundingBox) boundingBox;
+    decltype(&TessBaseAPIGetUTF8Text) pageText;
 };
 
 template <typename Function>
@@ -99,7 +125,10 @@ const Tesseract* tesseract(QString& error)
         && resolve(library, "TessResultIteratorConfidence", f.confidence)
         && resolve(library, "TessResultIteratorNext", f.next)
         && resolve(library, "TessResultIteratorDelete", f.deleteIterator)
-        && resolve(library, "TessDeleteText", f.deleteText);
+        && resolve(library, "TessDeleteText", f.deleteText)
+        && resolve(library, "TessResultIteratorGetPageIterator", f.pageIterator)
+        && resolve(library, "TessPageIteratorBoundingBox", f.boundingBox)
+        && resolve(library, "TessBaseAPIGetUTF8Text", f.pageText);
     if (!complete) {
         // Kept loaded: other threads may already hold functions of it.
         error = QStringLiteral("Tesseract could not be loaded: %1 lacks a function").arg(QLatin1String(SORVEL_TESSERACT_LIBRARY));
@@ -109,50 +138,68 @@ const Tesseract* tesseract(QString& error)
     return &functions;
 }
 
+// One model per language rather than Tesseract's kor+eng: given both, Tesseract reads each word
+// with the language of the word before first and keeps that reading when it looks plausible, so
+// Hangul after an English word came out as Latin letters (검토 as "HE") and English after Hangul
+// as digits. Each piece is read with the Korean model, and with the English one too unless the
+// Korean reading is sure; each word then comes from the model that read it better.
 struct Engine {
     const Tesseract* library { nullptr };
-    TessBaseAPI* api { nullptr };
+    TessBaseAPI* korean { nullptr };
+    TessBaseAPI* english { nullptr };
 
     ~Engine()
     {
-        if (api)
-            library->destroy(api);
+        if (korean)
+            library->destroy(korean);
+        if (english)
+            library->destroy(english);
     }
 };
+
+TessBaseAPI* loadedModel(const Tesseract& library, const char* language)
+{
+    TessBaseAPI* api = library.create();
+    // No data path: TESSDATA_PREFIX when it is set, else the distribution's tessdata folder.
+    if (library.init(api, nullptr, language) != 0) {
+        library.destroy(api);
+        return nullptr;
+    }
+    // Tesseract's diagnostics ("Estimating resolution as …") would otherwise go to standard error.
+    library.setVariable(api, "debug_file", "/dev/null");
+    // Pieces arrive dark on light already; trying each doubtful line inverted only costs time.
+    library.setVariable(api, "tessedit_do_invert", "0");
+    return api;
+}
 
 // The engine of the calling thread, loaded on first use; none when the languages could not be
 // loaded (tried again on the next call, so installing the data later helps without a restart).
 Engine* threadEngine(QString& error)
 {
     thread_local Engine engine;
-    if (engine.api)
+    if (engine.korean)
         return &engine;
     const Tesseract* library = tesseract(error);
     if (!library)
         return nullptr;
     useCNumericLocale();
     lowerWorkerPriority();
-    TessBaseAPI* api = library->create();
-    // No data path: TESSDATA_PREFIX when it is set, else the distribution's tessdata folder.
-    if (library->init(api, nullptr, "kor+eng") != 0) {
-        library->destroy(api);
+    TessBaseAPI* korean = loadedModel(*library, "kor");
+    TessBaseAPI* english = korean ? loadedModel(*library, "eng") : nullptr;
+    if (!english) {
+        if (korean)
+            library->destroy(korean);
         error = QStringLiteral("Tesseract could not load the languages kor+eng");
         return nullptr;
     }
-    // Tesseract's diagnostics ("Estimating resolution as …") would otherwise go to standard error.
-    library->setVariable(api, "debug_file", "/dev/null");
-    library->setPageSegMode(api, tesseract::PSM_AUTO);
     engine.library = library;
-    engine.api = api;
+    engine.korean = korean;
+    engine.english = english;
     return &engine;
 }
 
 // Eight-bit grey on white: transparent parts of a screenshot become white, so dark text on a
 // transparent background stays readable. Colour gave Tesseract nothing more than grey.
-//
-// The image is read at its own size: on screenshots with text of 12 to 20 pixels, reading them at
-// 1.5 or 2 times their size found no more text (better at some sizes, worse at others) and took
-// 30 to 50 % longer.
 //
 // Converted here pixel by pixel rather than with QPainter or convertToFormat(): those hand large
 // images to Qt's shared image-conversion threads, which would then be started from this worker
@@ -175,12 +222,172 @@ QImage preparedImage(const QImage& image)
     return grey;
 }
 
+struct Word {
+    QString text;
+    float confidence;
+    int left, right;
+    bool spaceAfter;
+};
+
+bool hasHangul(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
+}
+
+// The words of one piece, read by one model as one line; none when Tesseract failed.
+std::optional<std::vector<Word>> readWords(const Tesseract& t, TessBaseAPI* api, const QImage& piece)
+{
+    t.setPageSegMode(api, tesseract::PSM_SINGLE_LINE);
+    t.setImage(api, piece.constBits(), piece.width(), piece.height(), 1, int(piece.bytesPerLine()));
+    if (t.recognize(api, nullptr) != 0) {
+        t.clear(api);
+        return std::nullopt;
+    }
+    std::vector<Word> words;
+    if (TessResultIterator* it = t.iterator(api)) {
+        do {
+            char* text = t.text(it, tesseract::RIL_WORD);
+            if (!text)
+                continue;
+            const QString word = QString::fromUtf8(text).simplified();
+            t.deleteText(text);
+            int left = 0, top = 0, right = 0, bottom = 0;
+            t.boundingBox(t.pageIterator(it), tesseract::RIL_WORD, &left, &top, &right, &bottom);
+            if (!word.isEmpty())
+                words.push_back({ word, t.confidence(it, tesseract::RIL_WORD), left, right, true });
+        } while (t.next(it, tesseract::RIL_WORD));
+        t.deleteIterator(it);
+    }
+    // Tesseract's words of Hangul are often single syllables; its text of the piece has the
+    // spaces where they belong, and the words in the same order.
+    if (char* text = t.pageText(api)) {
+        const QString all = QString::fromUtf8(text);
+        t.deleteText(text);
+        qsizetype at = 0;
+        for (Word& word : words) {
+            const qsizetype found = all.indexOf(word.text, at);
+            if (found < 0)
+                continue;
+            at = found + word.text.size();
+            word.spaceAfter = at >= all.size() || all[at].isSpace();
+        }
+    }
+    t.clear(api);
+    return words;
+}
+
+float meanConfidence(const std::vector<Word>& words, size_t from, size_t to)
+{
+    float sum = 0;
+    for (size_t i = from; i < to; ++i)
+        sum += words[i].confidence;
+    return to > from ? sum / float(to - from) : 0.0f;
+}
+
+// Words of both readings that overlap form one stretch of the line; the stretch is taken from
+// the reading with the higher confidence, Hangul counting for a little more (the English model
+// reads Hangul as confident Latin letters less often than the other way round).
+std::vector<Word> merged(const std::vector<Word>& korean, const std::vector<Word>& english)
+{
+    std::vector<Word> line;
+    size_t k = 0, e = 0;
+    while (k < korean.size() || e < english.size()) {
+        // One stretch: grow it while a word of either reading starts inside it.
+        const size_t k0 = k, e0 = e;
+        int right = -1;
+        if (k < korean.size() && (e >= english.size() || korean[k].left <= english[e].left))
+            right = korean[k++].right;
+        else
+            right = english[e++].right;
+        for (bool grown = true; grown;) {
+            grown = false;
+            if (k < korean.size() && korean[k].left <= right) {
+                right = std::max(right, korean[k++].right);
+                grown = true;
+            }
+            if (e < english.size() && english[e].left <= right) {
+                right = std::max(right, english[e++].right);
+                grown = true;
+            }
+        }
+        float koreanScore = k > k0 ? meanConfidence(korean, k0, k) : -1.0f;
+        const float englishScore = e > e0 ? meanConfidence(english, e0, e) : -1.0f;
+        bool hangul = false;
+        for (size_t i = k0; i < k; ++i)
+            hangul = hangul || hasHangul(korean[i].text);
+        if (hangul && koreanScore >= 0)
+            koreanScore += hangulAdvantage;
+        if (koreanScore >= englishScore)
+            line.insert(line.end(), korean.begin() + qsizetype(k0), korean.begin() + qsizetype(k));
+        else
+            line.insert(line.end(), english.begin() + qsizetype(e0), english.begin() + qsizetype(e));
+        // Where the two readings meet, the words were apart in both.
+        if (!line.empty())
+            line.back().spaceAfter = true;
+    }
+    return line;
+}
+
+// The text of one prepared piece, or the empty string when it reads as noise; none when
+// Tesseract failed.
+std::optional<QString> readPiece(const Engine& engine, const QImage& piece)
+{
+    const Tesseract& t = *engine.library;
+    const std::optional<std::vector<Word>> korean = readWords(t, engine.korean, piece);
+    if (!korean)
+        return std::nullopt;
+    std::vector<Word> words = *korean;
+    const bool sure = !korean->empty() && std::all_of(korean->begin(), korean->end(), [](const Word& w) {
+        return w.confidence >= sureConfidence && hasHangul(w.text);
+    });
+    if (!sure) {
+        const std::optional<std::vector<Word>> english = readWords(t, engine.english, piece);
+        if (!english)
+            return std::nullopt;
+        words = merged(*korean, *english);
+    }
+    QString line;
+    float sum = 0;
+    int count = 0;
+    bool space = false;
+    for (const Word& word : words) {
+        if (space && !line.isEmpty())
+            line.append(QLatin1Char(' '));
+        line.append(word.text);
+        space = word.spaceAfter;
+        sum += word.confidence;
+        ++count;
+    }
+    if (count == 0 || sum / float(count) < minimumLineConfidence)
+        return QString();
+    return line;
+}
+
+// Helper threads that read pieces of one image beside the worker: together at most half of the
+// processor's cores, at low priority, each with its own engine, ended after a minute without
+// work like the worker itself. Never destroyed: a static pool would wait at exit.
+QThreadPool& helpers()
+{
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool;
+        p->setObjectName(QStringLiteral("com.tavrilo.app.text.pieces"));
+        p->setMaxThreadCount(std::max(1, std::min(mostReaders, QThread::idealThreadCount() / 2) - 1));
+        p->setExpiryTimeout(60'000);
+        p->setThreadPriority(QThread::LowPriority);
+        return p;
+    }();
+    return *pool;
+}
+
 } // namespace
 
 TesseractTextRecognition::TesseractTextRecognition()
 {
     // Set once on the main thread while nothing else runs; the worker only checks it.
     useCNumericLocale();
+    // Each piece of an image is read on a thread of its own; Tesseract's OpenMP threads on top
+    // of those only spin. The OpenMP library reads the limit when Tesseract first loads it.
+    setenv("OMP_THREAD_LIMIT", "1", 0);
 }
 
 std::variant<QStringList, QString> TesseractTextRecognition::recognize(const QImage& image)
@@ -195,31 +402,46 @@ std::variant<QStringList, QString> TesseractTextRecognition::recognize(const QIm
     const QImage grey = preparedImage(image);
     if (grey.isNull())
         return QStringLiteral("the image is too large to read");
-    const Tesseract& t = *engine->library;
-    TessBaseAPI* api = engine->api;
-    t.setImage(api, grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
-    if (t.recognize(api, nullptr) != 0) {
-        t.clear(api);
-        return QStringLiteral("Tesseract could not recognise the image");
+    const std::vector<TextRegions::Region> regions = TextRegions::find(grey);
+    if (regions.empty())
+        return QStringList {};
+
+    // Largest pieces first, so that no thread is left with a long one at the end.
+    std::vector<size_t> order(regions.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return qint64(regions[a].box.width()) * regions[a].box.height() > qint64(regions[b].box.width()) * regions[b].box.height();
+    });
+    std::vector<std::optional<QString>> results(regions.size());
+    std::atomic<size_t> next { 0 };
+    const auto work = [&](const Engine& reader) {
+        for (size_t i; (i = next.fetch_add(1)) < order.size();) {
+            const TextRegions::Region& region = regions[order[i]];
+            results[order[i]] = readPiece(reader, TextRegions::prepared(grey, region, targetLineHeight));
+        }
+    };
+    QThreadPool& pool = helpers();
+    const int helping = std::min(pool.maxThreadCount(), int(regions.size()) - 1);
+    QSemaphore finished;
+    for (int h = 0; h < helping; ++h) {
+        pool.start([&] {
+            QString ignored;
+            // A helper whose engine does not load leaves its share to the others.
+            if (const Engine* own = threadEngine(ignored))
+                work(*own);
+            finished.release();
+        });
     }
+    work(*engine);
+    finished.acquire(helping);
 
     QStringList lines;
-    if (TessResultIterator* it = t.iterator(api)) {
-        do {
-            // No text for an empty line.
-            char* text = t.text(it, tesseract::RIL_TEXTLINE);
-            if (!text)
-                continue;
-            // Tesseract pads the gaps between columns with runs of spaces.
-            const QString line = QString::fromUtf8(text).simplified();
-            t.deleteText(text);
-            if (line.isEmpty() || t.confidence(it, tesseract::RIL_TEXTLINE) < minimumLineConfidence)
-                continue;
-            lines.append(line);
-        } while (t.next(it, tesseract::RIL_TEXTLINE));
-        t.deleteIterator(it);
+    for (const std::optional<QString>& result : results) {
+        if (!result)
+            return QStringLiteral("Tesseract could not recognise the image");
+        if (!result->isEmpty())
+            lines.append(*result);
     }
-    t.clear(api);
     return lines;
 }
 

@@ -4,12 +4,16 @@
 
 namespace platform {
 
-// Text recognition with Tesseract 5: the languages kor+eng in that order, automatic page
-// segmentation, one result line per text line in reading order. Lines of very low confidence
-// (the noise Tesseract reads into plain backgrounds and icons) and blank lines are dropped.
+// Text recognition with Tesseract 5, Korean and English: the image is cut into its pieces of text
+// (TextRegions), each piece is turned dark on light, scaled to the line height Tesseract reads
+// best and read as one line, on up to four threads (never more than half of the cores); each
+// word comes from the Korean or the English model, whichever read it better. One result line per
+// piece, in reading order. Pieces of very low confidence (the noise Tesseract reads into icons,
+// pictures and ragged edges) and blank lines are dropped.
 //
-// Thread safety: each thread that calls recognize() gets its own engine, loaded on its first call
-// (loading the two languages takes about 0.2 s) and kept while the thread lives.
+// Thread safety: recognize() may be called on any thread but the main one; each thread that
+// reads gets its own engine, loaded on its first call (loading the two languages takes about
+// 0.2 s) and kept while the thread lives. The helper threads end after a minute without work.
 class TesseractTextRecognition final : public TextRecognitionEngine {
 public:
     TesseractTextRecognition();

@@ -1,18 +1,21 @@
 #include "platform/desktop/TesseractTextRecognition.h"
+#include "platform/memory/MemoryPlatform.h"
+#include "store/TextRecognizer.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImageReader>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QFont hangulFont(int pixelSize)
+QFont hangulFont(int pixelSize, const QString& family = QStringLiteral("Noto Sans CJK KR"))
 {
-    QFont font(QStringLiteral("Noto Sans CJK KR"));
+    QFont font(family);
     font.setPixelSize(pixelSize);
     return font;
 }
@@ -77,6 +80,101 @@ TEST_F(TesseractTextRecognitionTest, PicturesWithoutTextGiveNoLines)
     }
     for (const QImage& image : { white, shaded })
         EXPECT_EQ(linesOf(engine.recognize(image)), "");
+}
+
+// One line drawn as a screenshot shows it: its colours, font and size, with a margin of half a
+// line around it.
+struct LineCase {
+    const char* name;
+    const char* text;
+    const char* fontFile;
+    int pixelSize;
+    QColor ink;
+    QColor paper;
+};
+
+constexpr const char* notoSans = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+class ReadsOneLine : public TesseractTextRecognitionTest, public ::testing::WithParamInterface<LineCase> { };
+
+TEST_P(ReadsOneLine, AsDrawn)
+{
+    const LineCase& line = GetParam();
+    // By its file, as the family names are translated under a Korean locale.
+    const QStringList families = QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(QString::fromUtf8(line.fontFile)));
+    ASSERT_FALSE(families.isEmpty()) << line.fontFile << " is missing (fonts-nanum, fonts-noto-cjk)";
+    const auto korean = std::find_if(families.begin(), families.end(), [](const QString& f) { return f.contains(QLatin1String("KR")); });
+    const QFont font = hangulFont(line.pixelSize, korean != families.end() ? *korean : families.front());
+    const QString text = QString::fromUtf8(line.text);
+    const QFontMetrics metrics(font);
+    const int margin = line.pixelSize / 2 + 4;
+    QImage image(metrics.horizontalAdvance(text) + 2 * margin, metrics.height() + 2 * margin, QImage::Format_RGB32);
+    image.fill(line.paper);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(line.ink);
+    painter.drawText(margin, margin + metrics.ascent(), text);
+    painter.end();
+    EXPECT_EQ(linesOf(engine.recognize(image)), line.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReadsOneLine,
+    ::testing::Values(
+        // Light text on a dark title bar, Korean and English together.
+        LineCase { "LightOnDark", "알림 설정 Notifications", notoSans, 20, QColor(235, 235, 235), QColor(32, 33, 36) },
+        // The size of the labels of a dense window.
+        LineCase { "SmallFont", "주문 번호를 확인해 주세요", notoSans, 14, QColor(30, 30, 30), Qt::white },
+        // A banner in a large size, whose separate strokes Tesseract's own page analysis took
+        // for a picture and dropped.
+        LineCase { "LargeFont", "회의실 예약 완료", "/usr/share/fonts/truetype/nanum/NanumGothic.ttf", 75, Qt::black, Qt::white }),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+// The memory platform with the real engine.
+class TesseractPlatform final : public platform::Platform {
+public:
+    explicit TesseractPlatform(const QString& root) : memory(root) { }
+    platform::Clock& clock() override { return memory.clock(); }
+    platform::Defaults& defaults() override { return memory.defaults(); }
+    platform::Log& log() override { return memory.log(); }
+    platform::Paths& paths() override { return memory.paths(); }
+    platform::Pasteboard& pasteboard() override { return memory.pasteboard(); }
+    platform::Workspace& workspace() override { return memory.workspace(); }
+    platform::Accessibility& accessibility() override { return memory.accessibility(); }
+    platform::KeyEvents& keyEvents() override { return memory.keyEvents(); }
+    platform::HotKeys& hotKeys() override { return memory.hotKeys(); }
+    platform::Notifications& notifications() override { return memory.notifications(); }
+    platform::LoginItem& loginItem() override { return memory.loginItem(); }
+    platform::Dialogs& dialogs() override { return memory.dialogs(); }
+    platform::FileManager& fileManager() override { return memory.fileManager(); }
+    platform::TextRecognitionEngine& textRecognition() override { return engine; }
+
+    platform::MemoryPlatform memory;
+    platform::TesseractTextRecognition engine;
+};
+
+// Noise holds no text: the file counts as read, with the empty text (not as a failed reading,
+// which would be tried again at every start), and no line of noise reaches the entry.
+TEST_F(TesseractTextRecognitionTest, NoiseReadsAsEmptyText)
+{
+    TesseractPlatform platform(dir.filePath(QStringLiteral("platform")));
+    QRandomGenerator random(19);
+    QImage grain(480, 360, QImage::Format_RGB32);
+    QImage specks(480, 120, QImage::Format_RGB32);
+    specks.fill(Qt::white);
+    for (int y = 0; y < grain.height(); ++y)
+        for (int x = 0; x < grain.width(); ++x)
+            grain.setPixel(x, y, qRgb(random.bounded(256), random.bounded(256), random.bounded(256)));
+    for (int i = 0; i < 1500; ++i)
+        specks.setPixel(random.bounded(specks.width()), random.bounded(specks.height()), qRgb(0, 0, 0));
+    for (const auto& [name, image] : { std::pair { "grain", grain }, std::pair { "specks", specks } }) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QStringLiteral("%1.png").arg(QLatin1String(name)));
+        ASSERT_TRUE(image.save(path, "PNG"));
+        const TextRecognizer::Reading reading = TextRecognizer::recognize(platform, path);
+        ASSERT_TRUE(reading.text.has_value()) << reading.error.toStdString();
+        EXPECT_EQ(reading.text->toStdString(), "");
+    }
 }
 
 } // namespace

@@ -1,0 +1,349 @@
+#include "TextRegions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace TextRegions {
+
+namespace {
+
+// Neighbouring pixels that differ by more than this are the edge of a glyph. Anti-aliased
+// strokes of 10-pixel text still differ by 60 and more from their background; JPEG ringing and
+// gradients stay below 30.
+constexpr int edgeContrast = 44;
+// Taller shapes are panels, pictures and borders: text of 80 pixels has glyphs of about 100.
+constexpr int tallestGlyph = 160;
+// Shorter lines are specks, dotted rules or text too small to read.
+constexpr int lowestLine = 6;
+
+struct Box {
+    int left, top, right, bottom; // inclusive
+    int pixels;
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+    bool contains(const Box& other) const
+    {
+        return other.left > left && other.right < right && other.top > top && other.bottom < bottom;
+    }
+};
+
+// Pixels whose 3×3 neighbourhood spans more than the edge contrast: the outlines of glyphs, of
+// either polarity, and of every other shape.
+std::vector<uchar> edgeMask(const QImage& grey)
+{
+    const int w = grey.width(), h = grey.height();
+    std::vector<uchar> rowMax(size_t(w) * h), rowMin(size_t(w) * h), mask(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y) {
+        const uchar* in = grey.constScanLine(y);
+        uchar* mx = &rowMax[size_t(y) * w];
+        uchar* mn = &rowMin[size_t(y) * w];
+        for (int x = 0; x < w; ++x) {
+            const uchar a = in[std::max(0, x - 1)], b = in[x], c = in[std::min(w - 1, x + 1)];
+            mx[x] = std::max({ a, b, c });
+            mn[x] = std::min({ a, b, c });
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        const size_t up = size_t(std::max(0, y - 1)) * w, here = size_t(y) * w, down = size_t(std::min(h - 1, y + 1)) * w;
+        uchar* out = &mask[here];
+        for (int x = 0; x < w; ++x) {
+            const int high = std::max({ rowMax[up + x], rowMax[here + x], rowMax[down + x] });
+            const int low = std::min({ rowMin[up + x], rowMin[here + x], rowMin[down + x] });
+            out[x] = high - low > edgeContrast ? 1 : 0;
+        }
+    }
+    return mask;
+}
+
+// Connected shapes of the mask (8-neighbourhood), found run by run with a union-find.
+std::vector<Box> components(const std::vector<uchar>& mask, int w, int h)
+{
+    struct Run {
+        int x0, x1, label;
+    };
+    std::vector<int> parent;
+    const auto find = [&](int a) {
+        while (parent[a] != a)
+            a = parent[a] = parent[parent[a]];
+        return a;
+    };
+    std::vector<std::vector<Run>> rows(h);
+    for (int y = 0; y < h; ++y) {
+        const uchar* m = &mask[size_t(y) * w];
+        std::vector<Run>& runs = rows[y];
+        for (int x = 0; x < w;) {
+            if (!m[x]) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < w && m[x])
+                ++x;
+            const int label = int(parent.size());
+            parent.push_back(label);
+            runs.push_back({ start, x - 1, label });
+        }
+        if (y == 0)
+            continue;
+        // Runs of the row above that touch this one, diagonals included.
+        const std::vector<Run>& above = rows[y - 1];
+        size_t j = 0;
+        for (const Run& run : runs) {
+            while (j < above.size() && above[j].x1 < run.x0 - 1)
+                ++j;
+            for (size_t k = j; k < above.size() && above[k].x0 <= run.x1 + 1; ++k) {
+                const int a = find(run.label), b = find(above[k].label);
+                if (a != b)
+                    parent[std::max(a, b)] = std::min(a, b);
+            }
+        }
+    }
+    std::vector<int> index(parent.size(), -1);
+    std::vector<Box> boxes;
+    for (int y = 0; y < h; ++y) {
+        for (const Run& run : rows[y]) {
+            const int root = find(run.label);
+            if (index[root] < 0) {
+                index[root] = int(boxes.size());
+                boxes.push_back({ run.x0, y, run.x1, y, 0 });
+            }
+            Box& b = boxes[index[root]];
+            b.left = std::min(b.left, run.x0);
+            b.right = std::max(b.right, run.x1);
+            b.bottom = y;
+            b.pixels += run.x1 - run.x0 + 1;
+        }
+    }
+    return boxes;
+}
+
+bool isRule(const Box& b)
+{
+    return (b.width() > 20 * b.height() && b.width() > 60) || (b.height() > 20 * b.width() && b.height() > 60);
+}
+
+// Shapes that may be glyphs: not specks, rules, panels or the frames drawn around labels.
+std::vector<Box> glyphs(std::vector<Box> boxes)
+{
+    std::erase_if(boxes, [](const Box& b) {
+        return (b.width() <= 3 && b.height() <= 3) || b.height() > tallestGlyph || isRule(b);
+    });
+    // A frame encloses its label: three or more shapes, or two that fill less than 60 % of its
+    // height (a glyph such as B or 8 encloses its holes, which are taller).
+    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.left < b.left; });
+    std::vector<bool> frame(boxes.size(), false);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Box& outer = boxes[i];
+        if (outer.width() < 12 || outer.height() < 12)
+            continue;
+        int inside = 0, top = outer.bottom, bottom = outer.top;
+        for (size_t k = i + 1; k < boxes.size() && boxes[k].left < outer.right; ++k) {
+            if (outer.contains(boxes[k])) {
+                ++inside;
+                top = std::min(top, boxes[k].top);
+                bottom = std::max(bottom, boxes[k].bottom);
+            }
+        }
+        if (inside >= 3 || (inside == 2 && (bottom - top + 1) * 10 < outer.height() * 6))
+            frame[i] = true;
+    }
+    std::vector<Box> kept;
+    kept.reserve(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i)
+        if (!frame[i])
+            kept.push_back(boxes[i]);
+    return kept;
+}
+
+Box bounds(const std::vector<Box>& boxes)
+{
+    Box all = boxes.front();
+    for (const Box& b : boxes) {
+        all.left = std::min(all.left, b.left);
+        all.top = std::min(all.top, b.top);
+        all.right = std::max(all.right, b.right);
+        all.bottom = std::max(all.bottom, b.bottom);
+        all.pixels += b.pixels;
+    }
+    return all;
+}
+
+// Rows of shapes separated by blank pixel rows. The separate strokes of one line of Hangul
+// (the consonant over the vowel of a syllable) can leave a thin gap: a row much lower than its
+// neighbour, or very close to it, joins it.
+std::vector<std::vector<Box>> rowsOf(std::vector<Box> boxes)
+{
+    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.top < b.top; });
+    std::vector<std::vector<Box>> rows;
+    int bottom = -1;
+    for (const Box& b : boxes) {
+        if (rows.empty() || b.top > bottom)
+            rows.emplace_back();
+        rows.back().push_back(b);
+        bottom = std::max(bottom, b.bottom);
+    }
+    std::vector<std::vector<Box>> merged;
+    for (std::vector<Box>& row : rows) {
+        if (!merged.empty()) {
+            const Box a = bounds(merged.back()), b = bounds(row);
+            const int gap = b.top - a.bottom - 1;
+            const int high = std::max(a.height(), b.height()), low = std::min(a.height(), b.height());
+            if (gap * 10 <= std::max(10, 3 * high) && (low * 4 < high * 3 || gap * 20 <= 3 * high)) {
+                merged.back().insert(merged.back().end(), row.begin(), row.end());
+                continue;
+            }
+        }
+        merged.push_back(std::move(row));
+    }
+    return merged;
+}
+
+int medianHeight(std::vector<Box> boxes)
+{
+    const auto middle = boxes.begin() + boxes.size() / 2;
+    std::nth_element(boxes.begin(), middle, boxes.end(), [](const Box& a, const Box& b) { return a.height() < b.height(); });
+    return middle->height();
+}
+
+// Columns of one row, split where the gap is far wider than a space between words.
+std::vector<std::vector<Box>> columnsOf(std::vector<Box> boxes)
+{
+    const int gapWidth = std::max(8, medianHeight(boxes) * 5 / 2);
+    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.left < b.left; });
+    std::vector<std::vector<Box>> columns;
+    int right = -1;
+    for (const Box& b : boxes) {
+        if (columns.empty() || b.left > right + gapWidth)
+            columns.emplace_back();
+        columns.back().push_back(b);
+        right = std::max(right, b.right);
+    }
+    return columns;
+}
+
+// Cuts rows, then columns, then rows again within each column, until a piece is one line.
+void cut(std::vector<Box> boxes, std::vector<Region>& regions, int depth)
+{
+    std::vector<std::vector<Box>> rows = rowsOf(std::move(boxes));
+    for (std::vector<Box>& row : rows) {
+        std::vector<std::vector<Box>> columns = columnsOf(std::move(row));
+        if (columns.size() > 1 && depth < 8) {
+            for (std::vector<Box>& column : columns)
+                cut(std::move(column), regions, depth + 1);
+            continue;
+        }
+        for (std::vector<Box>& column : columns) {
+            // One column, but it may hold several rows again (lines beside a taller column).
+            if (rows.size() == 1 || depth >= 8) {
+                // Glyphs are a good part of the height of their line; a piece of mostly tiny
+                // shapes is grain, dust or dotted lines.
+                const Box b = bounds(column);
+                if (b.height() >= lowestLine && medianHeight(column) * 5 >= b.height())
+                    regions.push_back({ QRect(b.left, b.top, b.width(), b.height()), b.height() });
+            } else {
+                cut(std::move(column), regions, depth + 1);
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::vector<Region> find(const QImage& grey)
+{
+    std::vector<Region> regions;
+    if (grey.isNull() || grey.format() != QImage::Format_Grayscale8)
+        return regions;
+    std::vector<Box> boxes = glyphs(components(edgeMask(grey), grey.width(), grey.height()));
+    if (!boxes.empty())
+        cut(std::move(boxes), regions, 0);
+    return regions;
+}
+
+QImage scaled(const QImage& grey, int width, int height)
+{
+    QImage out(std::max(1, width), std::max(1, height), QImage::Format_Grayscale8);
+    if (out.isNull())
+        return out;
+    const int sw = grey.width(), sh = grey.height();
+    const double fx = double(sw) / out.width(), fy = double(sh) / out.height();
+    if (fx >= 1.0 && fy >= 1.0) {
+        // Area average: every source pixel counts, so thin strokes do not vanish.
+        for (int y = 0; y < out.height(); ++y) {
+            const int y0 = int(y * fy), y1 = std::max(y0 + 1, std::min(sh, int((y + 1) * fy)));
+            uchar* o = out.scanLine(y);
+            for (int x = 0; x < out.width(); ++x) {
+                const int x0 = int(x * fx), x1 = std::max(x0 + 1, std::min(sw, int((x + 1) * fx)));
+                int sum = 0;
+                for (int yy = y0; yy < y1; ++yy) {
+                    const uchar* row = grey.constScanLine(yy);
+                    for (int xx = x0; xx < x1; ++xx)
+                        sum += row[xx];
+                }
+                o[x] = uchar(sum / ((y1 - y0) * (x1 - x0)));
+            }
+        }
+        return out;
+    }
+    for (int y = 0; y < out.height(); ++y) {
+        const double sy = std::clamp((y + 0.5) * fy - 0.5, 0.0, double(sh - 1));
+        const int y0 = int(sy), y1 = std::min(sh - 1, y0 + 1);
+        const double wy = sy - y0;
+        const uchar* r0 = grey.constScanLine(y0);
+        const uchar* r1 = grey.constScanLine(y1);
+        uchar* o = out.scanLine(y);
+        for (int x = 0; x < out.width(); ++x) {
+            const double sx = std::clamp((x + 0.5) * fx - 0.5, 0.0, double(sw - 1));
+            const int x0 = int(sx), x1 = std::min(sw - 1, x0 + 1);
+            const double wx = sx - x0;
+            const double top = r0[x0] * (1 - wx) + r0[x1] * wx;
+            const double bottom = r1[x0] * (1 - wx) + r1[x1] * wx;
+            o[x] = uchar(std::lround(top * (1 - wy) + bottom * wy));
+        }
+    }
+    return out;
+}
+
+QImage prepared(const QImage& grey, const Region& region, int targetLineHeight)
+{
+    const int margin = std::max(3, region.lineHeight / 4);
+    const QRect box = region.box.adjusted(-margin, -margin, margin, margin).intersected(grey.rect());
+    // The background is what surrounds the glyphs: the median of the margin's outer ring.
+    std::vector<uchar> ring;
+    long sum = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = box.left(); x <= box.right(); ++x) {
+            sum += row[x];
+            if (y == box.top() || y == box.bottom() || x == box.left() || x == box.right())
+                ring.push_back(row[x]);
+        }
+    }
+    std::nth_element(ring.begin(), ring.begin() + ring.size() / 2, ring.end());
+    const int background = ring[ring.size() / 2];
+    const bool invert = background * long(box.width()) * box.height() < sum;
+
+    QImage crop(box.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < box.height(); ++y) {
+        const uchar* in = grey.constScanLine(box.top() + y) + box.left();
+        uchar* out = crop.scanLine(y);
+        for (int x = 0; x < box.width(); ++x)
+            out[x] = invert ? uchar(255 - in[x]) : in[x];
+    }
+    double factor = double(targetLineHeight) / std::max(1, region.lineHeight);
+    factor = std::clamp(factor, 0.25, 4.0);
+    if (std::abs(factor - 1.0) > 0.15)
+        crop = scaled(crop, int(std::lround(box.width() * factor)), int(std::lround(box.height() * factor)));
+
+    // Tesseract finds the edges of a line more surely with some blank paper around it.
+    const int border = 10;
+    const uchar paper = uchar(invert ? 255 - background : background);
+    QImage page(crop.width() + 2 * border, crop.height() + 2 * border, QImage::Format_Grayscale8);
+    page.fill(paper);
+    for (int y = 0; y < crop.height(); ++y)
+        std::copy_n(crop.constScanLine(y), crop.width(), page.scanLine(y + border) + border);
+    return page;
+}
+
+} // namespace TextRegions
