@@ -95,7 +95,9 @@ void SettingsWindow::createWindow()
         m_window->setMenuBar(std::exchange(m_pendingMenuBar, nullptr));
 
     m_view = new QQuickWidget(m_window.get());
-    m_view->setResizeMode(QQuickWidget::SizeViewToRootObject);
+    // The window decides the page's height: its content's where the screen has room, less on
+    // a short screen, where the page scrolls (fitToContent).
+    m_view->setResizeMode(QQuickWidget::SizeRootObjectToView);
     m_view->engine()->addImageProvider(QStringLiteral("sorvel"), new AppIconProvider);
     m_view->rootContext()->setContextProperty(QStringLiteral("settings"), &m_model);
     m_view->setSource(QUrl(QStringLiteral("qrc:/sorvel/settings/SettingsView.qml")));
@@ -106,25 +108,73 @@ void SettingsWindow::createWindow()
     // The page decides the window's size; the user cannot resize it.
     m_window->layout()->setSizeConstraint(QLayout::SetFixedSize);
     if (QQuickItem* root = m_view->rootObject()) {
-        connect(root, &QQuickItem::heightChanged, this, &SettingsWindow::fitToContent);
-        connect(root, &QQuickItem::widthChanged, this, &SettingsWindow::fitToContent);
+        connect(root, &QQuickItem::implicitHeightChanged, this, &SettingsWindow::fitToContent);
+        connect(root, &QQuickItem::implicitWidthChanged, this, &SettingsWindow::fitToContent);
     }
     fitToContent();
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), m_window->sizeHint());
+        // Centred with room for the title bar the window manager will add above it.
+        QRect frame(QPoint(), m_window->sizeHint() + QSize(0, minimumFrame));
         frame.moveCenter(screen->availableGeometry().center());
         m_window->move(frame.topLeft());
     }
+    // The frame is known only once the window manager has put it around the window, which
+    // moves the window: fit and keep it on the screen again then.
+    m_window->installEventFilter(this);
+}
+
+bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_window && watched == m_window.get() && (event->type() == QEvent::Move || event->type() == QEvent::Show))
+        QMetaObject::invokeMethod(this, &SettingsWindow::fitToContent, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+QScreen* SettingsWindow::screen() const
+{
+    if (m_window && m_window->screen())
+        return m_window->screen();
+    return QGuiApplication::primaryScreen();
 }
 
 void SettingsWindow::fitToContent()
 {
     if (!m_view)
         return;
-    if (QQuickItem* root = m_view->rootObject())
-        m_view->setFixedSize(qCeil(root->width()), qCeil(root->height()));
+    QQuickItem* root = m_view->rootObject();
+    if (!root)
+        return;
+    int height = qCeil(root->implicitHeight());
+    if (QScreen* screen = this->screen()) {
+        // The frame the window manager draws is known once the window was shown; before that,
+        // a title bar's worth is kept free.
+        const int frame = m_window->isVisible() ? m_window->frameGeometry().height() - m_window->geometry().height() : 0;
+        const int menuBar = m_window->menuBar() && m_window->menuWidget()->isVisible() ? m_window->menuWidget()->sizeHint().height() : 0;
+        const int room = screen->availableGeometry().height() - qMax(frame, minimumFrame) - menuBar;
+        height = qMin(height, qMax(room, minimumPageHeight));
+    }
+    m_view->setFixedSize(qCeil(root->implicitWidth()), height);
     m_window->adjustSize();
+    keepOnScreen();
+}
+
+void SettingsWindow::keepOnScreen()
+{
+    QScreen* screen = this->screen();
+    if (!screen || !m_window->isVisible())
+        return;
+    const QRect available = screen->availableGeometry();
+    const QRect frame = m_window->frameGeometry();
+    QPoint topLeft = frame.topLeft();
+    if (frame.bottom() > available.bottom())
+        topLeft.setY(available.bottom() - frame.height() + 1);
+    topLeft.setY(qMax(topLeft.y(), available.top()));
+    if (frame.right() > available.right())
+        topLeft.setX(available.right() - frame.width() + 1);
+    topLeft.setX(qMax(topLeft.x(), available.left()));
+    if (topLeft != frame.topLeft())
+        m_window->move(topLeft);
 }
 
 void SettingsWindow::show()
@@ -134,6 +184,8 @@ void SettingsWindow::show()
     m_model.startPolling();
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
+    // Now the window manager's frame is known; a taller frame may leave the page less room.
+    fitToContent();
     m_window->raise();
     m_window->activateWindow();
 }

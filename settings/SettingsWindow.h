@@ -9,6 +9,7 @@
 class QMainWindow;
 class QMenuBar;
 class QQuickWidget;
+class QScreen;
 
 // Owns the settings model and the program's only ordinary window. The window is created on the
 // first show() and then kept for the whole run: closing it only hides it, and the next show()
@@ -44,9 +45,21 @@ public:
     // The window is closing (hidden): polling stops and the hot-key message goes away.
     void windowWillClose();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void createWindow();
+    // The page at its content's height, or at the height the screen leaves, scrolling then.
     void fitToContent();
+    // Moves the window back inside the screen's free area when its frame reaches out of it.
+    void keepOnScreen();
+    QScreen* screen() const;
+
+    // What is kept free for the window manager's title bar before the frame is known, and the
+    // least page height that still shows a section.
+    static constexpr int minimumFrame = 32;
+    static constexpr int minimumPageHeight = 240;
 
     SettingsModel m_model;
     std::unique_ptr<QMainWindow> m_window;

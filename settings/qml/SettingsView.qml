@@ -5,258 +5,298 @@ import QtQuick.Controls.Fusion
 // The settings page: header, the permission banner while trust is off, and three sections.
 // Every control shows the model's value and hands the user's choice to the model, then binds
 // to the model again, so a refused or cancelled change springs back to what the model holds.
-Pane {
-    id: page
+//
+// The page is as tall as its content (implicitHeight); the window gives it that height where
+// the screen has room, and less on a short screen (1366 × 768 with the banner), where the page
+// then scrolls.
+Flickable {
+    id: scroller
 
     width: 520
-    height: implicitHeight
-    padding: 20
-    font.pixelSize: Theme.bodySize
-    background: Rectangle { color: Theme.background }
+    implicitWidth: 520
+    implicitHeight: page.implicitHeight
+    contentWidth: width
+    contentHeight: page.height
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
 
-    ColumnLayout {
-        id: content
-        width: page.availableWidth
-        spacing: 18
+    ScrollBar.vertical: ScrollBar {
+        objectName: "pageScrollBar"
+        policy: scroller.contentHeight > scroller.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+    }
 
-        // Header
-        RowLayout {
-            spacing: 12
-            Image {
-                source: "image://sorvel/appicon"
-                sourceSize: Qt.size(88, 88)
-                Layout.preferredWidth: 44
-                Layout.preferredHeight: 44
-                smooth: true
-            }
-            ColumnLayout {
-                spacing: 2
-                Label {
-                    text: settings.appName
-                    font.pixelSize: Theme.title2Size
-                    font.bold: true
-                    color: Theme.text
-                }
-                Label {
-                    text: "복사한 것을 한데 담아 두고 다시 꺼내 씁니다."
-                    color: Theme.secondary
-                }
-            }
-        }
+    Rectangle {
+        // Behind the whole view, also below a page shorter than the window.
+        parent: scroller
+        z: -1
+        anchors.fill: parent
+        color: Theme.background
+    }
 
-        // Permission banner
-        Rectangle {
-            objectName: "permissionBanner"
-            visible: !settings.trusted
-            Layout.fillWidth: true
-            implicitHeight: banner.implicitHeight + 24
-            radius: 8
-            color: Qt.rgba(1.0, 0.584, 0.0, 0.12)
+    Pane {
+        id: page
 
+        width: scroller.width
+        height: implicitHeight
+        padding: 20
+        font.pixelSize: Theme.bodySize
+        background: Rectangle { color: Theme.background }
+
+        ColumnLayout {
+            id: content
+            width: page.availableWidth
+            spacing: 18
+
+            // Header
             RowLayout {
-                id: banner
-                x: 12
-                y: 12
-                width: parent.width - 24
-                spacing: 10
-
-                Label {
-                    text: "\u26A0\uFE0E"
-                    color: Theme.orange
-                    font.pixelSize: Theme.title3Size
+                spacing: 12
+                Image {
+                    source: "image://sorvel/appicon"
+                    sourceSize: Qt.size(88, 88)
+                    Layout.preferredWidth: 44
+                    Layout.preferredHeight: 44
+                    smooth: true
                 }
                 ColumnLayout {
                     spacing: 2
                     Label {
-                        text: "손쉬운 사용 권한이 꺼져 있습니다"
-                        font.pixelSize: Theme.headlineSize
+                        text: settings.appName
+                        font.pixelSize: Theme.title2Size
                         font.bold: true
                         color: Theme.text
                     }
                     Label {
-                        text: "켜야 고른 항목이 바로 붙여넣어지고,\n파일 관리자에 이미지를 저장할 수 있습니다."
-                        font.pixelSize: Theme.calloutSize
+                        text: "복사한 것을 한데 담아 두고 다시 꺼내 씁니다."
                         color: Theme.secondary
                     }
                 }
-                Item { Layout.fillWidth: true }
-                Button {
-                    text: "권한 켜기"
-                    onClicked: settings.grantAccessibility()
-                }
             }
-        }
 
-        SettingsSection {
-            title: "클립보드 기록"
-
-            SettingsRow {
-                title: "기록 창 열기"
-                subtitle: "어느 앱에서든 누르면 기록 창이 열립니다."
-                ComboBox {
-                    objectName: "hotKeyPicker"
-                    model: settings.hotKeyTitles
-                    currentIndex: settings.hotKeyIndex
-                    implicitContentWidthPolicy: ComboBox.WidestText
-                    onActivated: index => {
-                        settings.chooseHotKey(index)
-                        currentIndex = Qt.binding(() => settings.hotKeyIndex)
-                    }
-                }
-            }
-            Label {
-                objectName: "hotKeyMessage"
-                visible: settings.hotKeyMessage.length > 0
-                text: settings.hotKeyMessage
-                font.pixelSize: Theme.calloutSize
-                color: Theme.orange
-                wrapMode: Text.Wrap
+            // Permission banner
+            Rectangle {
+                objectName: "permissionBanner"
+                visible: !settings.trusted
                 Layout.fillWidth: true
-                Layout.bottomMargin: 10
-            }
-            Divider {}
-            SettingsRow {
-                title: "글과 파일 보관 기간"
-                subtitle: "마지막으로 쓴 날부터 셉니다.\n고정한 항목은 지우지 않습니다."
-                ComboBox {
-                    objectName: "textPeriodPicker"
-                    model: settings.periodLabels
-                    currentIndex: settings.textPeriodIndex
-                    implicitContentWidthPolicy: ComboBox.WidestText
-                    onActivated: index => {
-                        settings.chooseTextPeriod(index)
-                        currentIndex = Qt.binding(() => settings.textPeriodIndex)
+                implicitHeight: banner.implicitHeight + 24
+                radius: 8
+                color: Qt.rgba(1.0, 0.584, 0.0, 0.12)
+
+                RowLayout {
+                    id: banner
+                    x: 12
+                    y: 12
+                    width: parent.width - 24
+                    spacing: 10
+
+                    Label {
+                        text: "\u26A0\uFE0E"
+                        color: Theme.orange
+                        font.pixelSize: Theme.title3Size
+                    }
+                    ColumnLayout {
+                        spacing: 2
+                        Label {
+                            text: "손쉬운 사용 권한이 꺼져 있습니다"
+                            font.pixelSize: Theme.headlineSize
+                            font.bold: true
+                            color: Theme.text
+                        }
+                        Label {
+                            text: "켜야 고른 항목이 바로 붙여넣어지고,\n파일 관리자에 이미지를 저장할 수 있습니다."
+                            font.pixelSize: Theme.calloutSize
+                            color: Theme.secondary
+                        }
+                    }
+                    Item { Layout.fillWidth: true }
+                    Button {
+                        text: "권한 켜기"
+                        onClicked: settings.grantAccessibility()
                     }
                 }
             }
-            Divider {}
-            SettingsRow {
-                title: "이미지 보관 기간"
-                subtitle: "이미지 속 글자도 검색할 수 있습니다."
-                ComboBox {
-                    objectName: "imagePeriodPicker"
-                    model: settings.periodLabels
-                    currentIndex: settings.imagePeriodIndex
-                    implicitContentWidthPolicy: ComboBox.WidestText
-                    onActivated: index => {
-                        settings.chooseImagePeriod(index)
-                        currentIndex = Qt.binding(() => settings.imagePeriodIndex)
-                    }
-                }
-            }
-            Divider {}
-            SettingsRow {
-                title: "기록하지 않을 앱"
-                subtitle: settings.excludedApps.length === 0 ? "모든 앱에서 복사한 것을 담습니다."
-                                                             : settings.excludedNames
-                Button {
-                    id: excludedButton
-                    objectName: "excludedAppsButton"
-                    text: settings.excludedApps.length === 0 ? "없음" : settings.excludedApps.length + "개"
-                    // The pull-down arrow is drawn beside the label, so the label reads as it is.
-                    rightPadding: leftPadding + pullDownArrow.implicitWidth + 6
-                    indicator: Label {
-                        id: pullDownArrow
-                        text: "\u25BE"
-                        x: excludedButton.width - width - excludedButton.leftPadding - 6
-                        y: (excludedButton.height - height) / 2
-                        color: excludedButton.palette.buttonText
-                    }
-                    onClicked: excludedMenu.popup(excludedButton, 0, excludedButton.height)
 
-                    // Filled afresh on every opening, so that it holds exactly the list of
-                    // the moment: one item per application, a separator only when there is
-                    // one, and the item that adds more.
-                    Menu {
-                        id: excludedMenu
-                        objectName: "excludedAppsMenu"
-                        onAboutToShow: rebuild()
+            SettingsSection {
+                title: "클립보드 기록"
 
-                        function rebuild() {
-                            while (count > 0)
-                                takeItem(0).destroy()
-                            const identifiers = settings.excludedApps
-                            const names = settings.excludedAppNames
-                            for (let i = 0; i < identifiers.length; ++i)
-                                addItem(removeItemComponent.createObject(null, {
-                                    text: names[i] + " 빼기", identifier: identifiers[i] }))
-                            if (identifiers.length > 0)
-                                addItem(separatorComponent.createObject(null))
-                            addItem(addItemComponent.createObject(null))
-                        }
-                    }
-                    Component {
-                        id: removeItemComponent
-                        MenuItem {
-                            property string identifier
-                            onTriggered: settings.removeExcludedApp(identifier)
-                        }
-                    }
-                    Component {
-                        id: separatorComponent
-                        MenuSeparator {}
-                    }
-                    Component {
-                        id: addItemComponent
-                        MenuItem {
-                            text: "앱 추가…"
-                            onTriggered: settings.addExcludedApp()
+                SettingsRow {
+                    title: "기록 창 열기"
+                    subtitle: "어느 앱에서든 누르면 기록 창이 열립니다."
+                    ComboBox {
+                        objectName: "hotKeyPicker"
+                        model: settings.hotKeyTitles
+                        currentIndex: settings.hotKeyIndex
+                        implicitContentWidthPolicy: ComboBox.WidestText
+                        onActivated: index => {
+                            settings.chooseHotKey(index)
+                            currentIndex = Qt.binding(() => settings.hotKeyIndex)
                         }
                     }
                 }
-            }
-        }
+                Label {
+                    objectName: "hotKeyMessage"
+                    visible: settings.hotKeyMessage.length > 0
+                    text: settings.hotKeyMessage
+                    font.pixelSize: Theme.calloutSize
+                    color: Theme.orange
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 10
+                }
+                Divider {}
+                SettingsRow {
+                    title: "글과 파일 보관 기간"
+                    subtitle: "마지막으로 쓴 날부터 셉니다.\n고정한 항목은 지우지 않습니다."
+                    ComboBox {
+                        objectName: "textPeriodPicker"
+                        model: settings.periodLabels
+                        currentIndex: settings.textPeriodIndex
+                        implicitContentWidthPolicy: ComboBox.WidestText
+                        onActivated: index => {
+                            settings.chooseTextPeriod(index)
+                            currentIndex = Qt.binding(() => settings.textPeriodIndex)
+                        }
+                    }
+                }
+                Divider {}
+                SettingsRow {
+                    title: "이미지 보관 기간"
+                    subtitle: "이미지 속 글자도 검색할 수 있습니다."
+                    ComboBox {
+                        objectName: "imagePeriodPicker"
+                        model: settings.periodLabels
+                        currentIndex: settings.imagePeriodIndex
+                        implicitContentWidthPolicy: ComboBox.WidestText
+                        onActivated: index => {
+                            settings.chooseImagePeriod(index)
+                            currentIndex = Qt.binding(() => settings.imagePeriodIndex)
+                        }
+                    }
+                }
+                Divider {}
+                SettingsRow {
+                    title: "기록하지 않을 앱"
+                    subtitle: settings.excludedApps.length === 0 ? "모든 앱에서 복사한 것을 담습니다."
+                                                                 : settings.excludedNames
+                    Button {
+                        id: excludedButton
+                        objectName: "excludedAppsButton"
+                        text: settings.excludedApps.length === 0 ? "없음" : settings.excludedApps.length + "개"
+                        // The pull-down arrow is drawn beside the label, so the label reads as it is.
+                        rightPadding: leftPadding + pullDownArrow.implicitWidth + 6
+                        indicator: Label {
+                            id: pullDownArrow
+                            text: "\u25BE"
+                            x: excludedButton.width - width - excludedButton.leftPadding - 6
+                            y: (excludedButton.height - height) / 2
+                            color: excludedButton.palette.buttonText
+                        }
+                        onClicked: {
+                            // Filled before it opens, so that it takes the width of its widest
+                            // item: filled while opening, it would keep the width of the last
+                            // list and cut a longer name's action word.
+                            excludedMenu.rebuild()
+                            excludedMenu.popup(excludedButton, 0, excludedButton.height)
+                        }
 
-        SettingsSection {
-            title: "편의 기능"
+                        // Filled afresh on every opening, so that it holds exactly the list of
+                        // the moment: one item per application, a separator only when there is
+                        // one, and the item that adds more.
+                        Menu {
+                            id: excludedMenu
+                            objectName: "excludedAppsMenu"
+                            property real widestItem: 0
+                            width: Math.max(implicitWidth, widestItem + leftPadding + rightPadding)
 
-            SettingsRow {
-                title: "파일 관리자에 이미지 파일로 저장"
-                subtitle: "이미지를 복사하고 폴더에서 Ctrl + V를 누르면\nPNG 파일로 저장됩니다."
-                Switch {
-                    objectName: "finderPasteSwitch"
-                    checked: settings.finderPaste
-                    onToggled: {
-                        settings.setFinderPaste(checked)
-                        checked = Qt.binding(() => settings.finderPaste)
+                            function rebuild() {
+                                while (count > 0)
+                                    takeItem(0).destroy()
+                                const identifiers = settings.excludedApps
+                                const names = settings.excludedAppNames
+                                for (let i = 0; i < identifiers.length; ++i)
+                                    addItem(removeItemComponent.createObject(null, {
+                                        text: names[i] + " 빼기", identifier: identifiers[i] }))
+                                if (identifiers.length > 0)
+                                    addItem(separatorComponent.createObject(null))
+                                addItem(addItemComponent.createObject(null))
+                                let widest = 0
+                                for (let j = 0; j < count; ++j)
+                                    widest = Math.max(widest, itemAt(j).implicitWidth)
+                                widestItem = widest
+                            }
+                        }
+                        Component {
+                            id: removeItemComponent
+                            MenuItem {
+                                property string identifier
+                                onTriggered: settings.removeExcludedApp(identifier)
+                            }
+                        }
+                        Component {
+                            id: separatorComponent
+                            MenuSeparator {}
+                        }
+                        Component {
+                            id: addItemComponent
+                            MenuItem {
+                                text: "앱 추가…"
+                                onTriggered: settings.addExcludedApp()
+                            }
+                        }
                     }
                 }
             }
-            Divider {}
-            SettingsRow {
-                title: "로그인할 때 자동 실행"
-                subtitle: "컴퓨터를 켜면 " + settings.appName + "이 저절로 켜집니다."
-                Switch {
-                    objectName: "launchAtLoginSwitch"
-                    checked: settings.launchAtLogin
-                    onToggled: {
-                        settings.setLaunchAtLogin(checked)
-                        checked = Qt.binding(() => settings.launchAtLogin)
+
+            SettingsSection {
+                title: "편의 기능"
+
+                SettingsRow {
+                    title: "파일 관리자에 이미지 파일로 저장"
+                    subtitle: "이미지를 복사하고 폴더에서 Ctrl + V를 누르면\nPNG 파일로 저장됩니다."
+                    SettingsSwitch {
+                        objectName: "finderPasteSwitch"
+                        checked: settings.finderPaste
+                        onToggled: {
+                            settings.setFinderPaste(checked)
+                            checked = Qt.binding(() => settings.finderPaste)
+                        }
+                    }
+                }
+                Divider {}
+                SettingsRow {
+                    title: "로그인할 때 자동 실행"
+                    subtitle: "컴퓨터를 켜면 " + settings.appName + "이 저절로 켜집니다."
+                    SettingsSwitch {
+                        objectName: "launchAtLoginSwitch"
+                        checked: settings.launchAtLogin
+                        onToggled: {
+                            settings.setLaunchAtLogin(checked)
+                            checked = Qt.binding(() => settings.launchAtLogin)
+                        }
                     }
                 }
             }
-        }
 
-        SettingsSection {
-            title: "저장된 기록"
+            SettingsSection {
+                title: "저장된 기록"
 
-            SettingsRow {
-                title: "기록 폴더"
-                subtitle: "이 컴퓨터에만 저장됩니다. 지금 " + settings.usage + "입니다."
-                Button {
-                    text: "폴더 열기"
-                    onClicked: settings.openHistoryFolder()
+                SettingsRow {
+                    title: "기록 폴더"
+                    subtitle: "이 컴퓨터에만 저장됩니다. 지금 " + settings.usage + "입니다."
+                    Button {
+                        text: "폴더 열기"
+                        onClicked: settings.openHistoryFolder()
+                    }
                 }
-            }
-            Divider {}
-            SettingsRow {
-                title: "기록 지우기"
-                subtitle: "고정한 항목은 남습니다."
-                Button {
-                    objectName: "clearHistoryButton"
-                    text: "지우기…"
-                    palette.buttonText: Theme.red
-                    onClicked: settings.clearHistory()
+                Divider {}
+                SettingsRow {
+                    title: "기록 지우기"
+                    subtitle: "고정한 항목은 남습니다."
+                    Button {
+                        objectName: "clearHistoryButton"
+                        text: "지우기…"
+                        palette.buttonText: Theme.red
+                        onClicked: settings.clearHistory()
+                    }
                 }
             }
         }

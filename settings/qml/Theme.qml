@@ -17,6 +17,11 @@ QtObject {
     readonly property color sectionFill: Qt.rgba(secondary.r, secondary.g, secondary.b, 0.07)
     readonly property color divider: Qt.rgba(text.r, text.g, text.b, 0.12)
     readonly property color background: palette.window
+    readonly property color accent: palette.highlight
     readonly property color orange: "#ff9500"
     readonly property color red: "#e0352b"
+
+    function alpha(color, opacity) {
+        return Qt.rgba(color.r, color.g, color.b, opacity)
+    }
 }

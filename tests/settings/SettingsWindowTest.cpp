@@ -186,4 +186,32 @@ TEST_F(SettingsWindowTest, ExcludedAppsPullDown)
     EXPECT_EQ(menuTexts(), (QStringList { QStringLiteral("X Editor 빼기"), QStringLiteral("---"), QStringLiteral("앱 추가…") }));
 }
 
+// The first opening of the pull-down already fits its widest item: the menu is filled before it
+// takes its width, so a long name keeps its action word instead of ending in "…".
+TEST_F(SettingsWindowTest, ExcludedAppsMenuNeverCutsTheActionWord)
+{
+    platform.defaults().setStringList(QStringLiteral("excludedApps"),
+                                      { QStringLiteral("org.example.a.very.long.application.identifier.Editor"), QStringLiteral("x") });
+    SettingsWindow& settings = makeWindow();
+    settings.show();
+    QQuickItem* button = item("excludedAppsButton");
+    QObject* menu = owner->view()->rootObject()->findChild<QObject*>(QStringLiteral("excludedAppsMenu"));
+    ASSERT_TRUE(button && menu);
+    QMetaObject::invokeMethod(button, "clicked");
+    ASSERT_TRUE(testsupport::waitFor([&] { return menu->property("opened").toBool(); }, 2000));
+    testsupport::spin(50);
+
+    const int count = menu->property("count").toInt();
+    ASSERT_EQ(count, 4);
+    for (int i = 0; i < count; ++i) {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+        ASSERT_TRUE(entry);
+        EXPECT_GE(entry->width() + 0.5, entry->implicitWidth()) << entry->property("text").toString().toStdString();
+    }
+    QQuickItem* first = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+    EXPECT_EQ(first->property("text").toString(), QStringLiteral("org.example.a.very.long.application.identifier.Editor 빼기"));
+}
+
 } // namespace
