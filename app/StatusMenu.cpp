@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "store/ClipboardStore.h"
+#include "store/DataFiles.h"
 #include "store/RecordingRules.h"
 #include "system/AppInfo.h"
 #include "system/HotKeyManager.h"
@@ -88,7 +89,10 @@ QPixmap thumbnail(const ClipboardStore& store, const ClipItem& item)
     const std::optional<QString> path = store.imagePath(item);
     if (!path)
         return {};
-    QImageReader reader(*path);
+    const std::unique_ptr<QFile> file = DataFiles::openRegularFile(*path, DataFiles::maximumImageBytes);
+    if (!file)
+        return {};
+    QImageReader reader(file.get());
     const QSize size = reader.size();
     const auto heightFor = [](QSize s) {
         return qMax(1, qRound(double(s.height()) * thumbnailWidth / qMax(1, s.width())));

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
+#include "app/QuitSignals.h"
 #include "app/Rebrand.h"
 #include "app/SingleInstance.h"
 #include "platform/desktop/DesktopInterface.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
     SingleInstance instance;
     if (!instance.claim())
         return 0;
+    QuitSignals::install();
 
     // The platform and the delegate live until the process ends: the shared services, the store's
     // timers and its background work hold on to them, and nothing is torn down before the exit.
@@ -66,5 +68,7 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &SingleInstance::reopenRequested, delegate, &AppDelegate::applicationShouldHandleReopen);
     QTimer::singleShot(0, delegate, &AppDelegate::applicationDidFinishLaunching);
 
-    return application.exec();
+    const int status = application.exec();
+    ClipboardStore::shared().close();
+    return status;
 }

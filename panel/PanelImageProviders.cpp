@@ -2,6 +2,7 @@
 
 #include "panel/PanelSymbols.h"
 #include "store/ClipboardStore.h"
+#include "store/DataFiles.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -70,7 +71,11 @@ std::optional<QImage> ThumbnailCache::thumbnail(const QString& path)
 
     // Qt's allocation limit stays in force: a file that claims a huge size fails to decode
     // instead of taking the memory.
-    QImageReader reader(path);
+    // A FIFO or a device in the images folder would stall the loader thread or fill the memory.
+    const std::unique_ptr<QFile> file = DataFiles::openRegularFile(path, DataFiles::maximumImageBytes);
+    if (!file)
+        return std::nullopt;
+    QImageReader reader(file.get());
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (full.isValid() && std::max(full.width(), full.height()) > maxPixelSize)

@@ -1,6 +1,7 @@
 #include "store/ClipboardStore.h"
 
 #include "platform/Platform.h"
+#include "store/DataFiles.h"
 #include "store/PngEncoder.h"
 #include "store/RecordingRules.h"
 
@@ -74,11 +75,20 @@ QString lastComponent(const QString& path)
     return path.section(QLatin1Char('/'), -1);
 }
 
-// The folder, readable by the user alone. An existing folder is left as it is.
+// The folder, readable by the user alone; an existing folder is tightened to that too (earlier
+// versions made them 0755). A link is neither followed nor changed.
 void makePrivateFolder(const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    ::mkdir(QFile::encodeName(path).constData(), 0700);
+    const QByteArray name = QFile::encodeName(path);
+    ::mkdir(name.constData(), 0700);
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && (info.st_mode & 0077) != 0)
+        ::fchmod(fd, info.st_mode & 0700);
+    ::close(fd);
 }
 
 // The database file is created private before SQLite opens it (SQLite would create it 0644,
@@ -86,38 +96,11 @@ void makePrivateFolder(const QString& path)
 void makePrivateFile(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd >= 0) {
         ::fchmod(fd, 0600);
         ::close(fd);
     }
-}
-
-// Writes the whole file, readable by the user alone; a partial file is removed again. The name
-// is fresh, so O_EXCL never refuses a legitimate write and never follows a planted link.
-bool writeNewPrivateFile(const QString& path, const QByteArray& bytes)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    qsizetype written = 0;
-    bool ok = true;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        written += n;
-    }
-    if (::close(fd) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(name.constData());
-    return ok;
 }
 
 // Loading the history and building its keys leave freed blocks all through the heap and the
@@ -154,6 +137,7 @@ ClipboardStore::ClipboardStore(platform::Platform& platform, QObject* parent)
     m_imagesDir = m_baseDir + QStringLiteral("/images");
     makePrivateFolder(m_baseDir);
     makePrivateFolder(m_imagesDir);
+    tidyDataFolder();
 
     m_lastChangeCount = platform.pasteboard().changeCount();
     m_isPaused = RecordingRules::pausedUntil(platform).has_value();
@@ -272,6 +256,13 @@ void ClipboardStore::start()
         record(m_platform.workspace().frontmostApplication());
 }
 
+void ClipboardStore::close()
+{
+    for (QTimer* timer : std::as_const(m_timers))
+        timer->stop();
+    m_database.reset();
+}
+
 // MARK: capture
 
 void ClipboardStore::poll()
@@ -388,7 +379,7 @@ void ClipboardStore::captureImage(const QByteArray& data, const std::optional<QS
         }
 
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
-    if (!writeNewPrivateFile(m_imagesDir + QLatin1Char('/') + name, png))
+    if (!imagesFolderUsable() || !DataFiles::ImageFolder(m_imagesDir).write(name, png))
         return;
 
     ClipItem item;
@@ -528,12 +519,10 @@ bool ClipboardStore::writeToPasteboard(const ClipItem& item, bool plainText, boo
             const std::optional<QString> path = imagePath(item);
             if (!path)
                 return false;
-            QFile file(*path);
-            if (!file.open(QIODevice::ReadOnly))
+            const std::optional<QByteArray> read = DataFiles::readRegularFile(*path, DataFiles::maximumImageBytes);
+            if (!read)
                 return false;
-            const QByteArray png = file.readAll();
-            if (file.error() != QFileDevice::NoError)
-                return false;
+            const QByteArray& png = *read;
             pasteboard.clearContents();
             pasteboard.setData(png, platform::PasteboardType::png);
             const QImage image = QImage::fromData(png);
@@ -562,6 +551,43 @@ bool ClipboardStore::writeToPasteboard(const ClipItem& item, bool plainText, boo
 }
 
 // MARK: image files
+
+void ClipboardStore::tidyDataFolder()
+{
+    // Files of the data folder itself (the database and its journal, the older history and what
+    // was set aside) become the user's alone, as the database is made; links are left as they are.
+    const QByteArray base = QFile::encodeName(m_baseDir);
+    const int fd = ::open(base.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        for (const QString& name : QDir(m_baseDir).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            const QByteArray entry = QFile::encodeName(name);
+            struct stat info {};
+            if (::fstatat(fd, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
+                && (info.st_mode & 0077) != 0)
+                ::fchmodat(fd, entry.constData(), info.st_mode & 0700, 0);
+        }
+        ::close(fd);
+    }
+    if (imagesFolderUsable())
+        DataFiles::ImageFolder(m_imagesDir).tidy();
+}
+
+bool ClipboardStore::imagesFolderUsable()
+{
+    const DataFiles::ImageFolder folder(m_imagesDir);
+    bool usable = folder.isUsable();
+    // Deleted while the program runs: made again, as at start.
+    if (!usable && !QFileInfo::exists(m_imagesDir) && !QFileInfo(m_imagesDir).isSymLink()) {
+        makePrivateFolder(m_imagesDir);
+        usable = folder.isUsable();
+    }
+    if (!usable && !m_imagesFolderRefused)
+        m_platform.log().error(QStringLiteral("images folder is not a real folder (a link or missing); no image is "
+                                              "written or deleted until it is: %1")
+                                   .arg(m_imagesDir));
+    m_imagesFolderRefused = !usable;
+    return usable;
+}
 
 bool ClipboardStore::isPlainFileName(const QString& name)
 {
@@ -612,10 +638,16 @@ void ClipboardStore::remove(const QList<ClipItem>& list)
     for (const ClipItem& item : std::as_const(m_items))
         if (item.imageFile && !ids.contains(item.id))
             namesInUse.insert(*item.imageFile);
+    std::optional<bool> deletable; // the folder is looked at once, and only when a file is due
+    const DataFiles::ImageFolder folder(m_imagesDir);
     for (const ClipItem& item : list) {
         m_searchKeys.remove(item.id);
-        if (const std::optional<QString> path = imagePath(item); path && !namesInUse.contains(*item.imageFile))
-            QFile::remove(*path);
+        if (!imagePath(item) || namesInUse.contains(*item.imageFile))
+            continue;
+        if (!deletable)
+            deletable = imagesFolderUsable();
+        if (*deletable)
+            folder.remove(*item.imageFile);
     }
 
     const qsizetype before = m_items.size();

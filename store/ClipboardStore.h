@@ -55,6 +55,9 @@ public:
     static bool isPlainFileName(const QString& name);
 
     void start();
+    // The end of the run: closes the database. Every change was written when it was made, so
+    // there is nothing left to write; later changes stay in memory.
+    void close();
 
     bool copyToPasteboard(const ClipItem& item, bool plainText);
 
@@ -96,6 +99,12 @@ private:
     // Sets a file aside beside the damaged database, the same name with its suffix; true when
     // there was nothing to move or it moved.
     static bool setAside(const QString& from, const QString& to);
+
+    // Start-up housekeeping of the data folder: private modes, no partial image files.
+    void tidyDataFolder();
+    // Whether images may be written into or deleted from the images folder now: only while it
+    // is a real folder. A link there would take them elsewhere; the refusal is logged once.
+    bool imagesFolderUsable();
 
     void record(const std::optional<platform::RunningApplication>& frontApp);
     void capture(const QStringList& types, const std::optional<QString>& source);
@@ -145,4 +154,5 @@ private:
     std::optional<qint64> m_handledChangeCount;
     QUuid m_handledId;
     bool m_pollQueued { false };
+    bool m_imagesFolderRefused { false };
 };

@@ -1,6 +1,7 @@
 #include "store/ClipboardStore.h"
 
 #include "platform/Platform.h"
+#include "store/DataFiles.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 
 // The one-time import of "history.json", the whole history of earlier versions in one JSON array.
 // Decoding is strict: one malformed record makes the whole file unreadable, and the file is then
@@ -264,15 +266,18 @@ void ClipboardStore::importLegacyHistory()
             removeLegacyBackup();
     }
 
-    QFile file(legacyPath);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file of a size such a history can have: a FIFO in its place would hold the
+    // start up for good, a device would fill the memory. A missing file is the usual case.
+    int readError = 0;
+    const std::optional<QByteArray> bytes =
+        DataFiles::readRegularFile(legacyPath, DataFiles::maximumLegacyHistoryBytes, &readError);
+    if (!bytes) {
+        if (readError != ENOENT)
+            m_platform.log().error(QStringLiteral("history.json could not be read; left as it is"));
         return;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return;
-    file.close();
+    }
 
-    const std::optional<QList<LegacyRecord>> records = decode(bytes);
+    const std::optional<QList<LegacyRecord>> records = decode(*bytes);
     if (!records) {
         m_platform.log().error(QStringLiteral("history.json could not be read; left as it is"));
         return;
@@ -289,6 +294,27 @@ void ClipboardStore::importLegacyHistory()
         // Records of the file are compared with the loaded history only, not with each other.
         if (!existing.duplicates(record.item))
             imported.append(std::move(record));
+    }
+
+    const auto couldNotImport = [&](const QString& description) {
+        m_platform.log().error(QStringLiteral("history.json could not be imported: %1").arg(description));
+    };
+    // Written before anything else changes: an import the database refuses (a duplicate id rolls
+    // it all back) leaves the history in memory and the retention periods as they were. Without
+    // a database the entries live in memory for this run; the file stays for the next.
+    if (m_database) {
+        try {
+            m_database->transaction([&] {
+                for (const LegacyRecord& record : std::as_const(imported))
+                    m_database->insert(record.item, record.rtf);
+            });
+        } catch (const HistoryDatabase::Failure& failure) {
+            couldNotImport(failure.text());
+            return;
+        } catch (const std::exception& error) {
+            couldNotImport(QString::fromUtf8(error.what()));
+            return;
+        }
     }
 
     QList<double> textDates, imageDates;
@@ -309,25 +335,8 @@ void ClipboardStore::importLegacyHistory()
         emit itemsChanged();
     }
 
-    // Without a database the entries live in memory for this run; the file stays for the next.
     if (!m_database)
         return;
-
-    const auto couldNotImport = [&](const QString& description) {
-        m_platform.log().error(QStringLiteral("history.json could not be imported: %1").arg(description));
-    };
-    try {
-        m_database->transaction([&] {
-            for (const LegacyRecord& record : std::as_const(imported))
-                m_database->insert(record.item, record.rtf);
-        });
-    } catch (const HistoryDatabase::Failure& failure) {
-        couldNotImport(failure.text());
-        return;
-    } catch (const std::exception& error) {
-        couldNotImport(QString::fromUtf8(error.what()));
-        return;
-    }
 
     QSet<QUuid> stored;
     try {

@@ -1,6 +1,7 @@
 #include "store/TextRecognizer.h"
 
 #include "platform/Platform.h"
+#include "store/DataFiles.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -40,7 +41,11 @@ Reading recognize(platform::Platform& platform, const QString& imagePath)
 {
     // Qt's default allocation limit stays in force, so a decompression bomb fails to decode and
     // counts like any other undecodable file.
-    QImageReader reader(imagePath);
+    // Only a regular file of a size an image can have: a FIFO would stall the worker for good.
+    const std::unique_ptr<QFile> file = DataFiles::openRegularFile(imagePath, DataFiles::maximumImageBytes);
+    if (!file)
+        return { QString(), {} };
+    QImageReader reader(file.get());
     const QImage image = reader.read();
     if (image.isNull())
         return { QString(), {} };

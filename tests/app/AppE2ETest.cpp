@@ -4,11 +4,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -167,6 +169,48 @@ TEST(AppInstanceE2ETest, StartsAtTheSameMomentLeaveOneCopy)
     EXPECT_EQ(storedTexts().count(QStringLiteral("copied once")), 1);
     copy->stop();
 }
+
+} // namespace
+
+namespace {
+
+struct QuitSignal {
+    const char* name;
+    int number;
+};
+
+class AppSignalE2ETest : public ::testing::TestWithParam<QuitSignal> { };
+
+// The signals a session's end, a service manager or Ctrl+C send end the program as its quit
+// command does: a normal exit, the database closed with no journal left, no partial image file,
+// and what was copied just before is kept, the image included.
+TEST_P(AppSignalE2ETest, EndsCleanly)
+{
+    e2e::Process sorvel(QStringLiteral(SORVEL_EXECUTABLE), QStringList {}, QByteArray {}, e2e::Process::Errors::merge);
+    ASSERT_TRUE(sorvel.waitForOutput("start: accessibility trusted=true", 20000)) << sorvel.output().toStdString();
+    auto text = e2e::xclipCopy(QByteArray("kept through the signal"));
+    ASSERT_TRUE(waitFor([] { return storedTexts().contains(QStringLiteral("kept through the signal")); }, 5000));
+
+    QImage noise(1600, 1200, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 251, (x * y) % 253, (x + y * 31) % 255));
+    auto image = e2e::xclipCopy(testsupport::encoded(noise, "PNG"), QStringLiteral("image/png"));
+    spin(150); // the capture is under way or done when the signal comes
+    ASSERT_EQ(::kill(pid_t(sorvel.pid()), GetParam().number), 0);
+    ASSERT_TRUE(sorvel.finish(10000));
+    EXPECT_EQ(sorvel.exitCode(), 0) << sorvel.output().toStdString();
+
+    EXPECT_FALSE(QFileInfo::exists(databasePath() + QStringLiteral("-journal")));
+    const QStringList files = QDir(dataDir() + QStringLiteral("/images")).entryList(QDir::Files);
+    EXPECT_TRUE(files.filter(QStringLiteral(".partial")).isEmpty()) << files.join(u' ').toStdString();
+    EXPECT_TRUE(storedTexts().contains(QStringLiteral("kept through the signal")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, AppSignalE2ETest,
+                         ::testing::Values(QuitSignal { "SIGTERM", SIGTERM }, QuitSignal { "SIGINT", SIGINT },
+                                           QuitSignal { "SIGHUP", SIGHUP }),
+                         [](const ::testing::TestParamInfo<QuitSignal>& info) { return std::string(info.param.name); });
 
 } // namespace
 

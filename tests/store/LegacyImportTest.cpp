@@ -303,18 +303,22 @@ TEST_F(LegacyImportTest, WidensOnlyUnchosenPeriods)
 }
 
 // Two records with one id make the second insert fail: the transaction is rolled back, so the
-// database holds none of the file and it stays for the next start.
+// database holds none of the file and it stays for the next start. Nothing of it shows in
+// memory, and the retention periods are not widened for entries that were never kept.
 TEST_F(LegacyImportTest, FailedInsertRollsEverythingBack)
 {
     const QJsonObject first = record("text", QStringLiteral("one"), now() - day);
-    const QByteArray bytes = json(QJsonArray { first, record("text", QStringLiteral("two"), now() - day),
+    const QByteArray bytes = json(QJsonArray { first, record("image", QStringLiteral("old image"), now() - 100 * day),
+                                               record("text", QStringLiteral("two"), now() - 400 * day),
                                                with(record("text", QStringLiteral("three"), now()), "id", first["id"]) });
     writeHistory(bytes);
     open();
     EXPECT_TRUE(platform.log().lines.contains((platform::MemoryLog::Line {
         platform::MemoryLog::Level::error, QStringLiteral("history.json could not be imported: UNIQUE constraint failed: items.id") })));
     EXPECT_TRUE(stored().isEmpty());
-    EXPECT_EQ(store->items().size(), 3); // in memory for this run
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_EQ(platform.defaults().integer("keepTextDays"), std::nullopt);
+    EXPECT_EQ(platform.defaults().integer("keepImageDays"), std::nullopt);
     expectLeftAsItIs(bytes);
 
     // A capture afterwards is still written: the connection is not left inside a transaction.

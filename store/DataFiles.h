@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The files of the data folder are read only when they are what they should be: regular files
+// of a size that fits their purpose. A FIFO in their place would block the reader forever, a
+// device such as /dev/zero would feed it without end.
+namespace DataFiles {
+
+// A PNG of the images folder: Qt decodes at most 256 MB of pixels, and a PNG is never much
+// larger than its pixels, so anything beyond this is no image the program wrote.
+inline constexpr qint64 maximumImageBytes = 320LL * 1024 * 1024;
+// "history.json" of earlier versions: texts, file lists and RTF in Base64, images by name only.
+inline constexpr qint64 maximumLegacyHistoryBytes = 512LL * 1024 * 1024;
+
+// The file opened for reading when it is a regular file of at most maxBytes, else none, with
+// the reason in *error when asked (an errno value: ENOENT for a missing file, EINVAL for
+// anything that is not a regular file, EFBIG for a larger one). Never blocks on opening.
+std::unique_ptr<QFile> openRegularFile(const QString& path, qint64 maxBytes, int* error = nullptr);
+// The whole file under the same conditions; none also when reading fails.
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, int* error = nullptr);
+
+// The images folder, reached only as a real folder of the data folder: every operation opens it
+// without following a link, so a folder replaced by a symbolic link makes it refuse, instead of
+// writing or deleting files wherever the link points.
+class ImageFolder {
+public:
+    explicit ImageFolder(QString path) : m_path(std::move(path)) { }
+
+    // Whether it is a real folder now (not a link, not missing).
+    bool isUsable() const;
+    // Writes the file whole under a temporary name and renames it into place, readable by the
+    // user alone; a name that exists is never replaced. False when it could not be written (then
+    // nothing is left behind, unless the process ended in the middle: see tidy()).
+    bool write(const QString& name, const QByteArray& bytes) const;
+    // Deletes one file; false when the folder is refused or the file could not be deleted.
+    bool remove(const QString& name) const;
+    // Start-up housekeeping: deletes what an interrupted write left (temporary files) and makes
+    // every file readable by the user alone.
+    void tidy() const;
+
+    // The temporary name of a file being written; no entry ever names such a file.
+    static QString partialName(const QString& name);
+    static bool isPartialName(const QString& name);
+
+private:
+    int open() const;
+
+    QString m_path;
+};
+
+} // namespace DataFiles
