@@ -19,8 +19,21 @@ Item {
 
     function scrollToSelection() {
         const row = controller.selection
-        if (holdsSelection && row >= 0 && row < list.count)
-            list.positionViewAtIndex(row, ListView.Contain)
+        if (!holdsSelection || row < 0 || row >= list.count)
+            return
+        list.positionViewAtIndex(row, ListView.Contain)
+        // Rows not built yet are placed by an estimate of their height; should building the ones
+        // now in view have moved the selected row, it is brought into view where it really is.
+        list.forceLayout()
+        const item = list.itemAtIndex(row)
+        if (!item)
+            return
+        const top = item.y - list.topMargin
+        const bottom = item.y + item.height + list.bottomMargin
+        if (top < list.contentY)
+            list.contentY = top
+        else if (bottom > list.contentY + list.height)
+            list.contentY = bottom - list.height
     }
 
     // The tool tip follows the pointer from row to row and comes after a short rest on one.
@@ -60,6 +73,14 @@ Item {
             clipColumn.scrollToSelection()
         }
         function onColumnChanged() {
+            clipColumn.scrollToSelection()
+        }
+        // A copy arriving (or any change of the history) gives the rows other entries and other
+        // heights under a selection that stays where it is.
+        function onRecentItemsChanged() {
+            clipColumn.scrollToSelection()
+        }
+        function onPinnedItemsChanged() {
             clipColumn.scrollToSelection()
         }
         function onFocusTokenChanged() {

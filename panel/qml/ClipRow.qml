@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 
 // One history entry in a column: its shortcut number, kind symbol or thumbnail, a two-line
 // preview and a line with where it came from and how long ago it was used.
@@ -24,86 +23,92 @@ Rectangle {
     // x and y: where in the row the menu was asked for.
     signal menuRequested(int rowIndex, real x, real y)
 
-    implicitHeight: content.implicitHeight + 12
+    // Anchors, not layouts: a layout sets its items' widths only when it is polished, so a row
+    // just built would first measure its preview unwrapped, on one line, and grow afterwards,
+    // after the list had already placed it (and scrolled to it) by the smaller height.
+    implicitHeight: Math.max(icon.height, textBlock.height) + 12
     radius: 7
     color: selected ? theme.alpha(theme.accent, 0.28) : "transparent"
 
-    RowLayout {
-        id: content
-        anchors.fill: parent
-        anchors.leftMargin: 8
+    Text {
+        id: shortcutNumber
+        objectName: "shortcutNumber"
+        x: 8
+        width: 12
+        anchors.verticalCenter: parent.verticalCenter
+        text: row.index < 9 ? String(row.index + 1) : ""
+        horizontalAlignment: Text.AlignHCenter
+        color: row.theme.secondary
+        font.family: row.theme.fontFamily
+        font.pointSize: row.theme.points(11)
+        font.weight: Font.Medium
+    }
+
+    Rectangle {
+        id: icon
+        anchors.left: shortcutNumber.right
+        anchors.leftMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        width: 34
+        height: 34
+        radius: 5
+        color: thumbnailImage.visible ? "transparent" : row.theme.alpha(row.theme.primary, 0.06)
+
+        Image {
+            objectName: "symbolImage"
+            anchors.centerIn: parent
+            visible: !thumbnailImage.visible
+            source: row.theme.symbol(row.symbol, row.theme.secondary)
+            sourceSize: Qt.size(15, 15)
+            width: 15
+            height: 15
+        }
+        Image {
+            id: thumbnailImage
+            objectName: "thumbnailImage"
+            anchors.fill: parent
+            visible: row.thumbnail !== "" && status === Image.Ready
+            source: row.thumbnail
+            sourceSize: Qt.size(34, 34)
+            asynchronous: true
+            fillMode: Image.PreserveAspectCrop
+        }
+    }
+
+    Item {
+        id: textBlock
+        anchors.left: icon.right
+        anchors.leftMargin: 10
+        anchors.right: parent.right
         anchors.rightMargin: 8
-        anchors.topMargin: 6
-        anchors.bottomMargin: 6
-        spacing: 10
+        anchors.verticalCenter: parent.verticalCenter
+        height: preview.implicitHeight + 3 + detail.implicitHeight
 
         Text {
-            objectName: "shortcutNumber"
-            text: row.index < 9 ? String(row.index + 1) : ""
-            Layout.preferredWidth: 12
-            horizontalAlignment: Text.AlignHCenter
+            id: preview
+            objectName: "preview"
+            width: parent.width
+            text: row.preview
+            color: row.theme.primary
+            font.family: row.theme.fontFamily
+            font.pointSize: row.theme.points(13)
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
+        }
+        Text {
+            id: detail
+            objectName: "detail"
+            y: preview.implicitHeight + 3
+            width: parent.width
+            text: row.detail
             color: row.theme.secondary
             font.family: row.theme.fontFamily
-            font.pointSize: row.theme.points(11)
-            font.weight: Font.Medium
-        }
-
-        Rectangle {
-            Layout.preferredWidth: 34
-            Layout.preferredHeight: 34
-            Layout.alignment: Qt.AlignVCenter
-            radius: 5
-            color: thumbnailImage.visible ? "transparent" : row.theme.alpha(row.theme.primary, 0.06)
-
-            Image {
-                objectName: "symbolImage"
-                anchors.centerIn: parent
-                visible: !thumbnailImage.visible
-                source: row.theme.symbol(row.symbol, row.theme.secondary)
-                sourceSize: Qt.size(15, 15)
-                width: 15
-                height: 15
-            }
-            Image {
-                id: thumbnailImage
-                objectName: "thumbnailImage"
-                anchors.fill: parent
-                visible: row.thumbnail !== "" && status === Image.Ready
-                source: row.thumbnail
-                sourceSize: Qt.size(34, 34)
-                asynchronous: true
-                fillMode: Image.PreserveAspectCrop
-            }
-        }
-
-        ColumnLayout {
-            Layout.fillWidth: true
-            Layout.alignment: Qt.AlignVCenter
-            spacing: 3
-
-            Text {
-                objectName: "preview"
-                Layout.fillWidth: true
-                text: row.preview
-                color: row.theme.primary
-                font.family: row.theme.fontFamily
-                font.pointSize: row.theme.points(13)
-                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                maximumLineCount: 2
-                elide: Text.ElideRight
-                textFormat: Text.PlainText
-            }
-            Text {
-                objectName: "detail"
-                Layout.fillWidth: true
-                text: row.detail
-                color: row.theme.secondary
-                font.family: row.theme.fontFamily
-                font.pointSize: row.theme.points(10.5)
-                maximumLineCount: 1
-                elide: Text.ElideRight
-                textFormat: Text.PlainText
-            }
+            font.pointSize: row.theme.points(10.5)
+            maximumLineCount: 1
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
         }
     }
 

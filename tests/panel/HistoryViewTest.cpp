@@ -491,6 +491,95 @@ TEST_F(ViewTest, ShowingAgainFocusesFieldAndScrollsToTop)
     EXPECT_TRUE(item("searchField")->hasActiveFocus());
 }
 
+namespace {
+
+// One thing that moves the selection, done `times` times.
+struct Move {
+    enum Kind { down, up, pageDown, pageUp, tab, query, copy } kind;
+    int times { 1 };
+};
+
+struct SelectionCase {
+    const char* name;
+    QList<Move> moves;
+};
+void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
+
+class SelectionInSightTest : public ViewTest, public ::testing::WithParamInterface<SelectionCase> { };
+
+} // namespace
+
+// Return pastes the highlighted row, so after every move of the selection the row must be
+// wholly inside its list's visible area, in a history as long as people's get.
+TEST_P(SelectionInSightTest, SelectedRowStaysWhollyVisible)
+{
+    QList<ClipItem> entries = numberedTexts(10'000);
+    for (int i = 0; i < 10'000; ++i) {
+        entries[i].pinned = i % 100 == 0; // 100 pinned, for the column switch
+        // Rows of one and of two preview lines, as real histories have.
+        if (i % 3 == 1)
+            entries[i].text += QStringLiteral(" — 회의록과 보고서, 다음 주 일정과 장보기 목록까지 한 줄에 다 들어가지 않는 긴 메모");
+        if (i % 2 == 0)
+            entries[i].sourceApp = QStringLiteral("Firefox");
+    }
+    openShown(entries);
+
+    int step = 0;
+    for (const Move& move : GetParam().moves) {
+        for (int i = 0; i < move.times; ++i, ++step) {
+            switch (move.kind) {
+            case Move::down:
+                press(platform::keys::downArrow);
+                break;
+            case Move::up:
+                press(platform::keys::upArrow);
+                break;
+            case Move::pageDown:
+                press(platform::keys::pageDown);
+                break;
+            case Move::pageUp:
+                press(platform::keys::pageUp);
+                break;
+            case Move::tab:
+                press(platform::keys::tab);
+                break;
+            case Move::query:
+                controller->setQuery(controller->query() + QStringLiteral("1"));
+                break;
+            case Move::copy:
+                platform.pasteboard().copyText(QStringLiteral("new copy %1").arg(step));
+                store->poll();
+                break;
+            }
+            settle();
+
+            const int selection = controller->selection();
+            QQuickItem* list = item("list", column(controller->column()));
+            ASSERT_TRUE(list);
+            QQuickItem* row = nullptr;
+            for (QQuickItem* candidate : rows(controller->column()))
+                if (candidate->property("index").toInt() == selection && candidate->isVisible())
+                    row = candidate;
+            ASSERT_TRUE(row) << "step " << step << ": row " << selection << " is not built";
+            const QRectF inList = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+            EXPECT_GE(inList.top(), 0.0) << "step " << step << ", row " << selection;
+            EXPECT_LE(inList.bottom(), list->height()) << "step " << step << ", row " << selection;
+        }
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Moves, SelectionInSightTest, ::testing::Values(
+    SelectionCase { "PageDownPastTheRenderedRows", { { Move::pageDown, 30 } } },
+    SelectionCase { "PageDownThenPageUp", { { Move::pageDown, 12 }, { Move::pageUp, 12 } } },
+    SelectionCase { "ArrowsDownAndBack", { { Move::down, 40 }, { Move::up, 40 } } },
+    SelectionCase { "PageDownThenArrowUp", { { Move::pageDown, 5 }, { Move::up, 12 } } },
+    SelectionCase { "ColumnSwitchDeepDown", { { Move::pageDown, 6 }, { Move::tab, 2 } } },
+    SelectionCase { "QueryAfterPaging", { { Move::pageDown, 6 }, { Move::query, 2 } } },
+    SelectionCase { "CopyArrivesWhilePaged", { { Move::pageDown, 6 }, { Move::copy, 3 } } }
+), [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
 TEST(RelativeDateTest, KoreanAndEnglishWords)
 {
     const double now = 1'767'000'000.0;

@@ -55,16 +55,18 @@ public:
         QDir().mkpath(imagesDir());
         {
             HistoryDatabase database(dataDir() + QStringLiteral("/history.sqlite"));
-            for (qsizetype i = 0; i < entries.size(); ++i) {
-                if (entries[i].date == 0)
-                    entries[i].date = now() - 60.0 * double(i + 1);
-                std::optional<QByteArray> bytes;
-                for (const auto& [id, data] : rtf) {
-                    if (id == entries[i].id)
-                        bytes = data;
+            database.transaction([&] { // one commit: long histories are written in moments
+                for (qsizetype i = 0; i < entries.size(); ++i) {
+                    if (entries[i].date == 0)
+                        entries[i].date = now() - 60.0 * double(i + 1);
+                    std::optional<QByteArray> bytes;
+                    for (const auto& [id, data] : rtf) {
+                        if (id == entries[i].id)
+                            bytes = data;
+                    }
+                    database.insert(entries[i], bytes);
                 }
-                database.insert(entries[i], bytes);
-            }
+            });
         }
         store = std::make_unique<ClipboardStore>(platform);
         paster = std::make_unique<Paster>(*store);
