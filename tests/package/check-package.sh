@@ -30,6 +30,7 @@ for file in \
     /usr/share/applications/com.tavrilo.app.desktop \
     /usr/share/metainfo/com.tavrilo.app.metainfo.xml \
     /usr/share/man/man1/sorvel.1.gz \
+    /usr/share/man/ko/man1/sorvel.1.gz \
     /usr/share/icons/hicolor/scalable/apps/com.tavrilo.app.svg \
     /usr/share/icons/hicolor/48x48/apps/com.tavrilo.app.png \
     /usr/share/icons/hicolor/256x256/apps/com.tavrilo.app.png \
