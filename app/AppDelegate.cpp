@@ -46,8 +46,6 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     m_store.start();
 
-    m_panelController = new PanelController(m_store, m_paster, this);
-
     // Drawn once with the trust and pause state of now; it follows both from here on.
     m_statusItem = new QSystemTrayIcon(this);
     updateStatusIcon(m_platform.accessibility().isTrusted());
@@ -95,18 +93,31 @@ void AppDelegate::applicationDidFinishLaunching()
 
     platform::Platform* platform = &m_platform;
     QTimer::singleShot(0, this, [platform] { Rebrand::finish(*platform); });
+    // The panel's window and QML engine take longer to build than everything above together;
+    // built once the tray icon has been shown, they no longer keep it from appearing. A hot key
+    // pressed before then builds them at once.
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->ensurePanelController();
+    });
+}
+
+PanelController& AppDelegate::ensurePanelController()
+{
+    if (!m_panelController)
+        m_panelController = new PanelController(m_store, m_paster, this);
+    return *m_panelController;
 }
 
 void AppDelegate::applicationShouldHandleReopen() { SettingsWindow::shared().show(); }
 
 void AppDelegate::togglePanel()
 {
-    if (!m_panelController)
-        return;
-    if (m_panelController->isPanelVisible())
-        m_panelController->hidePanel();
+    PanelController& panel = ensurePanelController();
+    if (panel.isPanelVisible())
+        panel.hidePanel();
     else
-        m_panelController->show();
+        panel.show();
 }
 
 void AppDelegate::updateStatusIcon(bool trusted)
@@ -199,8 +210,8 @@ void AppDelegate::openPanel()
 {
     QPointer<AppDelegate> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self && self->m_panelController)
-            self->m_panelController->show();
+        if (self)
+            self->ensurePanelController().show();
     });
 }
 

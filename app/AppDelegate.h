@@ -55,6 +55,7 @@ public:
     PanelController* panelController() const { return m_panelController; }
 
 private:
+    PanelController& ensurePanelController();
     void applyStatusIcon();
     void togglePanel();
 

@@ -4,7 +4,7 @@
 //
 //   sorvel_perf_probe startup PROGRAM [ARG…]
 //       starts PROGRAM and prints "startup_ms N pid P" once a window of class "sorvel" is mapped
-//       inside trayer's panel (the tray icon); PROGRAM keeps running, and the probe ends when
+//       inside trayer's panel and painted there (the tray icon shows); PROGRAM keeps running, and the probe ends when
 //       it ends.
 //   sorvel_perf_probe panel COUNT
 //       COUNT times: presses Super+Shift+V through XTest, prints "panel_ms MAPPED FRAME" (the
@@ -119,18 +119,20 @@ Size sizeOf(xcb_window_t window)
     return size;
 }
 
-// A mapped window of the program's class below a window of class Trayer.
-bool trayIconMapped(xcb_window_t window, bool insideTrayer)
+// A mapped window of the program's class below a window of class Trayer: the tray icon.
+std::optional<xcb_window_t> trayIcon(xcb_window_t window, bool insideTrayer)
 {
     for (xcb_window_t child : children(window)) {
         const std::string klass = windowClass(child);
         if (insideTrayer && klass == programClass && isViewable(child))
-            return true;
-        if (trayIconMapped(child, insideTrayer || klass == "Trayer" || klass == "trayer"))
-            return true;
+            return child;
+        if (auto found = trayIcon(child, insideTrayer || klass == "Trayer" || klass == "trayer"))
+            return found;
     }
-    return false;
+    return std::nullopt;
 }
+
+bool trayIconMapped(xcb_window_t root, bool insideTrayer) { return trayIcon(root, insideTrayer).has_value(); }
 
 // The panel: the program's window of panel size (the tray icon is far smaller).
 std::optional<xcb_window_t> findPanel(xcb_window_t window)
@@ -194,6 +196,17 @@ std::vector<uint32_t> windowImage(xcb_window_t window)
     return pixels;
 }
 
+// Whether the tray icon shows its mark: until it paints, the window shows the tray's plain
+// background, one colour throughout.
+bool iconPainted(xcb_window_t window)
+{
+    const std::vector<uint32_t> pixels = windowImage(window);
+    if (pixels.empty())
+        return false;
+    const uint32_t background = pixels.front() & 0xffffff;
+    return std::any_of(pixels.begin(), pixels.end(), [&](uint32_t pixel) { return (pixel & 0xffffff) != background; });
+}
+
 // Whether two images differ by more than a blinking text cursor does.
 bool changed(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after)
 {
@@ -251,7 +264,9 @@ int startup(int argc, char** argv)
         return 1;
     }
     (void)argc;
-    const bool shown = poll([] { return trayIconMapped(screen->root, false); }, 30000);
+    // Shown: mapped into the tray and painted there.
+    std::optional<xcb_window_t> icon;
+    const bool shown = poll([&] { return (icon = trayIcon(screen->root, false)) && iconPainted(*icon); }, 30000);
     if (shown)
         std::printf("startup_ms %.1f pid %d\n", msSince(start), int(pid));
     else

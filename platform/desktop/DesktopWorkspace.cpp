@@ -89,7 +89,31 @@ constexpr SettingsProgram settingsPrograms[] {
 
 } // namespace
 
-DesktopWorkspace::DesktopWorkspace(X11Session& session) : m_session(session) { }
+DesktopWorkspace::DesktopWorkspace(X11Session& session) : m_session(session)
+{
+    if (!m_session.isValid())
+        return;
+    // The recorder asks for the front application every 0.4 s; asking the server each time
+    // would wake the program (and Qt's event reader) three times a poll. The window manager
+    // announces every change of the active window on the root, so the answer is kept until then.
+    m_activeWindowAtom = m_session.atom("_NET_ACTIVE_WINDOW");
+    m_session.addEventMask(m_session.root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
+    m_listener = m_session.addListener([this](void* message) {
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            auto* notify = static_cast<xcb_property_notify_event_t*>(message);
+            if (notify->window == m_session.root() && notify->atom == m_activeWindowAtom)
+                m_knownActiveWindow.reset();
+        }
+        return false;
+    });
+}
+
+DesktopWorkspace::~DesktopWorkspace()
+{
+    if (m_listener)
+        m_session.removeListener(m_listener);
+}
 
 quint32 DesktopWorkspace::activeWindow()
 {
@@ -131,7 +155,9 @@ std::optional<RunningApplication> DesktopWorkspace::applicationOfWindow(quint32 
 
 std::optional<RunningApplication> DesktopWorkspace::frontmostApplication()
 {
-    const quint32 window = activeWindow();
+    if (!m_knownActiveWindow && m_activeWindowAtom)
+        m_knownActiveWindow = activeWindow();
+    const quint32 window = m_knownActiveWindow ? *m_knownActiveWindow : activeWindow();
     if (!window)
         return std::nullopt;
     // The poll asks every 0.4 s; the answer only changes with the window.

@@ -21,6 +21,7 @@ class X11Session;
 class DesktopWorkspace final : public Workspace {
 public:
     explicit DesktopWorkspace(X11Session& session);
+    ~DesktopWorkspace() override;
 
     std::optional<RunningApplication> frontmostApplication() override;
     std::optional<QString> urlForApplication(const QString& bundleIdentifier) override;
@@ -61,6 +62,12 @@ private:
     bool isOwnWindow(quint32 window) const;
 
     X11Session& m_session;
+    // The active window as of the last change the window manager announced; none until asked
+    // again after a change. Only the front-application look-up uses it: the events arrive on
+    // the next turn of the loop, so a caller that just activated a window asks the server.
+    std::optional<quint32> m_knownActiveWindow;
+    quint32 m_activeWindowAtom { 0 };
+    int m_listener { 0 };
     quint32 m_cachedWindow { 0 };
     std::optional<RunningApplication> m_cachedApplication;
     QList<QPointer<QWindow>> m_hidden;

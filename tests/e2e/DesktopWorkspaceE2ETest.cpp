@@ -91,7 +91,11 @@ TEST_F(DesktopWorkspaceTest, ActivateGivesTheFocusBackAndHideSelfHidesOurWindows
     ours.show();
     ours.activateWindow();
     ASSERT_TRUE(waitFor([&] { return workspace.isActive(); }));
-    EXPECT_EQ(workspace.frontmostApplication()->bundleIdentifier, workspace.ownBundleIdentifier());
+    // The window manager announces the change on the root; the look-up follows it.
+    EXPECT_TRUE(waitFor([&] {
+        const std::optional<RunningApplication> front = workspace.frontmostApplication();
+        return front && front->bundleIdentifier == workspace.ownBundleIdentifier();
+    }));
 
     workspace.hideSelf();
     EXPECT_FALSE(ours.isVisible());
