@@ -325,6 +325,43 @@ inline Sample receipt(const QString& family, int pixelSize)
              roundTrip(c.finish()), c.truth };
 }
 
+// A page photographed with a phone: turned a little, lit unevenly, grainy, soft and saved as
+// JPEG.
+inline Sample photo(const QString& family, int pixelSize, double angle, int seed)
+{
+    BenchRandom random { quint64(seed) * 7919 + 1 };
+    QStringList lines;
+    for (int i = 0; i < 2; ++i) {
+        lines.append(koreanLines().at(random.below(10)));
+        lines.append(englishLines().at(random.below(10)));
+        lines.append(mixedLines().at(random.below(10)));
+    }
+    const QImage page = lineImage(lines, family, pixelSize, QColor(35, 35, 40), QColor(238, 236, 228));
+    QImage image(page.width() + 160, page.height() + 160, QImage::Format_RGB32);
+    image.fill(QColor(90, 80, 70));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(image.width() / 2.0, image.height() / 2.0);
+    painter.rotate(angle);
+    painter.drawImage(-page.width() / 2, -page.height() / 2, page);
+    painter.resetTransform();
+    QRadialGradient light(image.width() * 0.3, image.height() * 0.3, image.width() * 0.9);
+    light.setColorAt(0, QColor(255, 255, 255, 0));
+    light.setColorAt(1, QColor(0, 0, 0, 90));
+    painter.fillRect(image.rect(), light);
+    painter.end();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grain = random.below(25) - 12;
+            const QRgb p = row[x];
+            row[x] = qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) + grain, 0, 255), std::clamp(qBlue(p) + grain, 0, 255));
+        }
+    }
+    return { QStringLiteral("photo"), QStringLiteral("photo %1 %2px %3°").arg(family).arg(pixelSize).arg(angle), family, pixelSize,
+             roundTrip(blurred(image), "JPEG", 75), lines };
+}
+
 // Every sample of the benchmark, in a fixed order.
 inline std::vector<Sample> build()
 {
@@ -385,6 +422,10 @@ inline std::vector<Sample> build()
     for (const QString& family : fonts())
         samples.push_back(receipt(family, 16));
     samples.push_back(receipt(QStringLiteral("NanumGothic"), 22));
+    int seed = 0;
+    for (const QString& family : fonts())
+        for (const auto& [size, angle] : { std::pair { 28, 1.5 }, std::pair { 40, -3.0 } })
+            samples.push_back(photo(family, size, angle, ++seed));
     samples.push_back(screenshot());
     return samples;
 }

@@ -6,7 +6,7 @@ namespace platform {
 
 // Text recognition with Tesseract 5, Korean and English: the image is cut into its pieces of text
 // (TextRegions), each piece is turned dark on light, scaled to the line height Tesseract reads
-// best and read as one line, on up to four threads (never more than half of the cores); each
+// best and read as one line, on up to six threads (never more than half of the cores); each
 // word comes from the Korean or the English model, whichever read it better. One result line per
 // piece, in reading order. Pieces of very low confidence (the noise Tesseract reads into icons,
 // pictures and ragged edges) and blank lines are dropped.

@@ -1,6 +1,7 @@
 #include "TextRegions.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numeric>
 
@@ -222,43 +223,153 @@ std::vector<std::vector<Box>> columnsOf(std::vector<Box> boxes)
     return columns;
 }
 
-// Cuts rows, then columns, then rows again within each column, until a piece is one line.
-void cut(std::vector<Box> boxes, std::vector<Region>& regions, int depth)
+// Cuts rows, then columns, then rows again within each column, until a piece is one row.
+void cut(std::vector<Box> boxes, std::vector<std::vector<Box>>& pieces, int depth)
 {
     std::vector<std::vector<Box>> rows = rowsOf(std::move(boxes));
     for (std::vector<Box>& row : rows) {
         std::vector<std::vector<Box>> columns = columnsOf(std::move(row));
         if (columns.size() > 1 && depth < 8) {
             for (std::vector<Box>& column : columns)
-                cut(std::move(column), regions, depth + 1);
+                cut(std::move(column), pieces, depth + 1);
             continue;
         }
         for (std::vector<Box>& column : columns) {
             // One column, but it may hold several rows again (lines beside a taller column).
-            if (rows.size() == 1 || depth >= 8) {
-                // Glyphs are a good part of the height of their line; a piece of mostly tiny
-                // shapes is grain, dust or dotted lines.
-                const Box b = bounds(column);
-                if (b.height() >= lowestLine && medianHeight(column) * 5 >= b.height())
-                    regions.push_back({ QRect(b.left, b.top, b.width(), b.height()), b.height() });
-            } else {
-                cut(std::move(column), regions, depth + 1);
-            }
+            if (rows.size() == 1 || depth >= 8)
+                pieces.push_back(std::move(column));
+            else
+                cut(std::move(column), pieces, depth + 1);
         }
     }
+}
+
+// The slope of the lines of a piece, in degrees, between -6 and 6: the angle at which the
+// centres of its shapes fall into the fewest, fullest rows.
+double slopeOf(const std::vector<Box>& boxes)
+{
+    double best = 0.0;
+    long bestScore = -1;
+    std::vector<int> bins;
+    for (int step = -24; step <= 24; ++step) {
+        const double angle = step * 0.25;
+        const double slope = std::tan(angle * M_PI / 180.0);
+        bins.clear();
+        int low = INT_MAX;
+        std::vector<int> keys;
+        keys.reserve(boxes.size());
+        for (const Box& b : boxes) {
+            const double cx = (b.left + b.right) / 2.0, cy = (b.top + b.bottom) / 2.0;
+            const int key = int(std::floor((cy - cx * slope) / 3.0));
+            keys.push_back(key);
+            low = std::min(low, key);
+        }
+        for (const int key : keys) {
+            const size_t at = size_t(key - low);
+            if (at >= bins.size())
+                bins.resize(at + 1, 0);
+            ++bins[at];
+        }
+        long score = 0;
+        for (const int count : bins)
+            score += long(count) * count;
+        // The level reading wins a tie.
+        if (score > bestScore || (score == bestScore && std::abs(angle) < std::abs(best))) {
+            bestScore = score;
+            best = angle;
+        }
+    }
+    return best;
+}
+
+// The box of the grey image turned so that lines of the given slope become level; the corners
+// that come from outside are filled with the background.
+QImage levelled(const QImage& grey, const QRect& box, double angle, uchar background)
+{
+    const double a = angle * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    const int w = int(std::ceil(box.width() * std::abs(c) + box.height() * std::abs(s)));
+    const int h = int(std::ceil(box.width() * std::abs(s) + box.height() * std::abs(c)));
+    QImage out(w, h, QImage::Format_Grayscale8);
+    if (out.isNull())
+        return out;
+    const double cx = box.left() + box.width() / 2.0, cy = box.top() + box.height() / 2.0;
+    for (int v = 0; v < h; ++v) {
+        uchar* o = out.scanLine(v);
+        const double dv = v - h / 2.0;
+        for (int u = 0; u < w; ++u) {
+            const double du = u - w / 2.0;
+            const double sx = cx + du * c - dv * s, sy = cy + du * s + dv * c;
+            const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+            if (x0 < box.left() || y0 < box.top() || x0 + 1 > box.right() || y0 + 1 > box.bottom()) {
+                o[u] = background;
+                continue;
+            }
+            const double fx = sx - x0, fy = sy - y0;
+            const uchar* r0 = grey.constScanLine(y0) + x0;
+            const uchar* r1 = grey.constScanLine(y0 + 1) + x0;
+            const double top = r0[0] * (1 - fx) + r0[1] * fx, bottom = r1[0] * (1 - fx) + r1[1] * fx;
+            o[u] = uchar(std::lround(top * (1 - fy) + bottom * fy));
+        }
+    }
+    return out;
+}
+
+uchar medianOfRing(const QImage& grey, const QRect& box)
+{
+    std::vector<uchar> ring;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (y == box.top() || y == box.bottom() || x == box.left() || x == box.right())
+                ring.push_back(row[x]);
+    }
+    std::nth_element(ring.begin(), ring.begin() + ring.size() / 2, ring.end());
+    return ring[ring.size() / 2];
+}
+
+std::vector<Region> found(const QImage& grey, bool mayLevel)
+{
+    std::vector<Region> regions;
+    std::vector<Box> boxes = glyphs(components(edgeMask(grey), grey.width(), grey.height()));
+    if (boxes.empty())
+        return regions;
+    std::vector<std::vector<Box>> pieces;
+    cut(std::move(boxes), pieces, 0);
+    for (const std::vector<Box>& piece : pieces) {
+        const Box b = bounds(piece);
+        const int glyphHeight = medianHeight(piece);
+        // Far taller than its glyphs: lines that run into each other because the picture is
+        // turned (a photographed page). Levelled, the lines come apart.
+        if (mayLevel && b.height() > 3 * glyphHeight && piece.size() >= 8) {
+            const double angle = slopeOf(piece);
+            if (std::abs(angle) >= 0.5) {
+                const int margin = glyphHeight;
+                const QRect box = QRect(b.left, b.top, b.width(), b.height()).adjusted(-margin, -margin, margin, margin).intersected(grey.rect());
+                const QImage level = levelled(grey, box, angle, medianOfRing(grey, box));
+                if (!level.isNull()) {
+                    for (Region region : found(level, false)) {
+                        region.image = level;
+                        regions.push_back(std::move(region));
+                    }
+                    continue;
+                }
+            }
+        }
+        // Glyphs are a good part of the height of their line; a piece of mostly tiny shapes is
+        // grain, dust or dotted lines.
+        if (b.height() >= lowestLine && glyphHeight * 5 >= b.height())
+            regions.push_back({ QRect(b.left, b.top, b.width(), b.height()), b.height(), {} });
+    }
+    return regions;
 }
 
 } // namespace
 
 std::vector<Region> find(const QImage& grey)
 {
-    std::vector<Region> regions;
     if (grey.isNull() || grey.format() != QImage::Format_Grayscale8)
-        return regions;
-    std::vector<Box> boxes = glyphs(components(edgeMask(grey), grey.width(), grey.height()));
-    if (!boxes.empty())
-        cut(std::move(boxes), regions, 0);
-    return regions;
+        return {};
+    return found(grey, true);
 }
 
 QImage scaled(const QImage& grey, int width, int height)
@@ -305,8 +416,9 @@ QImage scaled(const QImage& grey, int width, int height)
     return out;
 }
 
-QImage prepared(const QImage& grey, const Region& region, int targetLineHeight)
+QImage prepared(const QImage& image, const Region& region, int targetLineHeight)
 {
+    const QImage& grey = region.image.isNull() ? image : region.image;
     const int margin = std::max(3, region.lineHeight / 4);
     const QRect box = region.box.adjusted(-margin, -margin, margin, margin).intersected(grey.rect());
     // The background is what surrounds the glyphs: the median of the margin's outer ring.

@@ -16,12 +16,14 @@ namespace TextRegions {
 struct Region {
     QRect box;          // the glyphs of the piece, without margin
     int lineHeight = 0; // the height of one of its text lines, in pixels
+    QImage image;       // where the box is when not in the image searched: a levelled copy of a
+                        // turned part of it
 };
 
 // The pieces of text in an 8-bit grey image, in reading order: top to bottom, and within a row
 // of columns left to right. Glyphs of either polarity count: a glyph is where neighbouring pixels
 // differ strongly. Long rules, frames around labels, large areas of texture and shapes far taller
-// than text are not text.
+// than text are not text. A block of lines turned by up to 6° (a photographed page) is levelled.
 std::vector<Region> find(const QImage& grey);
 
 // The region, with a margin, as dark text on a light background, scaled so that its lines are
