@@ -125,13 +125,28 @@ bool isRule(const Box& b)
 }
 
 // Shapes that may be glyphs: not specks, rules, panels or the frames drawn around labels.
-std::vector<Box> glyphs(std::vector<Box> boxes)
+// Whether the shape's outline runs along the whole of its box's top and bottom edges, as a
+// drawn rectangle's does (a round glyph touches them only briefly).
+bool isRectangular(const Box& b, const std::vector<uchar>& mask, int w)
+{
+    int on = 0;
+    for (const int y : { b.top, b.bottom }) {
+        const uchar* row = &mask[size_t(y) * w];
+        for (int x = b.left; x <= b.right; ++x)
+            on += row[x];
+    }
+    return on * 10 >= 2 * b.width() * 8;
+}
+
+std::vector<Box> glyphs(std::vector<Box> boxes, const std::vector<uchar>& mask, int w)
 {
     std::erase_if(boxes, [](const Box& b) {
         return (b.width() <= 3 && b.height() <= 3) || b.height() > tallestGlyph || isRule(b);
     });
     // A frame encloses its label: three or more shapes, or two that fill less than 60 % of its
-    // height (a glyph such as B or 8 encloses its holes, which are taller).
+    // height (a glyph such as B or 8 encloses its holes, which are taller), or, when it is a
+    // drawn rectangle, one that fills less than half of it (a label whose glyphs touch; the
+    // hole of ㅁ fills two thirds).
     std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.left < b.left; });
     std::vector<bool> frame(boxes.size(), false);
     for (size_t i = 0; i < boxes.size(); ++i) {
@@ -146,7 +161,9 @@ std::vector<Box> glyphs(std::vector<Box> boxes)
                 bottom = std::max(bottom, boxes[k].bottom);
             }
         }
-        if (inside >= 3 || (inside == 2 && (bottom - top + 1) * 10 < outer.height() * 6))
+        const int span = bottom - top + 1;
+        if (inside >= 3 || (inside == 2 && span * 10 < outer.height() * 6)
+            || (inside >= 1 && span * 2 < outer.height() && isRectangular(outer, mask, w)))
             frame[i] = true;
     }
     std::vector<Box> kept;
@@ -330,7 +347,8 @@ uchar medianOfRing(const QImage& grey, const QRect& box)
 std::vector<Region> found(const QImage& grey, bool mayLevel)
 {
     std::vector<Region> regions;
-    std::vector<Box> boxes = glyphs(components(edgeMask(grey), grey.width(), grey.height()));
+    const std::vector<uchar> mask = edgeMask(grey);
+    std::vector<Box> boxes = glyphs(components(mask, grey.width(), grey.height()), mask, grey.width());
     if (boxes.empty())
         return regions;
     std::vector<std::vector<Box>> pieces;
