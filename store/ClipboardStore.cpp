@@ -306,8 +306,9 @@ void ClipboardStore::capture(const QStringList& types, const std::optional<QStri
     if (types.contains(platform::PasteboardType::fileURL)) {
         QStringList paths;
         for (const QUrl& url : pasteboard.fileURLs())
-            if (url.isLocalFile())
-                paths.append(pathOf(url));
+            // "file:name" says nothing of where the file is: only an absolute path names one.
+            if (const QString path = pathOf(url); url.isLocalFile() && path.startsWith(QLatin1Char('/')))
+                paths.append(path);
         if (!paths.isEmpty()) {
             QStringList names;
             names.reserve(paths.size());

@@ -68,10 +68,10 @@ void MemoryPasteboard::writeFileURLs(const QList<QUrl>& urls)
         writes.append({ PasteboardType::fileURL, url.toString().toUtf8() });
 }
 
-void MemoryPasteboard::copy(const QMap<QString, QByteArray>& content)
+void MemoryPasteboard::copy(const QMap<QString, QByteArray>& content, const QList<QUrl>& urls)
 {
     m_content.clear();
-    m_urls.clear();
+    m_urls = urls;
     for (auto it = content.begin(); it != content.end(); ++it)
         m_content.append({ it.key(), it.value() });
     ++m_changeCount;

@@ -22,8 +22,9 @@ public:
     void setData(const QByteArray& value, const QString& type) override;
     void writeFileURLs(const QList<QUrl>& urls) override;
 
-    // Another application copies: the content is replaced in one change.
-    void copy(const QMap<QString, QByteArray>& content);
+    // Another application copies: the content is replaced in one change, file URLs (as a file
+    // manager offers them beside their names as text) included.
+    void copy(const QMap<QString, QByteArray>& content, const QList<QUrl>& urls = {});
     void copyText(const QString& text);
     void copyFiles(const QList<QUrl>& urls);
 

@@ -132,6 +132,18 @@ TEST_F(CaptureTest, FileLists)
     platform.pasteboard().copyFiles({ QUrl("https://example.com/a") });
     store->poll();
     EXPECT_EQ(store->items().size(), 3);
+
+    // A file URL without an absolute path ("file:name", "file:") names no file anywhere: it is
+    // left out, and a list of nothing else falls through to the text beside it.
+    platform.pasteboard().copy({ { platform::PasteboardType::string, "이름들" } },
+                               { QUrl("file:relative/a.txt"), QUrl("file:"), QUrl::fromLocalFile("/home/u/b.txt") });
+    store->poll();
+    ASSERT_EQ(store->items().size(), 4);
+    EXPECT_EQ(store->items().first().filePaths, QStringList { "/home/u/b.txt" });
+    platform.pasteboard().copy({ { platform::PasteboardType::string, "이름들" } }, { QUrl("file:relative/a.txt") });
+    store->poll();
+    ASSERT_EQ(store->items().size(), 5);
+    EXPECT_EQ(store->items().first().kind, ClipItem::Kind::text);
 }
 
 TEST_F(CaptureTest, ImageEntryAndItsFile)
