@@ -180,6 +180,16 @@ QString idForPath(const QString& path)
     return withoutSuffix(QFileInfo(path).fileName());
 }
 
+// Spaces and tabs around '=' are layout; any other character belongs to the key or value.
+QByteArrayView blanksTrimmed(QByteArrayView text)
+{
+    while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t'))
+        text = text.sliced(1);
+    while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t'))
+        text.chop(1);
+    return text;
+}
+
 bool booleanValue(const QString& value)
 {
     return value.trimmed() == QLatin1String("true");
@@ -209,9 +219,9 @@ std::optional<ParsedEntry> parseEntry(const QByteArray& bytes, const QString& id
         qsizetype equals = line.indexOf('=');
         if (equals <= 0)
             continue;
-        // Only the blanks around '=' are layout; a value's own spaces are written \s.
-        QString key = QString::fromUtf8(line.left(equals).trimmed());
-        QString value = QString::fromUtf8(line.mid(equals + 1).trimmed());
+        // A value's own spaces at its ends are written \s.
+        QString key = QString::fromUtf8(blanksTrimmed(QByteArrayView(line).first(equals)));
+        QString value = QString::fromUtf8(blanksTrimmed(QByteArrayView(line).sliced(equals + 1)));
         qsizetype bracket = key.indexOf(QLatin1Char('['));
         if (bracket > 0 && key.endsWith(QLatin1Char(']'))) {
             if (key.left(bracket) == QLatin1String("Name")) {
