@@ -36,6 +36,9 @@ public:
     // Stores any value, also of a type the typed setters do not offer; for tests of bad values.
     void set(const QString& key, Value value);
 
+    // Every stored value by key.
+    const std::map<QString, Value>& values() const { return m_values; }
+
     // One "key=type:value" line per key. Unknown types and malformed lines are skipped on parse.
     QByteArray serialize() const;
     void parse(const QByteArray& text);

@@ -1,4 +1,5 @@
 #include "store/ClipboardStore.h"
+#include "store/LegacyHistory.h"
 
 #include "platform/Platform.h"
 #include "store/DataFiles.h"
@@ -25,11 +26,6 @@ namespace {
 const QString legacyFileName = QStringLiteral("history.json");
 const QString backupFileName = QStringLiteral("history-before-1.5.json");
 constexpr double backupLifetime = 7 * 86'400.0;
-
-struct LegacyRecord {
-    ClipItem item;
-    std::optional<QByteArray> rtf;
-};
 
 // Thrown inside the decoder only; never leaves this file.
 struct Unreadable { };
@@ -251,6 +247,11 @@ void widen(platform::Platform& platform, const QString& key, ClipboardStore::Per
 }
 
 } // namespace
+
+std::optional<QList<LegacyRecord>> decodeLegacyHistory(const QByteArray& bytes)
+{
+    return decode(bytes);
+}
 
 void ClipboardStore::importLegacyHistory()
 {

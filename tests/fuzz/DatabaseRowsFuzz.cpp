@@ -1,6 +1,8 @@
 // Rows another tool could have written: every column of the history table gets a value of any
 // storage class (NULL, integer, real, text with invalid UTF-8, blob), then the history loads.
-// Loading must skip what it cannot use and never crash.
+// Loading must skip what it cannot use and never crash. Entries this program writes must load
+// with exactly the values they were written with. And the two readers of a stored file list,
+// the quick split of the compact form and the full JSON reader, must agree wherever both apply.
 
 #include "store/HistoryDatabase.h"
 
@@ -9,8 +11,10 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -38,19 +42,103 @@ struct Reader {
         size -= n;
         return out;
     }
+    bool flag() { return byte() & 1; }
+    QString text() { return QString::fromUtf8(bytes(byte() % 24)); }
+    OptionalString optionalText() { return flag() ? OptionalString(text()) : OptionalString(); }
 };
+
+void expectReadersAgree(QByteArrayView json)
+{
+    const std::optional<QStringList> quick = HistoryDatabase::filePathsQuick(json);
+    if (quick && *quick != HistoryDatabase::filePathsFromJson(json))
+        std::abort();
+}
+
+bool sameDate(double written, double read)
+{
+    return written == read || (std::isnan(written) && std::isnan(read));
+}
+
+bool sameValues(const ClipItem& a, const ClipItem& b)
+{
+    // Exact, not canonical: the database must give back the very characters it was given.
+    return a.id == b.id && a.kind == b.kind && a.hasRTF == b.hasRTF && a.pinned == b.pinned && a.text == b.text
+        && a.imageFile == b.imageFile && a.imageHash == b.imageHash && a.filePaths == b.filePaths
+        && sameDate(a.date, b.date) && a.sourceApp == b.sourceApp && a.imageText == b.imageText;
+}
+
+// Entries as the program writes them, any values in every field.
+void writtenRowsLoadAsWritten(Reader& in, const QString& path)
+{
+    QList<std::pair<ClipItem, std::optional<QByteArray>>> kept;
+    {
+        HistoryDatabase database(path);
+        while (in.size && kept.size() < 6) {
+            ClipItem item;
+            QByteArray id = in.bytes(16).leftJustified(16, '\0');
+            id[0] = char(id[0] | 1); // never the null id, which no entry has
+            item.id = QUuid::fromRfc4122(id);
+            item.kind = ClipItem::Kind(in.byte() % 3);
+            item.pinned = in.flag();
+            item.text = in.text();
+            std::optional<QByteArray> rtf;
+            if (in.flag())
+                rtf = in.bytes(in.byte() % 8);
+            item.hasRTF = rtf.has_value();
+            item.imageFile = in.optionalText();
+            item.imageHash = in.optionalText();
+            for (int n = in.byte() % 4; n > 0; --n)
+                item.filePaths.append(in.text());
+            const QByteArray date = in.bytes(sizeof(double)).leftJustified(sizeof(double), '\0');
+            std::memcpy(&item.date, date.constData(), sizeof(double));
+            item.sourceApp = in.optionalText();
+            item.imageText = in.optionalText();
+            try {
+                database.insert(item, rtf);
+            } catch (const HistoryDatabase::Failure&) {
+                continue; // a repeated id, or a date that is no number: refused, and not stored
+            }
+            kept.append({ item, rtf });
+        }
+    }
+    HistoryDatabase database(path);
+    const QList<ClipItem> loaded = database.load();
+    if (loaded.size() != kept.size())
+        std::abort();
+    for (const auto& [item, rtf] : kept) {
+        const QUuid id = item.id;
+        const auto it = std::find_if(loaded.begin(), loaded.end(), [&](const ClipItem& other) { return other.id == id; });
+        if (it == loaded.end() || !sameValues(item, *it))
+            std::abort();
+        // An empty RTF blob reads as none, as SQLite gives no bytes for it.
+        const std::optional<QByteArray> expected = rtf && !rtf->isEmpty() ? rtf : std::nullopt;
+        if (database.rtf(item.id) != expected)
+            std::abort();
+    }
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = databasePath();
+    Reader in { data, size };
+    const uint8_t mode = in.byte() % 3;
+    if (mode == 2) {
+        expectReadersAgree(QByteArrayView(in.data, qsizetype(in.size)));
+        return 0;
+    }
+
     sqlite3* db = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
         std::abort();
     sqlite3_exec(db, "DELETE FROM items", nullptr, nullptr, nullptr);
+    if (mode == 1) {
+        sqlite3_close(db);
+        writtenRowsLoadAsWritten(in, path);
+        return 0;
+    }
 
-    Reader in { data, size };
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO items VALUES (?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
     for (int row = 0; row < 4 && in.size; ++row) {
@@ -63,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             case 2: sqlite3_bind_double(insert, column, double(int8_t(in.byte())) * 1e8); break;
             case 3: {
                 const QByteArray text = in.bytes(length);
+                expectReadersAgree(text);
                 sqlite3_bind_text(insert, column, text.constData(), int(text.size()), SQLITE_TRANSIENT);
                 break;
             }
