@@ -301,6 +301,10 @@ QList<ClipItem> HistoryDatabase::load()
     // The list grew by half its size at a time; the whole history lives in it for the run, so it
     // gives back the unused third (a shrinking realloc, which moves nothing).
     items.squeeze();
+    // The rows now live in memory; SQLite's page cache would keep a second copy of every page
+    // the scan read (2 MB of its default) for the whole run. Later statements touch a few pages
+    // each, and the file's pages stay in the system's cache anyway.
+    sqlite3_db_release_memory(m_db);
     return items;
 }
 
