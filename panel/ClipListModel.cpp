@@ -84,6 +84,13 @@ void ClipListModel::setLimit(int limit)
     }
 }
 
+void ClipListModel::refreshAges()
+{
+    const int rows = visibleRows();
+    if (rows > 0)
+        emit dataChanged(index(0), index(rows - 1), { int(Role::detail) });
+}
+
 int ClipListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : visibleRows();

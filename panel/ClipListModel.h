@@ -41,6 +41,8 @@ public:
     // Lets go of the history list the rows were found in, keeping only the rows a view shows.
     void keepShownRows();
     void setLimit(int limit);
+    // The ages in the detail lines are worded afresh (the views rebind the rows they show).
+    void refreshAges();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -70,6 +70,9 @@ PanelController::PanelController(ClipboardStore& store, Paster& paster, QObject*
     // Direct, unlike the subscription above: a search that runs before the queued call must
     // not read keys of entries that have moved or gone.
     connect(&m_store, &ClipboardStore::itemsChanged, this, [this] { m_keysValid = false; });
+
+    m_ageTimer.setInterval(1000);
+    connect(&m_ageTimer, &QTimer::timeout, this, &PanelController::ageTick);
 }
 
 PanelController::~PanelController()
@@ -101,11 +104,11 @@ void PanelController::hidePanel()
 
 void PanelController::show()
 {
-    // The panel takes the keyboard on this desktop, so this program may itself be in front
-    // when the hot key comes again while the panel is open: the application to return to is
-    // still the one from before.
+    // The panel takes the keyboard on this desktop, so it may itself be in front when the hot
+    // key comes again while it is open: the application to return to is still the one from
+    // before. Another window of this program (the settings) is a place to paste like any other.
     const std::optional<platform::RunningApplication> front = workspace().frontmostApplication();
-    if (!front || front->processId != workspace().ownProcessId())
+    if (!front || !isPanelWindow(*front))
         m_previousApp = front;
 
     if (m_query.isEmpty()) {
@@ -118,8 +121,19 @@ void PanelController::show()
     positionNearMouse();
 
     m_panel->present();
+    m_agesWorded = m_store.platform().clock().now();
+    m_ageTimer.start();
     ++m_focusToken;
     emit focusTokenChanged();
+}
+
+bool PanelController::isPanelWindow(const platform::RunningApplication& application) const
+{
+    if (application.processId != workspace().ownProcessId())
+        return false;
+    // A window of this program that cannot be told apart is taken for the panel, as the one
+    // that most likely has the keyboard.
+    return application.window == 0 || application.window == quint64(m_panel->winId());
 }
 
 void PanelController::positionNearMouse()
@@ -142,6 +156,27 @@ void PanelController::storeItemsChanged()
             emit resultCountChanged();
     }
     syncWithItems();
+}
+
+void PanelController::ageTick()
+{
+    if (!isPanelVisible()) {
+        m_ageTimer.stop();
+        return;
+    }
+    const double now = m_store.platform().clock().now();
+    // Each column lists its entries newest first, so its first row has the smallest age.
+    bool inSeconds = false;
+    for (const Column column : { Column::recent, Column::pinned }) {
+        const ClipRows& rows = items(column);
+        if (!rows.isEmpty() && now - rows.at(0).date < 60.0)
+            inSeconds = true;
+    }
+    if (!inSeconds && now - m_agesWorded < 60.0)
+        return;
+    m_agesWorded = now;
+    m_recent->refreshAges();
+    m_pinned->refreshAges();
 }
 
 void PanelController::setQuery(const QString& query)
@@ -362,7 +397,9 @@ void PanelController::paste(const ClipItem& item, bool plainText)
     const bool wasActive = workspace().isActive();
     hidePanel();
     if (wasActive && m_previousApp) {
-        workspace().hideSelf();
+        // Pasting into this program's own settings window leaves that window where it is.
+        if (m_previousApp->processId != workspace().ownProcessId())
+            workspace().hideSelf();
         workspace().activate(*m_previousApp);
     }
     m_paster.paste(item, plainText, pasteDelay);

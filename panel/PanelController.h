@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -121,12 +122,14 @@ signals:
 private:
     ClipboardStore* storeObject() const { return &m_store; }
     platform::Workspace& workspace() const;
+    bool isPanelWindow(const platform::RunningApplication& application) const;
     void paste(const ClipItem& item, bool plainText);
     std::optional<ClipItem> entry(const QString& id) const;
     void setColumn(Column column);
     void setSelection(int selection);
     void growRowLimitToShow(int row);
     void storeItemsChanged();
+    void ageTick();
     const QList<SearchKey>& searchKeys();
 
     ClipboardStore& m_store;
@@ -147,4 +150,8 @@ private:
     // look-up per entry; dropped the moment the history changes and rebuilt at the next search.
     QList<SearchKey> m_keys;
     bool m_keysValid { false };
+    // While the panel is shown the rows' ages move on: every second while an age is counted in
+    // seconds, every minute otherwise.
+    QTimer m_ageTimer;
+    double m_agesWorded { 0 };
 };

@@ -40,6 +40,11 @@ struct ClipItem {
     // All eleven fields; strings by canonical equivalence.
     bool operator==(const ClipItem& other) const;
 
+    // Whether two file lists are one copy of files, for capture and import alike: the same
+    // paths in the same order, compared exactly. Unlike texts, paths are not compared by
+    // canonical equivalence: on Linux file systems an NFC and an NFD spelling are two files.
+    static bool sameFileList(const QStringList& a, const QStringList& b) { return a == b; }
+
     static QString rawValue(Kind kind);
     static std::optional<Kind> kindFromRawValue(const QString& raw);
 };

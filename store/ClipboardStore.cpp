@@ -424,7 +424,7 @@ void ClipboardStore::add(ClipItem item, const std::optional<QByteArray>& rtf)
         break;
     case ClipItem::Kind::files:
         for (qsizetype i = 0; i < m_items.size() && !match; ++i)
-            if (m_items[i].kind == ClipItem::Kind::files && m_items[i].filePaths == item.filePaths)
+            if (m_items[i].kind == ClipItem::Kind::files && ClipItem::sameFileList(m_items[i].filePaths, item.filePaths))
                 match = i;
         break;
     }

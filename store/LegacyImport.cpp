@@ -176,17 +176,9 @@ std::optional<QList<LegacyRecord>> decode(const QByteArray& bytes)
     return records;
 }
 
-QStringList normalizedPaths(const QStringList& paths)
-{
-    QStringList out;
-    out.reserve(paths.size());
-    for (const QString& path : paths)
-        out.append(path.normalized(QString::NormalizationForm_C));
-    return out;
-}
-
-// The entries already in the history, in the forms a record is compared with: texts and paths
-// by canonical equivalence, image hashes as they are.
+// The entries already in the history, in the forms a record is compared with: texts by
+// canonical equivalence, image hashes as they are, file lists exactly (as keys of a set they
+// match just when ClipItem::sameFileList says they are one copy).
 struct ExistingEntries {
     explicit ExistingEntries(const QList<ClipItem>& items)
     {
@@ -201,7 +193,7 @@ struct ExistingEntries {
                     imageHashes.insert(*item.imageHash);
                 break;
             case ClipItem::Kind::files:
-                fileLists.insert(normalizedPaths(item.filePaths));
+                fileLists.insert(item.filePaths);
                 break;
             }
         }
@@ -217,7 +209,7 @@ struct ExistingEntries {
         case ClipItem::Kind::image:
             return item.imageHash && imageHashes.contains(*item.imageHash);
         case ClipItem::Kind::files:
-            return fileLists.contains(normalizedPaths(item.filePaths));
+            return fileLists.contains(item.filePaths);
         }
         return false;
     }

@@ -399,6 +399,32 @@ TEST_F(ViewTest, PointerRestingOnRowShowsItsText)
     EXPECT_TRUE(testsupport::waitFor([&] { return tip->property("text").toString() == "newest"; }, 3000));
 }
 
+// The ages go on while the panel stays open: "9초 전" must not stay there a minute later.
+TEST_F(ViewTest, AgesMoveOnWhileThePanelIsShown)
+{
+    ClipItem fresh = text("fresh");
+    fresh.date = now() - 9;
+    ClipItem older = text("older");
+    older.date = now() - 5 * 60;
+    openShown({ fresh, older });
+    const QList<QQuickItem*> shownRows = rows(Column::recent);
+    ASSERT_EQ(shownRows.size(), 2);
+    EXPECT_EQ(textOf("detail", shownRows[0]), "9초 전");
+
+    platform.clock().advance(2);
+    EXPECT_TRUE(testsupport::waitFor([&] { return textOf("detail", shownRows[0]) == "11초 전"; }, 3000))
+        << textOf("detail", shownRows[0]).toStdString();
+    platform.clock().advance(60);
+    EXPECT_TRUE(testsupport::waitFor([&] { return textOf("detail", shownRows[0]) == "1분 전"; }, 3000))
+        << textOf("detail", shownRows[0]).toStdString();
+    EXPECT_EQ(textOf("detail", shownRows[1]), "6분 전");
+
+    // Only minutes on the screen: the next minute still comes.
+    platform.clock().advance(60);
+    EXPECT_TRUE(testsupport::waitFor([&] { return textOf("detail", shownRows[1]) == "7분 전"; }, 3000))
+        << textOf("detail", shownRows[1]).toStdString();
+}
+
 TEST_F(ViewTest, ClickOnRowPastesIt)
 {
     openShown({ text("one"), text("two") });

@@ -408,12 +408,34 @@ TEST_F(PanelTest, ShowStartsFreshAndRemembersFrontApplication)
     const auto editor = platform.workspace().front;
     platform::RunningApplication self;
     self.processId = platform.workspace().ownPid;
+    self.window = controller->panel()->winId();
     platform.workspace().front = self;
     controller->show();
     EXPECT_EQ(controller->previousApp(), editor);
     EXPECT_EQ(controller->focusToken(), 2);
     EXPECT_EQ(controller->query(), "");
     EXPECT_EQ(controller->resultCount(), 2);
+}
+
+// Another window of this program in front (the settings) is where the paste goes: remembering
+// the application of an earlier opening would paste into a window the user is not looking at.
+TEST_F(PanelTest, SettingsWindowInFrontIsRememberedAndStaysForThePaste)
+{
+    open({ text("apple") });
+    controller->show();
+    controller->hidePanel();
+    platform::RunningApplication settings;
+    settings.processId = platform.workspace().ownPid;
+    settings.window = 0x5200007;
+    platform.workspace().front = settings;
+    platform.workspace().active = true;
+
+    controller->show();
+    EXPECT_EQ(controller->previousApp(), settings);
+    press(keys::returnKey);
+    EXPECT_EQ(platform.workspace().selfHides, 0) << "the settings window must stay";
+    EXPECT_EQ(platform.workspace().activated, QList<platform::RunningApplication> { settings });
+    EXPECT_EQ(clipboardText(), "apple");
 }
 
 TEST_F(PanelTest, PasteHandsFocusBackThenPastes)

@@ -183,6 +183,37 @@ TEST_F(LegacyImportTest, SkipsDuplicatesOfTheLoadedHistoryOnly)
     EXPECT_EQ(texts().count(QStringLiteral("Café")), 2);
 }
 
+// One rule for file lists at import and at capture: the paths compared exactly. A name spelled
+// precomposed (NFC) and decomposed (NFD) is two files on Linux, so two entries.
+TEST_F(LegacyImportTest, FileListsCompareExactlyAtImportAndCapture)
+{
+    const QString composed = QStringLiteral("/home/u/Caf\u00e9.txt");
+    const QString decomposed = QStringLiteral("/home/u/Cafe\u0301.txt");
+    ClipItem existing = makeItem(ClipItem::Kind::files, QStringLiteral("Café.txt"), now() - day);
+    existing.filePaths = { composed };
+    insertExisting({ existing });
+    writeHistory(QJsonArray { with(record("files", QStringLiteral("Café.txt"), now() - day), "filePaths",
+                                   QJsonArray { decomposed }) });
+
+    open();
+    ASSERT_EQ(store->items().size(), 2) << "the decomposed name is another file";
+    const auto idOf = [&](const QString& path) {
+        for (const ClipItem& item : store->items())
+            if (item.filePaths == QStringList { path })
+                return item.id;
+        return QUuid();
+    };
+    const QUuid imported = idOf(decomposed);
+    ASSERT_FALSE(imported.isNull());
+
+    for (const auto& [path, id] : { std::pair { decomposed, imported }, std::pair { composed, existing.id } }) {
+        platform.pasteboard().copyFiles({ QUrl::fromLocalFile(path) });
+        store->poll();
+        EXPECT_EQ(store->items().size(), 2);
+        EXPECT_EQ(store->items().first().id, id) << "a copy of the same list moves its entry to the top";
+    }
+}
+
 // Nothing new still counts as done: the file is set aside and 0 is logged.
 TEST_F(LegacyImportTest, AllDuplicatesStillFinish)
 {
