@@ -149,9 +149,23 @@ ClipboardStore::~ClipboardStore() = default;
 
 // MARK: persistence
 
+QString ClipboardStore::databasePath() const
+{
+    return m_baseDir + QStringLiteral("/history.sqlite");
+}
+
 void ClipboardStore::openDatabase()
 {
-    const QString path = m_baseDir + QStringLiteral("/history.sqlite");
+    const QString path = databasePath();
+    // A folder or a FIFO under the database's name is not handed to SQLite (a FIFO would block
+    // the start); the name is watched, and a database is made there once it is free.
+    const QFileInfo existing(path);
+    if ((existing.exists() || existing.isSymLink()) && !existing.isFile()) {
+        m_platform.log().error(QStringLiteral("history could not be opened: %1 is not a file").arg(path));
+        m_waitingForFreePath = true;
+        tellHistoryNotKept(HistoryProblem::notAHistory);
+        return;
+    }
     try {
         makePrivateFile(path);
         auto database = std::make_unique<HistoryDatabase>(path);
@@ -163,6 +177,14 @@ void ClipboardStore::openDatabase()
         if (primary != 11 && primary != 26) {
             m_platform.log().error(QStringLiteral("history could not be opened: %1").arg(failure.text()));
             m_items.clear();
+            // A folder or file that cannot be written (SQLITE_READONLY, SQLITE_CANTOPEN for the
+            // journal, SQLITE_PERM, SQLITE_IOERR, SQLITE_FULL for the stamp of the open) may still
+            // be read; a locked file is not waited on a second time.
+            if ((primary == 8 || primary == 14 || primary == 3 || primary == 10 || primary == 13)
+                && openReadOnly(path, primary == 13 ? HistoryProblem::diskFull : HistoryProblem::readOnly))
+                return;
+            // SQLITE_ERROR here is a table of another shape ("no such column").
+            tellHistoryNotKept(primary == 1 ? HistoryProblem::notAHistory : HistoryProblem::notOpened);
             return;
         }
         m_platform.log().error(QStringLiteral("history is damaged: %1").arg(failure.description));
@@ -173,16 +195,32 @@ void ClipboardStore::openDatabase()
     // under the old name would otherwise inherit that journal and have it played back into it.
     const qint64 seconds = qint64(m_platform.clock().now());
     const QString damaged = m_baseDir + QStringLiteral("/history-damaged-%1.sqlite").arg(seconds);
+    const auto inMemoryOnly = [this] { tellHistoryNotKept(HistoryProblem::notOpened); };
     if (!QFile::rename(path, damaged))
-        return;
+        return inMemoryOnly();
     for (const char* suffix : { "-journal", "-wal", "-shm" })
         if (!setAside(path + QLatin1String(suffix), damaged + QLatin1String(suffix)))
-            return; // a leftover journal must not meet a fresh database: stay in memory
+            return inMemoryOnly(); // a leftover journal must not meet a fresh database: stay in memory
     try {
         makePrivateFile(path);
         m_database = std::make_unique<HistoryDatabase>(path);
     } catch (const HistoryDatabase::Failure&) {
+        inMemoryOnly();
     }
+}
+
+bool ClipboardStore::openReadOnly(const QString& path, HistoryProblem problem)
+{
+    try {
+        auto database = std::make_unique<HistoryDatabase>(path, HistoryDatabase::Access::readOnly);
+        m_items = database->load();
+        m_database = std::move(database);
+    } catch (const HistoryDatabase::Failure&) {
+        m_items.clear();
+        return false;
+    }
+    tellHistoryNotKept(problem);
+    return true;
 }
 
 bool ClipboardStore::setAside(const QString& from, const QString& to)
@@ -192,17 +230,23 @@ bool ClipboardStore::setAside(const QString& from, const QString& to)
     return QFile::rename(from, to);
 }
 
-void ClipboardStore::save(const QString& action, const std::function<void(HistoryDatabase&)>& work)
+bool ClipboardStore::save(const QString& action, const std::function<void(HistoryDatabase&)>& work)
 {
+    // Memory already holds the change: catching up writes it together with all that came before.
+    if (m_behind || m_waitingForFreePath || (m_database && m_database->isReadOnly()))
+        return catchUp(action);
     if (!m_database)
-        return;
+        return false;
     try {
         work(*m_database);
+        return true;
     } catch (const HistoryDatabase::Failure& failure) {
         m_platform.log().error(QStringLiteral("could not save %1: %2").arg(action, failure.text()));
+        fellBehind(problemFor(failure.code));
     } catch (const std::exception& error) {
         m_platform.log().error(QStringLiteral("could not save %1: %2").arg(action, QString::fromUtf8(error.what())));
     }
+    return false;
 }
 
 // MARK: lifecycle
@@ -260,6 +304,9 @@ void ClipboardStore::close()
 {
     for (QTimer* timer : std::as_const(m_timers))
         timer->stop();
+    // A last chance for what could not be written during the run.
+    if (m_behind)
+        catchUp(QStringLiteral("history"));
     m_database.reset();
 }
 
@@ -380,7 +427,10 @@ void ClipboardStore::captureImage(const QByteArray& data, const std::optional<QS
         }
 
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
-    if (!imagesFolderUsable() || !DataFiles::ImageFolder(m_imagesDir).write(name, png))
+    if (!imagesFolderUsable())
+        return;
+    int writeError = 0;
+    if (!DataFiles::ImageFolder(m_imagesDir).write(name, png, &writeError) && !holdImage(name, png, writeError))
         return;
 
     ClipItem item;
@@ -392,7 +442,9 @@ void ClipboardStore::captureImage(const QByteArray& data, const std::optional<QS
     item.date = m_platform.clock().now();
     item.sourceApp = source;
     add(item, std::nullopt);
-    readText(item);
+    // An image still waiting for its file is read once the file is written.
+    if (!m_pendingImages.contains(name))
+        readText(item);
 }
 
 void ClipboardStore::add(ClipItem item, const std::optional<QByteArray>& rtf)
@@ -433,7 +485,8 @@ void ClipboardStore::add(ClipItem item, const std::optional<QByteArray>& rtf)
         if (rtf) {
             m_items[*match].hasRTF = true;
             const QUuid id = m_items[*match].id;
-            save(QStringLiteral("formatting"), [&](HistoryDatabase& database) { database.setRTF(*rtf, id); });
+            if (!save(QStringLiteral("formatting"), [&](HistoryDatabase& database) { database.setRTF(*rtf, id); }))
+                holdRTF(id, *rtf);
         }
         moveToTop(*match, item.sourceApp);
     } else {
@@ -441,7 +494,8 @@ void ClipboardStore::add(ClipItem item, const std::optional<QByteArray>& rtf)
         if (textKey)
             m_textIndex.insert(*textKey, item.id);
         emit itemsChanged();
-        save(QStringLiteral("item"), [&](HistoryDatabase& database) { database.insert(item, rtf); });
+        if (!save(QStringLiteral("item"), [&](HistoryDatabase& database) { database.insert(item, rtf); }) && rtf)
+            holdRTF(item.id, *rtf);
     }
     rememberHandledChange();
 }
@@ -488,10 +542,14 @@ bool ClipboardStore::writeToPasteboard(const ClipItem& item, bool plainText, boo
     switch (item.kind) {
     case ClipItem::Kind::text: {
         std::optional<QByteArray> rtf;
-        if (!plainText && item.hasRTF && m_database) {
-            try {
-                rtf = m_database->rtf(item.id);
-            } catch (const HistoryDatabase::Failure&) {
+        if (!plainText && item.hasRTF) {
+            if (const auto held = m_pendingRTF.constFind(item.id); held != m_pendingRTF.constEnd())
+                rtf = *held;
+            else if (m_database) {
+                try {
+                    rtf = m_database->rtf(item.id);
+                } catch (const HistoryDatabase::Failure&) {
+                }
             }
         }
         pasteboard.clearContents();
@@ -520,7 +578,9 @@ bool ClipboardStore::writeToPasteboard(const ClipItem& item, bool plainText, boo
             const std::optional<QString> path = imagePath(item);
             if (!path)
                 return false;
-            const std::optional<QByteArray> read = DataFiles::readRegularFile(*path, DataFiles::maximumImageBytes);
+            std::optional<QByteArray> read = m_pendingImages.value(*item.imageFile);
+            if (read->isEmpty())
+                read = DataFiles::readRegularFile(*path, DataFiles::maximumImageBytes);
             if (!read)
                 return false;
             const QByteArray& png = *read;
@@ -643,8 +703,17 @@ void ClipboardStore::remove(const QList<ClipItem>& list)
     const DataFiles::ImageFolder folder(m_imagesDir);
     for (const ClipItem& item : list) {
         m_searchKeys.remove(item.id);
+        if (const auto held = m_pendingRTF.constFind(item.id); held != m_pendingRTF.constEnd()) {
+            m_pendingBytes -= held->size();
+            m_pendingRTF.erase(held);
+        }
         if (!imagePath(item) || namesInUse.contains(*item.imageFile))
             continue;
+        if (const auto held = m_pendingImages.constFind(*item.imageFile); held != m_pendingImages.constEnd()) {
+            m_pendingBytes -= held->size();
+            m_pendingImages.erase(held);
+            continue; // never written
+        }
         if (!deletable)
             deletable = imagesFolderUsable();
         if (*deletable)
@@ -700,7 +769,11 @@ void ClipboardStore::sweep()
 {
     const Period text = period(QStringLiteral("keepTextDays")).value_or(Period::year);
     const Period image = period(QStringLiteral("keepImageDays")).value_or(Period::month);
-    remove(expired(text, image));
+    const QList<ClipItem> due = expired(text, image);
+    remove(due);
+    // Hourly, also without a copy, what could not be written is tried again.
+    if (due.isEmpty() && m_behind)
+        catchUp(QStringLiteral("history"));
 }
 
 // MARK: recording rules

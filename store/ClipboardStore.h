@@ -34,6 +34,15 @@ class ClipboardStore : public QObject {
 
 public:
     enum class Period { week = 7, month = 30, quarter = 90, year = 365, forever = 0 };
+    // Why the history on disk is not keeping up with memory; the user is told once per cause
+    // and run, in a notification (an alert when notifications are not available).
+    enum class HistoryProblem {
+        readOnly,    // the data folder or the file cannot be written: the history is shown read-only
+        diskFull,    // a write found no space
+        notAHistory, // something else stands under the database's name (another schema, a folder)
+        notOpened,   // the file could not be opened for another reason (locked, unreadable)
+        writeFailed, // any other failed write
+    };
 
     // Built on the installed platform at first use.
     static ClipboardStore& shared();
@@ -46,6 +55,9 @@ public:
     QString baseDir() const { return m_baseDir; }
     QString imagesDir() const { return m_imagesDir; }
     bool hasDatabase() const { return bool(m_database); }
+    // Whether memory holds changes that are not in the database yet (they are written by the
+    // next change once writing works again, and at the end of the run).
+    bool isBehind() const { return m_behind; }
     platform::Platform& platform() const { return m_platform; }
 
     // The PNG of an image entry: imagesDir joined with its file name, or none when the entry has
@@ -93,9 +105,26 @@ signals:
 
 private:
     // The only way the store writes to the database: runs work at once when a database is open
-    // (nothing otherwise) and logs a failure under the action's name. Memory is never rolled back.
-    void save(const QString& action, const std::function<void(HistoryDatabase&)>& work);
+    // (nothing otherwise) and logs a failure under the action's name. Memory is never rolled back:
+    // after a failure the store is behind, and every later save first tries to write back all
+    // that memory holds and the database lacks. True when the change reached the database.
+    bool save(const QString& action, const std::function<void(HistoryDatabase&)>& work);
     void openDatabase();
+    QString databasePath() const;
+    // After the read-write open failed: the history opened for reading, to be shown; the user
+    // is told why it is not kept.
+    bool openReadOnly(const QString& path, HistoryProblem problem);
+    // HistoryKeeping.cpp: catching up with memory once writing works again.
+    bool catchUp(const QString& action);
+    void writeBack();
+    bool writePendingImages();
+    void fellBehind(HistoryProblem problem);
+    static HistoryProblem problemFor(int sqliteCode);
+    // Keeps what only the database would have held (an RTF, a PNG) until it can be written;
+    // false when the bytes waiting already fill what may be held.
+    bool holdRTF(const QUuid& id, const QByteArray& rtf);
+    bool holdImage(const QString& name, const QByteArray& png, int error);
+    void tellHistoryNotKept(HistoryProblem problem);
     // Sets a file aside beside the damaged database, the same name with its suffix; true when
     // there was nothing to move or it moved.
     static bool setAside(const QString& from, const QString& to);
@@ -155,4 +184,13 @@ private:
     QUuid m_handledId;
     bool m_pollQueued { false };
     bool m_imagesFolderRefused { false };
+
+    bool m_behind { false };
+    // Memory only because something else stands under the database's name; a new database is
+    // made there as soon as the name is free.
+    bool m_waitingForFreePath { false };
+    QHash<QUuid, QByteArray> m_pendingRTF;
+    QHash<QString, QByteArray> m_pendingImages;
+    qsizetype m_pendingBytes { 0 };
+    quint32 m_toldProblems { 0 }; // one bit per HistoryProblem
 };

@@ -111,19 +111,23 @@ bool ImageFolder::isPartialName(const QString& name)
     return name.endsWith(partialSuffix);
 }
 
-bool ImageFolder::write(const QString& name, const QByteArray& bytes) const
+bool ImageFolder::write(const QString& name, const QByteArray& bytes, int* error) const
 {
     const Descriptor folder(open());
-    if (folder.fd < 0)
+    if (folder.fd < 0) {
+        report(error, errno);
         return false;
+    }
     const QByteArray finalName = QFile::encodeName(name);
     const QByteArray temporary = QFile::encodeName(partialName(name));
     bool ok;
     {
         const Descriptor file(::openat(folder.fd, temporary.constData(),
                                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (file.fd < 0)
+        if (file.fd < 0) {
+            report(error, errno);
             return false;
+        }
         // On disk before it gets its name: after a power cut the name never stands for less.
         ok = writeAll(file.fd, bytes) && ::fdatasync(file.fd) == 0;
     }
@@ -134,8 +138,10 @@ bool ImageFolder::write(const QString& name, const QByteArray& bytes) const
             ok = ::faccessat(folder.fd, finalName.constData(), F_OK, AT_SYMLINK_NOFOLLOW) != 0
                 && ::renameat(folder.fd, temporary.constData(), folder.fd, finalName.constData()) == 0;
     }
-    if (!ok)
+    if (!ok) {
+        report(error, errno);
         ::unlinkat(folder.fd, temporary.constData(), 0);
+    }
     return ok;
 }
 

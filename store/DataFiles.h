@@ -36,9 +36,10 @@ public:
     // Whether it is a real folder now (not a link, not missing).
     bool isUsable() const;
     // Writes the file whole under a temporary name and renames it into place, readable by the
-    // user alone; a name that exists is never replaced. False when it could not be written (then
-    // nothing is left behind, unless the process ended in the middle: see tidy()).
-    bool write(const QString& name, const QByteArray& bytes) const;
+    // user alone; a name that exists is never replaced. False when it could not be written, with
+    // errno's reason in *error (nothing is left behind, unless the process ended in the middle:
+    // see tidy()).
+    bool write(const QString& name, const QByteArray& bytes, int* error = nullptr) const;
     // Deletes one file; false when the folder is refused or the file could not be deleted.
     bool remove(const QString& name) const;
     // Start-up housekeeping: deletes what an interrupted write left (temporary files) and makes

@@ -144,7 +144,8 @@ std::optional<ClipItem::Kind> kindFromColumn(sqlite3_stmt* statement, int column
 
 } // namespace
 
-HistoryDatabase::HistoryDatabase(const QString& path)
+HistoryDatabase::HistoryDatabase(const QString& path, Access access)
+    : m_readOnly(access == Access::readOnly)
 {
     // Two process-wide settings, possible only before SQLite's first use (a later call that
     // SQLite refuses changes nothing). The load sorts every row by date: by default the sorter
@@ -160,7 +161,9 @@ HistoryDatabase::HistoryDatabase(const QString& path)
     Q_UNUSED(configured);
 
     sqlite3* handle = nullptr;
-    const int result = sqlite3_open(path.toUtf8().constData(), &handle);
+    const int result = m_readOnly
+        ? sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr)
+        : sqlite3_open(path.toUtf8().constData(), &handle);
     if (result != SQLITE_OK) {
         const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("could not open");
         sqlite3_close(handle);
@@ -168,6 +171,9 @@ HistoryDatabase::HistoryDatabase(const QString& path)
     }
     m_db = handle;
     sqlite3_busy_timeout(m_db, 2000);
+    // Reading only: the file is taken as it is, nothing is created or stamped.
+    if (m_readOnly)
+        return;
     try {
         run("PRAGMA secure_delete = ON");
         run(createTable);

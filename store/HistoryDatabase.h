@@ -42,7 +42,11 @@ public:
     // Opens or creates the database file and sets it up. Throws Failure (the connection is
     // closed again) when the file cannot be opened or is not a usable database: a damaged file
     // or one that is no database fails with SQLITE_CORRUPT (11) or SQLITE_NOTADB (26).
-    explicit HistoryDatabase(const QString& path);
+    //
+    // Read-only, an existing file is opened for reading as it is (no table is created, nothing
+    // is written): the history of a folder the program cannot write to can still be shown.
+    enum class Access { readWrite, readOnly };
+    explicit HistoryDatabase(const QString& path, Access access = Access::readWrite);
     ~HistoryDatabase();
     HistoryDatabase(const HistoryDatabase&) = delete;
     HistoryDatabase& operator=(const HistoryDatabase&) = delete;
@@ -66,6 +70,8 @@ public:
     // The canonical text form of ids in the database: upper-case, hyphenated, no braces.
     static QByteArray idText(const QUuid& id);
 
+    bool isReadOnly() const { return m_readOnly; }
+
     // The two readers of a stored file list, which agree wherever both apply: the quick split of
     // the compact array this program writes (none for any other form) and the full JSON reader
     // (no paths for anything but an array of strings). Invalid UTF-8 reads as U+FFFD in both.
@@ -79,4 +85,5 @@ private:
     void close();
 
     sqlite3* m_db { nullptr };
+    bool m_readOnly { false };
 };

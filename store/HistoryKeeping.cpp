@@ -1,0 +1,262 @@
+#include "store/ClipboardStore.h"
+
+#include "platform/Platform.h"
+#include "store/DataFiles.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+
+// When the history on disk cannot keep up with memory (a read-only folder, a full disk, a file
+// that is no history), the user is told once per cause and run, and everything memory holds is
+// written back as soon as writing works again: a later change, the hourly sweep and the end of
+// the run each try.
+
+namespace {
+
+// RTF and PNG bytes that only the database or the images folder would hold, kept in memory
+// while they cannot be written. Beyond this, a new copy's bytes are not held.
+constexpr qsizetype maximumPendingBytes = 256LL * 1024 * 1024;
+
+struct Notice {
+    QString identifier;
+    QString title;
+    QString body;
+};
+
+Notice noticeFor(ClipboardStore::HistoryProblem problem)
+{
+    using Problem = ClipboardStore::HistoryProblem;
+    switch (problem) {
+    case Problem::readOnly:
+        return { QStringLiteral("history-read-only"), QStringLiteral("클립보드 기록을 저장할 수 없습니다"),
+                 QStringLiteral("데이터 폴더에 쓸 수 없어 지금까지의 기록을 읽기 전용으로 열었습니다. 새로 복사한 항목은 "
+                                "메모리에 보관되며, 폴더에 다시 쓸 수 있게 되면 저장됩니다. 그 전에 종료하면 사라집니다.") };
+    case Problem::diskFull:
+        return { QStringLiteral("history-disk-full"), QStringLiteral("디스크 공간이 부족합니다"),
+                 QStringLiteral("복사한 항목을 기록에 저장하지 못해 메모리에 보관하고 있습니다. 공간이 생기면 다음에 "
+                                "복사할 때 함께 저장됩니다. 그 전에 종료하면 사라집니다.") };
+    case Problem::notAHistory:
+        return { QStringLiteral("history-not-a-history"), QStringLiteral("클립보드 기록 파일을 쓸 수 없습니다"),
+                 QStringLiteral("데이터 폴더의 history.sqlite가 이 프로그램의 기록 파일이 아니어서 그대로 두었습니다. "
+                                "복사한 항목은 메모리에 보관되며, 그 자리를 비우면 새 기록 파일에 저장됩니다. 그 전에 "
+                                "종료하면 사라집니다.") };
+    case Problem::notOpened:
+        return { QStringLiteral("history-not-opened"), QStringLiteral("클립보드 기록을 열 수 없습니다"),
+                 QStringLiteral("기록 파일을 열지 못해 파일은 그대로 두었습니다. 이번 실행에서 복사한 항목은 메모리에만 "
+                                "보관되며 종료하면 사라집니다.") };
+    case Problem::writeFailed:
+        break;
+    }
+    return { QStringLiteral("history-write-failed"), QStringLiteral("클립보드 기록을 저장하지 못했습니다"),
+             QStringLiteral("복사한 항목을 기록 파일에 쓰지 못해 메모리에 보관하고 있습니다. 다시 쓸 수 있게 되면 다음에 "
+                            "복사할 때 함께 저장됩니다. 그 전에 종료하면 사라집니다.") };
+}
+
+// An image file that could not be written: logged, and the user told why.
+ClipboardStore::HistoryProblem imageProblem(platform::Log& log, int error)
+{
+    log.error(QStringLiteral("could not save image: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
+    return error == ENOSPC || error == EDQUOT ? ClipboardStore::HistoryProblem::diskFull
+                                              : ClipboardStore::HistoryProblem::writeFailed;
+}
+
+bool differs(const ClipItem& memory, const ClipItem& stored)
+{
+    return memory.date != stored.date || memory.pinned != stored.pinned || memory.sourceApp != stored.sourceApp
+        || memory.imageText != stored.imageText;
+}
+
+} // namespace
+
+ClipboardStore::HistoryProblem ClipboardStore::problemFor(int sqliteCode)
+{
+    switch (sqliteCode & 0xFF) {
+    case 13: // SQLITE_FULL
+        return HistoryProblem::diskFull;
+    case 8: // SQLITE_READONLY
+        return HistoryProblem::readOnly;
+    default:
+        return HistoryProblem::writeFailed;
+    }
+}
+
+void ClipboardStore::fellBehind(HistoryProblem problem)
+{
+    m_behind = true;
+    tellHistoryNotKept(problem);
+}
+
+bool ClipboardStore::catchUp(const QString& action)
+{
+    const QString path = databasePath();
+    if (!m_database) {
+        // Only a name that was taken by something else is tried again, and only once it is free:
+        // a file that could not be opened (locked, unreadable) is left alone for this run.
+        const QFileInfo existing(path);
+        if (!m_waitingForFreePath || existing.exists() || existing.isSymLink())
+            return false;
+        try {
+            m_database = std::make_unique<HistoryDatabase>(path);
+        } catch (const HistoryDatabase::Failure& failure) {
+            m_platform.log().error(QStringLiteral("could not save %1: %2").arg(action, failure.text()));
+            return false;
+        }
+        m_waitingForFreePath = false;
+        m_behind = true;
+    } else if (m_database->isReadOnly()) {
+        m_behind = true; // memory is ahead of the file from now on
+        try {
+            m_database = std::make_unique<HistoryDatabase>(path);
+        } catch (const HistoryDatabase::Failure&) {
+            return false; // still not writable; said once already
+        }
+    }
+
+    if (!writePendingImages())
+        return false;
+    try {
+        writeBack();
+    } catch (const HistoryDatabase::Failure& failure) {
+        m_platform.log().error(QStringLiteral("could not save %1: %2").arg(action, failure.text()));
+        tellHistoryNotKept(problemFor(failure.code));
+        return false;
+    } catch (const std::exception& error) {
+        m_platform.log().error(QStringLiteral("could not save %1: %2").arg(action, QString::fromUtf8(error.what())));
+        return false;
+    }
+    m_behind = false;
+    return true;
+}
+
+void ClipboardStore::writeBack()
+{
+    // Memory is the history: every entry it holds is written as it is, every row it no longer
+    // holds is deleted. Rows the loader skips (another tool's malformed rows) are not seen and
+    // stay untouched.
+    QHash<QUuid, ClipItem> stored;
+    for (ClipItem& row : m_database->load())
+        stored.insert(row.id, std::move(row));
+    QSet<QUuid> inMemory;
+    inMemory.reserve(m_items.size());
+    m_database->transaction([&] {
+        for (const ClipItem& item : std::as_const(m_items)) {
+            inMemory.insert(item.id);
+            const auto held = m_pendingRTF.constFind(item.id);
+            const auto row = stored.constFind(item.id);
+            if (row == stored.constEnd()) {
+                m_database->insert(item, held != m_pendingRTF.constEnd() ? std::optional(*held) : std::nullopt);
+                continue;
+            }
+            if (differs(item, *row))
+                m_database->update(item);
+            if (held != m_pendingRTF.constEnd())
+                m_database->setRTF(*held, item.id);
+        }
+    });
+    QList<QUuid> gone;
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+        if (!inMemory.contains(it.key()))
+            gone.append(it.key());
+    if (!gone.isEmpty())
+        m_database->deleteIds(gone);
+    for (const QByteArray& rtf : std::as_const(m_pendingRTF))
+        m_pendingBytes -= rtf.size();
+    m_pendingRTF.clear();
+}
+
+bool ClipboardStore::writePendingImages()
+{
+    if (m_pendingImages.isEmpty())
+        return true;
+    if (!imagesFolderUsable())
+        return false;
+    const DataFiles::ImageFolder folder(m_imagesDir);
+    for (auto it = m_pendingImages.begin(); it != m_pendingImages.end();) {
+        int error = 0;
+        if (!folder.write(it.key(), it.value(), &error)) {
+            tellHistoryNotKept(imageProblem(m_platform.log(), error));
+            return false;
+        }
+        const QString name = it.key();
+        m_pendingBytes -= it.value().size();
+        it = m_pendingImages.erase(it);
+        // Its text is read now that there is a file to read it from.
+        for (const ClipItem& item : std::as_const(m_items))
+            if (item.imageFile == name) {
+                readText(item);
+                break;
+            }
+    }
+    return true;
+}
+
+bool ClipboardStore::holdRTF(const QUuid& id, const QByteArray& rtf)
+{
+    // Without a database to come back to, nothing held would ever be written.
+    if (!m_database && !m_waitingForFreePath)
+        return false;
+    if (m_pendingBytes + rtf.size() > maximumPendingBytes)
+        return false;
+    if (const auto previous = m_pendingRTF.constFind(id); previous != m_pendingRTF.constEnd())
+        m_pendingBytes -= previous->size();
+    m_pendingRTF.insert(id, rtf);
+    m_pendingBytes += rtf.size();
+    return true;
+}
+
+bool ClipboardStore::holdImage(const QString& name, const QByteArray& png, int error)
+{
+    tellHistoryNotKept(imageProblem(m_platform.log(), error));
+    if (m_pendingBytes + png.size() > maximumPendingBytes)
+        return false;
+    m_pendingImages.insert(name, png);
+    m_pendingBytes += png.size();
+    m_behind = true;
+    return true;
+}
+
+void ClipboardStore::tellHistoryNotKept(HistoryProblem problem)
+{
+    const quint32 bit = 1u << unsigned(problem);
+    if (m_toldProblems & bit)
+        return;
+    m_toldProblems |= bit;
+
+    // From the event loop: the store may be under construction, and an alert is modal.
+    const Notice notice = noticeFor(problem);
+    QPointer<ClipboardStore> self(this);
+    QTimer::singleShot(0, this, [self, notice] {
+        if (!self)
+            return;
+        // The answer may arrive on any thread; only the granted flag counts.
+        self->m_platform.notifications().requestAuthorization([self, notice](bool granted) {
+            if (!self)
+                return;
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, notice, granted] {
+                    if (!self)
+                        return;
+                    if (granted) {
+                        platform::Notification notification;
+                        notification.identifier = notice.identifier;
+                        notification.title = notice.title;
+                        notification.body = notice.body;
+                        self->m_platform.notifications().add(notification);
+                        return;
+                    }
+                    platform::Alert alert;
+                    alert.message = notice.title;
+                    alert.informative = notice.body;
+                    alert.buttons = { QStringLiteral("확인") };
+                    self->m_platform.dialogs().run(alert);
+                },
+                Qt::QueuedConnection);
+        });
+    });
+}
