@@ -291,6 +291,7 @@ std::vector<Word> merged(const std::vector<Word>& korean, const std::vector<Word
 {
     std::vector<Word> line;
     size_t k = 0, e = 0;
+    bool lastFromKorean = true;
     while (k < korean.size() || e < english.size()) {
         // One stretch: grow it while a word of either reading starts inside it.
         const size_t k0 = k, e0 = e;
@@ -317,15 +318,29 @@ std::vector<Word> merged(const std::vector<Word>& korean, const std::vector<Word
             hangul = hangul || hasHangul(korean[i].text);
         if (hangul && koreanScore >= 0)
             koreanScore += hangulAdvantage;
-        if (koreanScore >= englishScore)
-            line.insert(line.end(), korean.begin() + qsizetype(k0), korean.begin() + qsizetype(k));
-        else
-            line.insert(line.end(), english.begin() + qsizetype(e0), english.begin() + qsizetype(e));
+        const bool fromKorean = koreanScore >= englishScore;
+        const std::vector<Word>& from = fromKorean ? korean : english;
+        const size_t first = fromKorean ? k0 : e0, last = fromKorean ? k : e;
+        if (first == last)
+            continue;
         // Where the two readings meet, the words were apart in both.
-        if (!line.empty())
+        if (!line.empty() && fromKorean != lastFromKorean)
             line.back().spaceAfter = true;
+        line.insert(line.end(), from.begin() + qsizetype(first), from.begin() + qsizetype(last));
+        lastFromKorean = fromKorean;
     }
     return line;
+}
+
+// A word that is a lone mark: what Tesseract makes of separators, cursors, icon edges and
+// frames (| ㅣ ： “ …). Signs that mean something on their own stay.
+bool isSpeck(const QString& word)
+{
+    if (word.size() != 1)
+        return false;
+    const QChar c = word.front();
+    const bool jamo = c.unicode() >= 0x3131 && c.unicode() <= 0x318E;
+    return jamo || (!c.isLetterOrNumber() && !QStringLiteral("&+=%#@$€₩~*").contains(c));
 }
 
 // The text of one prepared piece, or the empty string when it reads as noise; none when
@@ -351,6 +366,8 @@ std::optional<QString> readPiece(const Engine& engine, const QImage& piece)
     int count = 0;
     bool space = false;
     for (const Word& word : words) {
+        if (isSpeck(word.text))
+            continue;
         if (space && !line.isEmpty())
             line.append(QLatin1Char(' '));
         line.append(word.text);

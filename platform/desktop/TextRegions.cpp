@@ -125,8 +125,8 @@ bool isRule(const Box& b)
 }
 
 // Shapes that may be glyphs: not specks, rules, panels or the frames drawn around labels.
-// Whether the shape's outline runs along the whole of its box's top and bottom edges, as a
-// drawn rectangle's does (a round glyph touches them only briefly).
+// Whether the shape's outline runs along most of its box's top and bottom edges, as a drawn
+// rectangle's does, rounded corners and all (a glyph touches them only briefly).
 bool isRectangular(const Box& b, const std::vector<uchar>& mask, int w)
 {
     int on = 0;
@@ -135,7 +135,7 @@ bool isRectangular(const Box& b, const std::vector<uchar>& mask, int w)
         for (int x = b.left; x <= b.right; ++x)
             on += row[x];
     }
-    return on * 10 >= 2 * b.width() * 8;
+    return on * 100 >= 2 * b.width() * 55;
 }
 
 std::vector<Box> glyphs(std::vector<Box> boxes, const std::vector<uchar>& mask, int w)
@@ -143,10 +143,11 @@ std::vector<Box> glyphs(std::vector<Box> boxes, const std::vector<uchar>& mask, 
     std::erase_if(boxes, [](const Box& b) {
         return (b.width() <= 3 && b.height() <= 3) || b.height() > tallestGlyph || isRule(b);
     });
-    // A frame encloses its label: three or more shapes, or two that fill less than 60 % of its
-    // height (a glyph such as B or 8 encloses its holes, which are taller), or, when it is a
-    // drawn rectangle, one that fills less than half of it (a label whose glyphs touch; the
-    // hole of ㅁ fills two thirds).
+    // A frame is a drawn rectangle (its corners may be rounded) that encloses its label: three or
+    // more shapes, or two that fill less than 60 % of its height (a glyph such as B or 8 encloses
+    // its holes, which are taller), or one that fills less than half of it (a label whose glyphs
+    // touch; the hole of ㅁ fills two thirds). The strokes of a word whose glyphs touch can
+    // enclose parts of it as well, but they never run along its edges.
     std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.left < b.left; });
     std::vector<bool> frame(boxes.size(), false);
     for (size_t i = 0; i < boxes.size(); ++i) {
@@ -162,8 +163,8 @@ std::vector<Box> glyphs(std::vector<Box> boxes, const std::vector<uchar>& mask, 
             }
         }
         const int span = bottom - top + 1;
-        if (inside >= 3 || (inside == 2 && span * 10 < outer.height() * 6)
-            || (inside >= 1 && span * 2 < outer.height() && isRectangular(outer, mask, w)))
+        if ((inside >= 3 || (inside == 2 && span * 10 < outer.height() * 6) || (inside == 1 && span * 2 < outer.height()))
+            && isRectangular(outer, mask, w))
             frame[i] = true;
     }
     std::vector<Box> kept;
