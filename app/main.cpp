@@ -12,24 +12,12 @@
 #include <QQuickWindow>
 #include <QTimer>
 
-#include <unistd.h>
 
 int main(int argc, char** argv)
 {
     // --help, --version and mistakes are answered before the display or the history is touched.
     if (const std::optional<int> status = CommandLine::handle(argc, argv))
         return *status;
-
-    // Tesseract's OpenMP runtime reads its thread limit once, when it is loaded, which is before
-    // main runs (Qt's BLAKE2 library already brings it in). Unlimited, each recognition starts
-    // four more threads that spend four times the CPU for the same wall time (measured on a
-    // screenshot: 12 s of CPU against 3 s), so the program starts itself once more with the limit
-    // set; the process id stays the same.
-    if (!qEnvironmentVariableIsSet("OMP_THREAD_LIMIT")) {
-        qputenv("OMP_THREAD_LIMIT", "1");
-        execv("/proc/self/exe", argv);
-        // Could not start again: run as it is, only with the busier recognition.
-    }
 
     // The global hot key, the synthetic paste and the window placement speak X11; under a
     // Wayland session the program runs through XWayland.

@@ -63,6 +63,19 @@ void lowerWorkerPriority()
     setpriority(PRIO_PROCESS, id_t(gettid()), 10);
 }
 
+// Each piece of an image is read on a thread of its own; Tesseract's OpenMP regions would start
+// four more threads for each, which spend four times the CPU for the same wall time (measured on
+// a screenshot: 12 s of CPU against 3 s). The runtime is loaded before main runs (Qt's BLAKE2
+// library brings it in) and has read its thread limit from the environment by then, and the
+// regions name their thread count themselves; allowing this thread no active parallel level
+// makes each region run on it alone.
+void singleThreadedOpenMP()
+{
+    using SetMaxActiveLevels = void (*)(int);
+    if (auto setLevels = reinterpret_cast<SetMaxActiveLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels")))
+        setLevels(0);
+}
+
 // Tesseract and the libraries it brings along (curl, libarchive, GnuTLS, OpenSSL, LDAP and some
 // thirty more) are loaded when the first image is read rather than when the program starts: a
 // session without images to read never maps them, which keeps about 6 MB out of the resident
@@ -184,6 +197,7 @@ Engine* threadEngine(QString& error)
         return nullptr;
     useCNumericLocale();
     lowerWorkerPriority();
+    singleThreadedOpenMP();
     TessBaseAPI* korean = loadedModel(*library, "kor");
     TessBaseAPI* english = korean ? loadedModel(*library, "eng") : nullptr;
     if (!english) {
@@ -408,8 +422,7 @@ TesseractTextRecognition::TesseractTextRecognition()
 {
     // Set once on the main thread while nothing else runs; the worker only checks it.
     useCNumericLocale();
-    // Each piece of an image is read on a thread of its own; Tesseract's OpenMP threads on top
-    // of those only spin. The OpenMP library reads the limit when Tesseract first loads it.
+    // Where the OpenMP library is not loaded yet, Tesseract loads it and it reads this limit.
     setenv("OMP_THREAD_LIMIT", "1", 0);
 }
 
