@@ -2,12 +2,17 @@
 #include "E2ESupport.h"
 #include "TestSupport.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -211,6 +216,123 @@ INSTANTIATE_TEST_SUITE_P(Signals, AppSignalE2ETest,
                          ::testing::Values(QuitSignal { "SIGTERM", SIGTERM }, QuitSignal { "SIGINT", SIGINT },
                                            QuitSignal { "SIGHUP", SIGHUP }),
                          [](const ::testing::TestParamInfo<QuitSignal>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// The desktop's notification server, as far as the program uses it: it owns the name on the
+// session bus and records the summaries of the notifications posted.
+class NotificationServer final : public QDBusVirtualObject {
+public:
+    NotificationServer()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        registered = bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), this)
+            && bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    ~NotificationServer() override
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    }
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() == QLatin1String("Notify") && message.arguments().size() >= 5)
+            summaries.append(message.arguments().at(3).toString());
+        connection.send(message.createReply(QVariantList { QVariant::fromValue(uint(summaries.size())) }));
+        return true;
+    }
+
+    bool registered { false };
+    QStringList summaries;
+};
+
+bool runCommand(const QString& program, const QStringList& arguments)
+{
+    return QProcess::execute(program, arguments) == 0;
+}
+
+bool canCreateFileIn(const QString& folder)
+{
+    QFile probe(folder + QStringLiteral("/.probe"));
+    if (!probe.open(QIODevice::WriteOnly))
+        return false;
+    probe.remove();
+    return true;
+}
+
+// The data folder made read-only for the program: by its mode, or for root, whom modes do not
+// stop, by a read-only bind mount; undone when the object goes.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(QString folder) : m_folder(std::move(folder))
+    {
+        ::chmod(QFile::encodeName(m_folder).constData(), 0500);
+        if (!canCreateFileIn(m_folder)) {
+            ok = true;
+            return;
+        }
+        m_mounted = runCommand(QStringLiteral("mount"), { QStringLiteral("--bind"), m_folder, m_folder });
+        ok = m_mounted
+            && runCommand(QStringLiteral("mount"), { QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), m_folder })
+            && !canCreateFileIn(m_folder);
+    }
+    ~ReadOnlyFolder() { undo(); }
+    void undo()
+    {
+        if (m_mounted)
+            runCommand(QStringLiteral("umount"), { QStringLiteral("-l"), m_folder });
+        m_mounted = false;
+        ::chmod(QFile::encodeName(m_folder).constData(), 0700);
+    }
+
+    bool ok { false };
+
+private:
+    QString m_folder;
+    bool m_mounted { false };
+};
+
+// A data folder the program cannot write to: the history in it is still in the panel (an old
+// entry is found and pasted), the desktop shows one notice in Korean, and a copy made meanwhile
+// reaches the file once the folder can be written again.
+TEST_F(AppE2ETest, ReadOnlyDataFolderShowsTheHistoryAndTellsTheUser)
+{
+    startSorvel();
+    auto old = e2e::xclipCopy(QByteArray("from before the lock"));
+    ASSERT_TRUE(waitFor([] { return storedTexts().contains(QStringLiteral("from before the lock")); }, 5000));
+    stopSorvel();
+    old.reset();
+
+    NotificationServer server;
+    ASSERT_TRUE(server.registered);
+    ReadOnlyFolder readOnly(dataDir());
+    if (!readOnly.ok)
+        GTEST_SKIP() << "the data folder cannot be made read-only here";
+    startSorvel();
+    EXPECT_TRUE(sorvel->output().contains("history could not be opened")) << sorvel->output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return server.summaries.contains(QStringLiteral("클립보드 기록을 저장할 수 없습니다")); }, 5000))
+        << server.summaries.join(u'|').toStdString();
+
+    e2e::TestWindow window;
+    ASSERT_TRUE(window.isReady());
+    auto meanwhile = e2e::xclipCopy(QByteArray("copied while locked"));
+    spin(1000);
+    ASSERT_TRUE(window.activate());
+    pasteThroughPanel(QStringLiteral("before the lock"));
+    ASSERT_TRUE(window.waitForText(QStringLiteral("from before the lock"))) << window.text().toStdString();
+    EXPECT_FALSE(storedTexts().contains(QStringLiteral("copied while locked")));
+
+    readOnly.undo();
+    auto later = e2e::xclipCopy(QByteArray("copied once writable"));
+    ASSERT_TRUE(waitFor([] { return storedTexts().contains(QStringLiteral("copied once writable")); }, 5000));
+    EXPECT_TRUE(storedTexts().contains(QStringLiteral("copied while locked")));
+    EXPECT_EQ(server.summaries.count(QStringLiteral("클립보드 기록을 저장할 수 없습니다")), 1);
+    stopSorvel();
+}
 
 } // namespace
 
