@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QRegion>
 #include <QScreen>
 
 #include <utility>
@@ -55,6 +56,10 @@ void HistoryPanel::present()
         m_staleFocusOutTimer.start();
     create();
     WindowHints::keepOnAllDesktops(*this);
+    updateShape();
+    m_awaitingMap = !isVisible();
+    if (!m_awaitingMap)
+        m_placement.reset();
     show();
     // The offscreen platform of the tests has no stacking order and says so on every call.
     if (QGuiApplication::platformName() != u"offscreen")
@@ -71,22 +76,56 @@ void HistoryPanel::positionNearPointer(QPoint pointer)
 {
     QList<PanelGeometry::Screen> screens;
     for (QScreen* screen : QGuiApplication::screens())
-        screens.append({ screen->geometry(), screen->availableGeometry() });
+        screens.append({ screen->geometry(), visibleFrame(*screen) });
     std::optional<PanelGeometry::Screen> fallback;
     if (QScreen* primary = QGuiApplication::primaryScreen())
-        fallback = PanelGeometry::Screen { primary->geometry(), primary->availableGeometry() };
+        fallback = PanelGeometry::Screen { primary->geometry(), visibleFrame(*primary) };
 
     const std::optional<PanelGeometry::Screen> screen = PanelGeometry::screenAt(pointer, screens, fallback);
     if (!screen)
         return;
-    setPosition(PanelGeometry::originNearPointer(pointer, size(), screen->visibleFrame));
+    m_placement = PanelGeometry::originNearPointer(pointer, size(), screen->visibleFrame);
+    setPosition(*m_placement);
+}
+
+QRect HistoryPanel::visibleFrame(const QScreen& screen)
+{
+    if (const auto struts = WindowHints::strutsWithoutWorkArea())
+        return PanelGeometry::withoutStruts(screen.geometry(), screen.virtualSize(), *struts);
+    return screen.availableGeometry();
+}
+
+void HistoryPanel::updateShape()
+{
+    const bool shape = !WindowHints::compositorRunning();
+    if (!shape && !m_shaped)
+        return;
+    m_shaped = shape;
+    applyShape();
+}
+
+void HistoryPanel::applyShape()
+{
+    QRegion region;
+    if (m_shaped)
+        for (const QRect& row : PanelGeometry::roundedRectRows(size(), cornerRadius))
+            region += row;
+    setMask(region);
+}
+
+void HistoryPanel::mapped()
+{
+    // Asked once: a window manager that keeps moving the panel is not fought with.
+    if (const std::optional<QPoint> placement = std::exchange(m_placement, std::nullopt); placement && position() != *placement)
+        setPosition(*placement);
+    emit shownOnScreen();
 }
 
 void HistoryPanel::resizeForPinnedColumn(bool shown)
 {
     std::optional<QRect> visible;
     if (QScreen* s = screen())
-        visible = s->availableGeometry();
+        visible = visibleFrame(*s);
     const PanelGeometry::PinnedResize result = PanelGeometry::resizeForPinnedColumn(geometry(), shown, visible);
     setMinimumSize(QSize(result.minimumWidth, minimumHeight()));
     setGeometry(result.frame);
@@ -131,6 +170,12 @@ bool HistoryPanel::offerKey(QKeyEvent* event)
 
 bool HistoryPanel::event(QEvent* event)
 {
+    if (event->type() == QEvent::Expose && m_awaitingMap && isExposed()) {
+        m_awaitingMap = false;
+        mapped();
+    } else if (event->type() == QEvent::Resize && m_shaped) {
+        applyShape();
+    }
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         m_staleFocusOut = false; // keys reach only the window that has the keyboard
         if (offerKey(static_cast<QKeyEvent*>(event))) {

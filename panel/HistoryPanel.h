@@ -3,6 +3,7 @@
 #include "platform/KeyEvents.h"
 
 #include <QKeyEvent>
+#include <QPoint>
 #include <QQuickView>
 #include <QTimer>
 
@@ -14,12 +15,16 @@
 // press to keyHandler before the focused search field or any shortcut sees it, so navigation,
 // Return, Escape and the panel's Ctrl shortcuts work while the field has the keyboard.
 // Main thread only.
+class QScreen;
+
 class HistoryPanel final : public QQuickView {
     Q_OBJECT
 
 public:
     static constexpr QSize initialSize { 460, 540 };
     static constexpr QSize minimumPanelSize { 340, 300 };
+    // The radius of the rounded rectangle the views draw (HistoryView.qml).
+    static constexpr int cornerRadius = 12;
 
     HistoryPanel();
     ~HistoryPanel() override;
@@ -41,6 +46,9 @@ public:
 signals:
     // The panel stopped being the window with the keyboard (the user clicked elsewhere).
     void resignedKey();
+    // The window manager has put the panel on the screen after present(): the moment to ask
+    // for the keyboard in the user's name.
+    void shownOnScreen();
 
 protected:
     bool event(QEvent* event) override;
@@ -48,6 +56,21 @@ protected:
 
 private:
     bool offerKey(QKeyEvent* event);
+    // The screen's usable area: the work area Qt reads, or the screen without the docks'
+    // struts where the window manager publishes none.
+    static QRect visibleFrame(const QScreen& screen);
+    // Cuts the window to its rounded rectangle where no compositor draws its transparent
+    // corners, which would show black; removes the cut again where one runs.
+    void updateShape();
+    void applyShape();
+    void mapped();
+
+    // Where the panel was placed for this opening, until it is on the screen: a window manager
+    // may place it elsewhere on mapping (i3 moves a floating window by its frame), and is
+    // then asked once more for the place.
+    std::optional<QPoint> m_placement;
+    bool m_awaitingMap { false };
+    bool m_shaped { false };
 
     // A key taken at its shortcut-override stage: its press that follows is swallowed.
     struct TakenKey {

@@ -50,6 +50,22 @@ PanelController::PanelController(ClipboardStore& store, Paster& paster, QObject*
         return weak ? weak->handleKey(event) : false;
     };
     connect(m_panel.get(), &HistoryPanel::resignedKey, this, &PanelController::hidePanel);
+    // The panel opens at the user's hot key or menu choice: it asks for the keyboard in the
+    // user's name, which window managers that guard the keyboard from programs let through.
+    connect(m_panel.get(), &HistoryPanel::shownOnScreen, this, [this] { workspace().activateWindow(*m_panel); });
+    // Where the desktop does not take the keyboard on a click beside the panel (no desktop
+    // window under the click), the click itself hides the panel, as losing the keyboard does.
+    connect(m_panel.get(), &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible) {
+            workspace().setOutsidePressHandler({});
+            return;
+        }
+        QPointer<PanelController> weak(this);
+        workspace().setOutsidePressHandler([weak] {
+            if (weak)
+                weak->hidePanel();
+        });
+    });
 
     QQmlEngine* engine = m_panel->engine();
     engine->addImageProvider(QString::fromLatin1(SymbolImageProvider::providerName), new SymbolImageProvider);

@@ -1,6 +1,7 @@
 #include "panel/PanelGeometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace PanelGeometry {
 
@@ -34,6 +35,63 @@ QPoint originNearPointer(QPoint pointer, QSize size, const QRect& v)
     y = std::min(y, maxY(v) - size.height() - screenMargin);
     y = std::max(y, v.y() + screenMargin);
     return { x, y };
+}
+
+QRect withoutStruts(const QRect& screen, QSize rootSize, const QList<Strut>& struts)
+{
+    int left = screen.x(), top = screen.y(), right = maxX(screen), bottom = maxY(screen);
+    const auto overlaps = [](int start, int end, int from, int to) { return start < to && end >= from; };
+    for (const Strut& strut : struts) {
+        if (strut.thickness <= 0 || strut.end < strut.start)
+            continue;
+        switch (strut.edge) {
+        case Strut::Edge::left:
+            if (overlaps(strut.start, strut.end, screen.y(), maxY(screen)) && strut.thickness > screen.x())
+                left = std::max(left, strut.thickness);
+            break;
+        case Strut::Edge::right:
+            if (overlaps(strut.start, strut.end, screen.y(), maxY(screen)) && rootSize.width() - strut.thickness < maxX(screen))
+                right = std::min(right, rootSize.width() - strut.thickness);
+            break;
+        case Strut::Edge::top:
+            if (overlaps(strut.start, strut.end, screen.x(), maxX(screen)) && strut.thickness > screen.y())
+                top = std::max(top, strut.thickness);
+            break;
+        case Strut::Edge::bottom:
+            if (overlaps(strut.start, strut.end, screen.x(), maxX(screen)) && rootSize.height() - strut.thickness < maxY(screen))
+                bottom = std::min(bottom, rootSize.height() - strut.thickness);
+            break;
+        }
+    }
+    // A strut that would leave nothing is someone's mistake; the whole screen is better.
+    if (right <= left || bottom <= top)
+        return screen;
+    return QRect(left, top, right - left, bottom - top);
+}
+
+QList<QRect> roundedRectRows(QSize size, int radius)
+{
+    const int w = size.width(), h = size.height();
+    if (w <= 0 || h <= 0)
+        return {};
+    const int r = std::clamp(radius, 0, std::min(w, h) / 2);
+    QList<QRect> rows;
+    // A pixel row belongs to the shape from the first pixel whose centre lies inside the circle.
+    const auto inset = [r](int row) {
+        const double dy = r - (row + 0.5);
+        return int(std::ceil(r - std::sqrt(std::max(0.0, double(r) * r - dy * dy)) - 0.5));
+    };
+    for (int y = 0; y < r; ++y) {
+        const int dx = std::max(inset(y), 0);
+        rows.append(QRect(dx, y, w - 2 * dx, 1));
+    }
+    if (h - 2 * r > 0)
+        rows.append(QRect(0, r, w, h - 2 * r));
+    for (int y = r - 1; y >= 0; --y) {
+        const int dx = std::max(inset(y), 0);
+        rows.append(QRect(dx, h - 1 - y, w - 2 * dx, 1));
+    }
+    return rows;
 }
 
 PinnedResize resizeForPinnedColumn(const QRect& frame, bool shown,

@@ -33,6 +33,27 @@ std::optional<Screen> screenAt(QPoint pointer, const QList<Screen>& screens,
 // 20 left of and 20 below the panel's top-left corner, kept 8 inside the visible frame.
 QPoint originNearPointer(QPoint pointer, QSize size, const QRect& visibleFrame);
 
+// The space a dock or panel keeps for itself along one edge of the whole X screen (the
+// _NET_WM_STRUT_PARTIAL of its window): a thickness from that edge and the span along the edge
+// it covers, first and last pixel included.
+struct Strut {
+    enum class Edge { left, right, top, bottom };
+    Edge edge;
+    int thickness { 0 };
+    int start { 0 };
+    int end { 0 };
+};
+
+// A screen's frame without what the struts keep, for window managers that publish no work
+// area (i3): each strut that reaches into the screen and overlaps it along its edge pushes that
+// edge of the screen back. rootSize is the size of the whole X screen the struts count from.
+QRect withoutStruts(const QRect& screen, QSize rootSize, const QList<Strut>& struts);
+
+// The rows of a rounded rectangle of the given size, top to bottom, as rectangles one pixel
+// high where the corners cut into them and one rectangle for the straight middle: the window's
+// shape where no compositor draws its transparent corners.
+QList<QRect> roundedRectRows(QSize size, int radius);
+
 struct PinnedResize {
     QRect frame;
     int minimumWidth { 0 };

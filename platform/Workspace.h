@@ -4,7 +4,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
+
+class QWindow;
 
 // Applications: which one is in front, where an application is installed, activating and
 // terminating applications, and the small desktop services (open a URL or folder, the Trash,
@@ -43,6 +46,14 @@ public:
     virtual void activateSelf() = 0;
     virtual void hideSelf() = 0;
     virtual void activate(const RunningApplication& application) = 0;
+    // Gives one of this program's shown windows the keyboard as the user's own choice (the
+    // hot key, a menu item): window managers that keep programs from taking the keyboard let
+    // such a request through.
+    virtual void activateWindow(QWindow& window) = 0;
+    // Calls handler for each mouse-button press outside this program's windows (on another
+    // application or on the bare desktop), until replaced; an empty handler stops watching.
+    // Turning the wheel is no press.
+    virtual void setOutsidePressHandler(std::function<void()> handler) = 0;
 
     virtual QList<RunningApplication> runningApplications(const QString& bundleIdentifier) = 0;
     // The polite request, as when the user quits; never a forced kill.

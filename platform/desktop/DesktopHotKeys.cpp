@@ -142,7 +142,10 @@ bool DesktopHotKeys::handleEvent(void* message)
     m_heldKey = key->detail;
     if (!repeat && m_handler)
         m_handler();
-    return true;
+    // Qt sees the press too: it drops key events of the root window, but takes their time as
+    // the user's latest action and stamps the windows it shows with it. Stamped with an older
+    // time, the panel would lose the keyboard to the application the user typed in last.
+    return false;
 }
 
 } // namespace platform

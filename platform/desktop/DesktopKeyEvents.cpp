@@ -6,6 +6,10 @@
 #include "platform/FileManager.h"
 #include "platform/Keys.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -28,7 +32,26 @@ constexpr ModifierKey modifierKeys[] {
     { keys::shiftFlag, 0xffe1, 50 }, // Shift_L
 };
 
+constexpr quint32 xkInsert = 0xff63;
+constexpr quint8 insertFallback = 118; // evdev position
+
 } // namespace
+
+void DesktopKeyEvents::offerClipboardAsPrimary()
+{
+    // The entry was just written to the clipboard by this program, so Qt answers from its own
+    // copy without asking the server. Only its text: the programs that paste the primary
+    // selection are terminals.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || !clipboard->supportsSelection() || !clipboard->ownsClipboard())
+        return;
+    const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+    if (!data || !data->hasText())
+        return;
+    auto* primary = new QMimeData;
+    primary->setText(data->text());
+    clipboard->setMimeData(primary, QClipboard::Selection);
+}
 
 DesktopKeyEvents::DesktopKeyEvents(X11Session& session, DesktopWorkspace& workspace, FileManager& fileManager)
     : m_session(session), m_workspace(workspace), m_fileManager(fileManager)
@@ -76,7 +99,7 @@ bool DesktopKeyEvents::post(const KeyEvent& event)
 {
     if (!m_session.isValid() || !m_hasXTest)
         return false;
-    const std::optional<quint8> code = m_session.keyCodeForKey(event.keyCode);
+    std::optional<quint8> code = m_session.keyCodeForKey(event.keyCode);
     if (!code)
         return false;
 
@@ -89,6 +112,7 @@ bool DesktopKeyEvents::post(const KeyEvent& event)
         PostedKey posted;
         if (auto it = m_posted.find(event.keyCode); it != m_posted.end()) {
             posted = it.value();
+            code = posted.x11KeyCode;
             m_posted.erase(it);
         } else {
             for (const ModifierKey& modifier : modifierKeys)
@@ -107,8 +131,15 @@ bool DesktopKeyEvents::post(const KeyEvent& event)
     quint64 flags = event.flags & keys::modifierFlagsMask;
     if (event.keyCode == keys::ansiV && flags == keys::commandFlag) {
         const auto front = m_workspace.frontmostApplication();
-        if (front && front->bundleIdentifier && DesktopWorkspace::isTerminalEmulator(*front->bundleIdentifier))
+        const auto paste = front && front->bundleIdentifier ? DesktopWorkspace::pasteKeys(*front->bundleIdentifier)
+                                                            : DesktopWorkspace::PasteKeys::controlV;
+        if (paste == DesktopWorkspace::PasteKeys::controlShiftV) {
             flags |= keys::shiftFlag;
+        } else if (paste == DesktopWorkspace::PasteKeys::shiftInsertPrimary) {
+            offerClipboardAsPrimary();
+            flags = keys::shiftFlag;
+            code = m_session.keyCodeForKeysym(xkInsert).value_or(insertFallback);
+        }
     }
 
     // The event carries exactly its own modifiers. People do not let go of Shift or Alt the
@@ -119,6 +150,7 @@ bool DesktopKeyEvents::post(const KeyEvent& event)
     const ModifierMasks masks = m_session.modifierMasks();
     const quint16 wanted = x11ModifiersForEventFlags(flags, masks);
     PostedKey posted;
+    posted.x11KeyCode = *code;
     quint16 held = 0;
     for (const X11Session::HeldModifier& key : m_session.heldModifierKeys()) {
         if (key.modifier & wanted)

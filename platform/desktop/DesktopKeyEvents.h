@@ -12,10 +12,12 @@
 // Posting: a key event of the program (key code, event flags) becomes the X key code that types
 // the same key symbol in the current layout (so the paste is Ctrl+V on Dvorak, AZERTY or a
 // Korean layout alike) with its modifiers pressed around it: Command = Ctrl, Control = Super,
-// Option = Alt. The paste shortcut (V with Command alone) becomes Ctrl+Shift+V when the front
-// application is a terminal emulator, which is how terminals paste. Modifiers the user still
-// holds that the event does not name are released around it and pressed again after it (its
-// key-up), so the application receives exactly the posted combination.
+// Option = Alt. The paste shortcut (V with Command alone) becomes what the front application
+// pastes with (DesktopWorkspace::pasteKeys): Ctrl+Shift+V in terminal emulators, Shift+Insert
+// in xterm and rxvt, which paste the primary selection, so the clipboard's text is offered as
+// the primary selection first. Modifiers the user still holds that the event does not name
+// are released around it and pressed again after it (its key-up), so the application
+// receives exactly the posted combination.
 //
 // The filter: no X client can watch every key press of the session, but the filter only ever
 // acts on the paste combination in the file manager. So, while a filter is installed and the
@@ -56,6 +58,7 @@ private:
     void evaluate();
     void setGrab(bool on);
     bool sendKey(quint8 keyCode, bool down);
+    void offerClipboardAsPrimary();
 
     X11Session& m_session;
     DesktopWorkspace& m_workspace;
@@ -69,9 +72,11 @@ private:
     std::optional<Grab> m_grabbed;
     quint8 m_heldKey { 0 };
 
-    // What a posted key-down did around its key, for its key-up to undo: the modifier keys it
-    // pressed and those the user held that it released.
+    // What a posted key-down did around its key, for its key-up to undo: the key it went out
+    // as (Insert for a paste into xterm), the modifier keys it pressed and those the user held
+    // that it released.
     struct PostedKey {
+        quint8 x11KeyCode { 0 };
         QList<quint8> pressed;
         QList<quint8> released;
     };

@@ -14,7 +14,11 @@
 #include <QUrlQuery>
 #include <QWidget>
 
+#include <QCursor>
+#include <QTimer>
+
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 #include <csignal>
 #include <cerrno>
@@ -107,12 +111,18 @@ DesktopWorkspace::DesktopWorkspace(X11Session& session) : m_session(session)
         }
         return false;
     });
+    m_xinputOpcode = m_session.extensionOpcode("XInputExtension");
+    m_pressListener = m_session.addListener([this](void* event) { return handleEvent(event); });
 }
 
 DesktopWorkspace::~DesktopWorkspace()
 {
-    if (m_listener)
-        m_session.removeListener(m_listener);
+    if (!m_session.isValid())
+        return;
+    if (m_outsidePress)
+        selectRawPresses(false);
+    m_session.removeListener(m_listener);
+    m_session.removeListener(m_pressListener);
 }
 
 quint32 DesktopWorkspace::activeWindow()
@@ -303,18 +313,84 @@ void DesktopWorkspace::activate(const RunningApplication& application)
             }
     if (!window)
         return;
+    requestActivation(window);
+}
+
+void DesktopWorkspace::requestActivation(quint32 window)
+{
     xcb_client_message_event_t event {};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
     event.type = m_session.atom("_NET_ACTIVE_WINDOW");
     event.data.data32[0] = 2; // source: a pager, as the user's own choice of window
-    event.data.data32[1] = XCB_CURRENT_TIME;
+    // Only before the user's first key or click (the program started by another one) is there
+    // no time of the user's to give.
+    event.data.data32[1] = m_session.userTime() ? m_session.userTime() : quint32(XCB_CURRENT_TIME);
     event.data.data32[2] = 0;
     xcb_send_event(m_session.connection(), 0, m_session.root(),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(m_session.connection());
+}
+
+void DesktopWorkspace::activateWindow(QWindow& window)
+{
+    if (!m_session.isValid() || !window.handle()) {
+        window.requestActivate();
+        return;
+    }
+    requestActivation(quint32(window.winId()));
+}
+
+void DesktopWorkspace::setOutsidePressHandler(std::function<void()> handler)
+{
+    const bool was = bool(m_outsidePress);
+    m_outsidePress = std::move(handler);
+    if (was != bool(m_outsidePress))
+        selectRawPresses(bool(m_outsidePress));
+}
+
+void DesktopWorkspace::selectRawPresses(bool on)
+{
+    if (!m_session.isValid() || !m_xinputOpcode)
+        return;
+    // Raw events go to the root window alone, whichever window the press is for and whatever
+    // grab is active. Selected for the master devices only, so Qt's own selection on the root
+    // (for all devices) stays as it is.
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t bits;
+    } mask { { XCB_INPUT_DEVICE_ALL_MASTER, 1 }, on ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS) : 0u };
+    xcb_input_xi_select_events(m_session.connection(), m_session.root(), 1, &mask.head);
+    xcb_flush(m_session.connection());
+}
+
+bool DesktopWorkspace::handleEvent(void* message)
+{
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_GE_GENERIC || !m_xinputOpcode)
+        return false;
+    auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
+    if (generic->extension != *m_xinputOpcode || generic->event_type != XCB_INPUT_RAW_BUTTON_PRESS)
+        return false;
+    // Qt selects no raw events; this one is ours alone.
+    if (!m_outsidePress)
+        return true;
+    const quint32 button = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event)->detail;
+    if (button >= 4 && button <= 7) // the wheel, up, down, left, right
+        return true;
+    // The press itself does not say where it went; the pointer has not moved since, as far as
+    // a click goes. Looked at on the next turn, outside the event dispatch.
+    QTimer::singleShot(0, qGuiApp, [this, alive = std::weak_ptr<int>(m_alive)] {
+        if (alive.expired() || !m_outsidePress)
+            return;
+        if (QGuiApplication::topLevelAt(QCursor::pos()))
+            return; // on one of this program's windows
+        const auto handler = m_outsidePress;
+        handler();
+    });
+    return true;
 }
 
 QList<RunningApplication> DesktopWorkspace::runningApplications(const QString& bundleIdentifier)
@@ -426,12 +502,37 @@ void DesktopWorkspace::beep()
     QApplication::beep();
 }
 
-bool DesktopWorkspace::isTerminalEmulator(const QString& bundleIdentifier)
+DesktopWorkspace::PasteKeys DesktopWorkspace::pasteKeys(const QString& bundleIdentifier)
 {
     if (bundleIdentifier.isEmpty())
-        return false;
+        return PasteKeys::controlV;
+    // Window classes (and desktop-file ids) of terminals whose desktop entry does not match
+    // their windows: Debian's xterm entry is debian-xterm.desktop, its windows' class XTerm.
+    static const QStringList primaryPasting {
+        QStringLiteral("xterm"), QStringLiteral("uxterm"), QStringLiteral("debian-xterm"),
+        QStringLiteral("debian-uxterm"), QStringLiteral("urxvt"), QStringLiteral("rxvt"),
+        QStringLiteral("rxvt-unicode"), QStringLiteral("urxvt-tabbed"), QStringLiteral("aterm"),
+        QStringLiteral("eterm"),
+    };
+    static const QStringList terminals {
+        QStringLiteral("st"), QStringLiteral("st-256color"), QStringLiteral("alacritty"),
+        QStringLiteral("kitty"), QStringLiteral("foot"), QStringLiteral("footclient"),
+        QStringLiteral("org.wezfurlong.wezterm"), QStringLiteral("terminator"),
+        QStringLiteral("gnome-terminal-server"), QStringLiteral("gnome-terminal"),
+        QStringLiteral("konsole"), QStringLiteral("xfce4-terminal"), QStringLiteral("mate-terminal"),
+        QStringLiteral("lxterminal"), QStringLiteral("qterminal"), QStringLiteral("tilix"),
+        QStringLiteral("sakura"), QStringLiteral("terminology"), QStringLiteral("guake"),
+        QStringLiteral("tilda"),
+    };
+    const QString name = bundleIdentifier.toLower();
+    if (primaryPasting.contains(name))
+        return PasteKeys::shiftInsertPrimary;
+    if (terminals.contains(name))
+        return PasteKeys::controlShiftV;
     auto entry = DesktopEntries::byId(bundleIdentifier);
-    return entry && entry->categories.contains(QLatin1String("TerminalEmulator"));
+    if (entry && entry->categories.contains(QLatin1String("TerminalEmulator")))
+        return PasteKeys::controlShiftV;
+    return PasteKeys::controlV;
 }
 
 } // namespace platform

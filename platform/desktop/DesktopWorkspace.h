@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <functional>
+#include <memory>
 
 // Applications on the X11 desktop. The front application is the active window
 // (_NET_ACTIVE_WINDOW) with its _NET_WM_PID and WM_CLASS, matched to a desktop entry: the
@@ -35,7 +37,16 @@ public:
     bool isActive() override;
     void activateSelf() override;
     void hideSelf() override;
+    // A _NET_ACTIVE_WINDOW request as a pager sends it (the user's own choice of window), with
+    // the time of the user's latest key or click: stamped 0, mutter and marco treat it as a
+    // buggy client's, and kwin's focus-stealing prevention weighs a stale time against the
+    // application the user typed in last.
     void activate(const RunningApplication& application) override;
+    void activateWindow(QWindow& window) override;
+    // Raw button presses of every pointer, selected on the root window while a handler is set:
+    // the only way to see a click on the bare desktop, which kwin, mutter, xfwm4, marco and
+    // fluxbox answer without moving the keyboard focus.
+    void setOutsidePressHandler(std::function<void()> handler) override;
 
     QList<RunningApplication> runningApplications(const QString& bundleIdentifier) override;
     void terminate(const RunningApplication& application) override;
@@ -47,9 +58,13 @@ public:
 
     // The application of one top-level window, as frontmostApplication() describes it.
     std::optional<RunningApplication> applicationOfWindow(quint32 window);
-    // Whether the application with this identifier is a terminal emulator (its desktop entry's
-    // Categories hold TerminalEmulator): those paste with Ctrl+Shift+V.
-    static bool isTerminalEmulator(const QString& bundleIdentifier);
+    // The keys that paste the clipboard into the application with this identifier (a desktop-
+    // file id, else a WM_CLASS class). Terminal emulators (TerminalEmulator in their desktop
+    // entry's Categories, or one of the well-known window classes) pass Ctrl+V on to the
+    // program in them and paste with Ctrl+Shift+V; xterm and rxvt paste on neither, only the
+    // primary selection with Shift+Insert.
+    enum class PasteKeys { controlV, controlShiftV, shiftInsertPrimary };
+    static PasteKeys pasteKeys(const QString& bundleIdentifier);
 
     // The settings program and its arguments for a settings-pane URL, or an empty list when no
     // settings program of a known desktop is installed. Exposed for tests.
@@ -60,6 +75,9 @@ public:
 
 private:
     bool isOwnWindow(quint32 window) const;
+    void requestActivation(quint32 window);
+    bool handleEvent(void* event);
+    void selectRawPresses(bool on);
 
     X11Session& m_session;
     // The active window as of the last change the window manager announced; none until asked
@@ -71,6 +89,10 @@ private:
     quint32 m_cachedWindow { 0 };
     std::optional<RunningApplication> m_cachedApplication;
     QList<QPointer<QWindow>> m_hidden;
+    std::function<void()> m_outsidePress;
+    std::optional<quint8> m_xinputOpcode;
+    int m_pressListener { 0 };
+    std::shared_ptr<int> m_alive { std::make_shared<int>(0) }; // for the deferred press check
 };
 
 } // namespace platform

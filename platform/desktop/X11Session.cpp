@@ -80,6 +80,8 @@ X11Session::X11Session()
     m_root = screens.data ? screens.data->root : 0;
     // Qt asks the keyboard extension for its new-keyboard and key-map events; we read them too.
     m_xkbFirstEvent = extensionFirstEvent("XKEYBOARD");
+    // Qt takes pointer and key events of its windows through XInput 2; their times count too.
+    m_xinputOpcode = extensionOpcode("XInputExtension");
     qGuiApp->installNativeEventFilter(this);
 }
 
@@ -172,6 +174,17 @@ std::optional<quint8> X11Session::extensionFirstEvent(const char* name)
     if (!reply || !reply->present)
         return std::nullopt;
     return reply->first_event;
+}
+
+std::optional<quint8> X11Session::extensionOpcode(const char* name)
+{
+    if (!m_connection)
+        return std::nullopt;
+    Reply<xcb_query_extension_reply_t> reply(xcb_query_extension_reply(
+        m_connection, xcb_query_extension(m_connection, quint16(qstrlen(name)), name), nullptr));
+    if (!reply || !reply->present)
+        return std::nullopt;
+    return reply->major_opcode;
 }
 
 bool X11Session::hasExtension(const char* name)
@@ -346,12 +359,36 @@ void X11Session::keyboardChanged()
     });
 }
 
+void X11Session::noteUserTime(const void* xcbEvent)
+{
+    const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
+    const quint8 type = event->response_type & 0x7f;
+    quint32 time = 0;
+    if (type >= XCB_KEY_PRESS && type <= XCB_BUTTON_RELEASE) {
+        // The four core input events share their layout up to the time.
+        time = reinterpret_cast<const xcb_key_press_event_t*>(event)->time;
+    } else if (type == XCB_GE_GENERIC && m_xinputOpcode) {
+        // XInput 2 device and raw events: extension, sequence, length, event type, device,
+        // then the time.
+        const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+        constexpr quint16 keyPress = 2, buttonRelease = 5, rawKeyPress = 13, rawButtonRelease = 16;
+        const quint16 kind = generic->event_type;
+        if (generic->extension == *m_xinputOpcode
+            && ((kind >= keyPress && kind <= buttonRelease) || (kind >= rawKeyPress && kind <= rawButtonRelease)))
+            time = *reinterpret_cast<const quint32*>(reinterpret_cast<const quint8*>(event) + 12);
+    }
+    // Server time wraps after 49 days: later means less than half the range ahead.
+    if (time && (!m_userTime || qint32(time - m_userTime) > 0))
+        m_userTime = time;
+}
+
 bool X11Session::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const quint8 type = event->response_type & 0x7f;
+    noteUserTime(event);
     if (type == XCB_MAPPING_NOTIFY)
         keyboardChanged();
     else if (m_xkbFirstEvent && type == *m_xkbFirstEvent) {

@@ -51,7 +51,16 @@ public:
 
     // The first event number of an extension (XFixes, …); none when the server lacks it.
     std::optional<quint8> extensionFirstEvent(const char* name);
+    // The major opcode of an extension, which its generic events carry (XInput 2); none when
+    // the server lacks it.
+    std::optional<quint8> extensionOpcode(const char* name);
     bool hasExtension(const char* name);
+
+    // The server time of the latest key or button press or release that reached this program:
+    // in its windows, through its key grabs, or as the raw presses it watches. Window managers
+    // weigh a window's claim to the keyboard by this time, so a window shown or activated for
+    // the user carries it. 0 before any such event.
+    quint32 userTime() const { return m_userTime; }
 
     // Passive grabs of a key with modifiers on the root window, in every combination of Caps Lock
     // and Num Lock, so that the grab holds whichever of them is on. grabKey answers 0, or the
@@ -88,6 +97,7 @@ public:
 
 private:
     void keyboardChanged();
+    void noteUserTime(const void* xcbEvent);
     std::optional<quint32> firstWord(quint32 window, quint32 property, quint32 type);
 
 
@@ -97,6 +107,8 @@ private:
     QList<std::pair<int, Listener>> m_listeners;
     int m_nextListener { 1 };
     std::optional<quint8> m_xkbFirstEvent;
+    std::optional<quint8> m_xinputOpcode;
+    quint32 m_userTime { 0 };
     QList<std::function<void()>> m_keyboardListeners;
     bool m_keyboardChangePending { false };
     std::shared_ptr<int> m_alive { std::make_shared<int>(0) }; // for callbacks that outlive us

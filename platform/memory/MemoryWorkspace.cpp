@@ -1,5 +1,7 @@
 #include "MemoryWorkspace.h"
 
+#include <QWindow>
+
 namespace platform {
 
 std::optional<QString> MemoryWorkspace::urlForApplication(const QString& bundleIdentifier)
@@ -24,6 +26,12 @@ std::optional<QString> MemoryWorkspace::bundleIdentifier(const QString& path)
     if (it != installed.end())
         return it.value().bundleIdentifier;
     return std::nullopt;
+}
+
+void MemoryWorkspace::activateWindow(QWindow& window)
+{
+    ++windowActivations;
+    window.requestActivate();
 }
 
 QList<RunningApplication> MemoryWorkspace::runningApplications(const QString& bundleIdentifier)

@@ -27,6 +27,8 @@ public:
     void activateSelf() override { active = true; ++selfActivations; }
     void hideSelf() override { active = false; ++selfHides; }
     void activate(const RunningApplication& application) override { activated.append(application); }
+    void activateWindow(QWindow& window) override;
+    void setOutsidePressHandler(std::function<void()> handler) override { outsidePressHandler = std::move(handler); }
 
     QList<RunningApplication> runningApplications(const QString& bundleIdentifier) override;
     void terminate(const RunningApplication& application) override;
@@ -57,6 +59,9 @@ public:
     int selfActivations { 0 };
     int selfHides { 0 };
     QList<RunningApplication> activated;
+    int windowActivations { 0 };
+    // What a press outside the program's windows would call; a test calls it to click there.
+    std::function<void()> outsidePressHandler;
     QList<RunningApplication> terminateRequests;
     QList<QUrl> openedURLs;
     QStringList trashed;

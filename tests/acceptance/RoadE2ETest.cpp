@@ -108,26 +108,6 @@ std::string describe(const QList<Row>& rows)
     return out.join(u' ').toStdString();
 }
 
-// An X window's place and size on the screen, from xwininfo (absolute, whatever the parent).
-std::optional<QRect> windowRect(const QString& id)
-{
-    const auto out = e2e::run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), id });
-    if (!out)
-        return std::nullopt;
-    const QString text = QString::fromUtf8(*out);
-    auto field = [&](const QString& name) {
-        const auto match = QRegularExpression(name + QStringLiteral(":\\s*(-?\\d+)")).match(text);
-        return match.hasMatch() ? std::optional<int>(match.captured(1).toInt()) : std::nullopt;
-    };
-    const auto x = field(QStringLiteral("Absolute upper-left X"));
-    const auto y = field(QStringLiteral("Absolute upper-left Y"));
-    const auto w = field(QStringLiteral("Width"));
-    const auto h = field(QStringLiteral("Height"));
-    if (!x || !y || !w || !h)
-        return std::nullopt;
-    return QRect(*x, *y, *w, *h);
-}
-
 // The program's mapped window of some size: the panel (the tray icon is far smaller).
 std::optional<std::pair<QString, QRect>> panelWindow()
 {
@@ -138,7 +118,7 @@ std::optional<std::pair<QString, QRect>> panelWindow()
     for (const QByteArray& id : ids->trimmed().split('\n')) {
         if (id.isEmpty())
             continue;
-        const auto rect = windowRect(QString::fromUtf8(id));
+        const auto rect = e2e::windowRect(QString::fromUtf8(id));
         if (rect && rect->width() > 200 && rect->height() > 200)
             return std::pair { QString::fromUtf8(id), *rect };
     }
@@ -216,7 +196,7 @@ protected:
             }
             if (inside && line.contains(QStringLiteral("(\"sorvel\" \"sorvel\")"))) {
                 const QString id = line.trimmed().section(u' ', 0, 0);
-                return windowRect(id);
+                return e2e::windowRect(id);
             }
         }
         return std::nullopt;

@@ -9,7 +9,9 @@
 #include "platform/desktop/DesktopWorkspace.h"
 #include "platform/desktop/X11Session.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 
 #include <algorithm>
 
@@ -240,6 +242,20 @@ INSTANTIATE_TEST_SUITE_P(Keys, DesktopHeldModifierTest,
                                            HeldModifier { "Super", "Super_L", 0xffeb },
                                            HeldModifier { "Ctrl", "Control_L", 0xffe3 }),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Guards against pasting into xterm with keys it ignores: its windows match no desktop entry
+// (class XTerm), and it pastes neither Ctrl+V nor Ctrl+Shift+V, only the primary selection.
+TEST_F(DesktopKeyEventsTest, XtermGetsShiftInsertWithTheClipboardAsPrimary)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("git status"));
+    e2e::TestWindow::Options options;
+    options.xterm = true;
+    options.windowClass = QStringLiteral("XTerm");
+    e2e::TestWindow xterm(options);
+    ASSERT_TRUE(xterm.isReady());
+    postPaste();
+    EXPECT_TRUE(xterm.waitForText(QStringLiteral("git status"))) << xterm.text().toStdString();
+}
 
 // Guards against a key without a place in the table being posted as something else.
 TEST_F(DesktopKeyEventsTest, UnknownKeyCodeIsNotPosted)

@@ -107,6 +107,40 @@ TEST_F(DesktopWorkspaceTest, ActivateGivesTheFocusBackAndHideSelfHidesOurWindows
     EXPECT_TRUE(ours.isVisible());
 }
 
+// Guards the click beside the panel: window managers that leave the keyboard where it was on a
+// click on the bare desktop tell the program nothing else. A click on one of the program's
+// own windows, a turn of the wheel, or any click once the watch is over are no such press.
+TEST_F(DesktopWorkspaceTest, PressesOutsideTheProgramsWindowsAreReported)
+{
+    QWidget ours;
+    ours.setGeometry(100, 100, 300, 200);
+    ours.show();
+    ASSERT_TRUE(waitFor([&] { return e2e::windowRect(QString::number(ours.winId())).has_value(); }));
+    spin(300);
+    int presses = 0;
+    workspace.setOutsidePressHandler([&] { ++presses; });
+    const auto clickAt = [](int x, int y, const char* button) {
+        ASSERT_TRUE(e2e::xdotool({ QStringLiteral("mousemove"), QString::number(x), QString::number(y) }));
+        ASSERT_TRUE(e2e::xdotool({ QStringLiteral("click"), QString::fromLatin1(button) }));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(clickAt(250, 200, "1"));
+    spin(400);
+    EXPECT_EQ(presses, 0) << "a click on the program's own window";
+    ASSERT_NO_FATAL_FAILURE(clickAt(900, 600, "4"));
+    spin(400);
+    EXPECT_EQ(presses, 0) << "the wheel";
+    ASSERT_NO_FATAL_FAILURE(clickAt(900, 600, "1"));
+    EXPECT_TRUE(waitFor([&] { return presses == 1; }, 3000));
+    ASSERT_NO_FATAL_FAILURE(clickAt(900, 600, "3"));
+    EXPECT_TRUE(waitFor([&] { return presses == 2; }, 3000));
+
+    workspace.setOutsidePressHandler({});
+    ASSERT_NO_FATAL_FAILURE(clickAt(900, 600, "1"));
+    spin(400);
+    EXPECT_EQ(presses, 2);
+}
+
 // Guards against a terminate request that cannot find the application, or that kills instead
 // of asking: the test window quits on SIGTERM like any Qt program.
 TEST_F(DesktopWorkspaceTest, RunningApplicationIsAskedToQuit)

@@ -3,13 +3,16 @@ include_guard(GLOBAL)
 # End-to-end tests: each test case runs in its own private X session (Xvfb, openbox, a D-Bus
 # session bus, temporary HOME and XDG folders) started and stopped by with-x-session.sh.
 #
-# sorvel_add_e2e_test(name SOURCES … LIBS … [ENVIRONMENT VAR=value …] [TIMEOUT seconds])
+# sorvel_add_e2e_test(name SOURCES … LIBS … [ENVIRONMENT VAR=value …] [TIMEOUT seconds]
+#                     [PREFIX text])
 #   One GoogleTest executable linked with sorvel_e2e_support (E2ESupport.h) and
 #   sorvel_test_support; every test case becomes one CTest
 #   test with the label e2e, run (and listed) through the script. TIMEOUT bounds one case
 #   (default 90 s); the script stops the case itself 10 s before CTest would.
 #   The cases see LANG=ko_KR.UTF-8, the ENVIRONMENT given, and SORVEL_TESTWINDOW, the path of the
-#   project's test window program; HOME, XDG_* and DISPLAY come from the script.
+#   project's test window program; HOME, XDG_* and DISPLAY come from the script. PREFIX goes
+#   before every case's CTest name, for one source built for several sessions
+#   (ENVIRONMENT SORVEL_E2E_WM=…).
 set(SORVEL_E2E_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/with-x-session.sh)
 
 # The paste target and second clipboard owner of the tests (see testwindow/main.cpp).
@@ -22,7 +25,7 @@ target_include_directories(sorvel_e2e_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(sorvel_e2e_support PUBLIC sorvel_test_support Qt6::Core)
 
 function(sorvel_add_e2e_test name)
-    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(T "" "TIMEOUT;PREFIX" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 90)
     endif()
@@ -36,6 +39,7 @@ function(sorvel_add_e2e_test name)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
         "env;LANG=ko_KR.UTF-8;SORVEL_E2E_TIMEOUT=${script_timeout};SORVEL_TESTWINDOW=$<TARGET_FILE:sorvel-testwindow>;${T_ENVIRONMENT};${SORVEL_E2E_SCRIPT}")
     gtest_discover_tests(${name}
+        TEST_PREFIX "${T_PREFIX}"
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS e2e TIMEOUT ${T_TIMEOUT}

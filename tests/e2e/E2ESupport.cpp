@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -126,6 +127,47 @@ QString activeWindow()
     return out ? QString::fromUtf8(out->trimmed()) : QString();
 }
 
+QString focusWindow()
+{
+    auto out = run(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus") });
+    return out ? QString::fromUtf8(out->trimmed()) : QString();
+}
+
+std::optional<QRect> windowRect(const QString& id)
+{
+    const auto out = run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), id });
+    if (!out)
+        return std::nullopt;
+    const QString text = QString::fromUtf8(*out);
+    auto field = [&](const QString& name) {
+        const auto match = QRegularExpression(name + QStringLiteral(":\\s*(-?\\d+)")).match(text);
+        return match.hasMatch() ? std::optional<int>(match.captured(1).toInt()) : std::nullopt;
+    };
+    const auto x = field(QStringLiteral("Absolute upper-left X"));
+    const auto y = field(QStringLiteral("Absolute upper-left Y"));
+    const auto w = field(QStringLiteral("Width"));
+    const auto h = field(QStringLiteral("Height"));
+    if (!x || !y || !w || !h)
+        return std::nullopt;
+    return QRect(*x, *y, *w, *h);
+}
+
+QList<std::pair<QString, QRect>> visibleWindows(const QString& classPattern)
+{
+    QList<std::pair<QString, QRect>> out;
+    const auto ids = run(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                      QStringLiteral("--class"), classPattern });
+    if (!ids)
+        return out;
+    for (const QByteArray& id : ids->trimmed().split('\n')) {
+        if (id.isEmpty())
+            continue;
+        if (const auto rect = windowRect(QString::fromUtf8(id)))
+            out.append({ QString::fromUtf8(id), *rect });
+    }
+    return out;
+}
+
 QString TestWindow::program()
 {
     const QString fromEnvironment = qEnvironmentVariable("SORVEL_TESTWINDOW");
@@ -145,6 +187,10 @@ TestWindow::TestWindow(const Options& options)
     QStringList arguments { QStringLiteral("--output"), m_outputPath };
     if (options.terminal)
         arguments << QStringLiteral("--terminal");
+    if (options.xterm)
+        arguments << QStringLiteral("--xterm");
+    if (!options.windowClass.isEmpty())
+        arguments << QStringLiteral("--class") << options.windowClass;
     for (const QString& offer : options.offers)
         arguments << QStringLiteral("--offer") << offer;
     if (options.offerText)

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 // Driving the private X session of an end-to-end test: other X clients (xclip, xdotool, the
 // project's test window) run as child processes while the test's own event loop keeps turning,
@@ -60,6 +63,8 @@ class TestWindow {
 public:
     struct Options {
         bool terminal { false };
+        bool xterm { false };      // pastes only the primary selection, on Shift+Insert
+        QString windowClass;       // WM_CLASS instance and class, when not wmClass()
         QStringList offers;        // MIME=VALUE pairs put on the clipboard at start
         std::optional<QString> offerText;
     };
@@ -90,5 +95,13 @@ private:
 
 // The X server's active window as xdotool reports it (decimal), or empty.
 QString activeWindow();
+// The window that has the keyboard focus (decimal), or empty.
+QString focusWindow();
+
+// An X window's place and size on the screen, absolute whatever its parent (xwininfo).
+std::optional<QRect> windowRect(const QString& id);
+// The mapped windows whose WM_CLASS matches the regular expression (xdotool search --class),
+// with their places.
+QList<std::pair<QString, QRect>> visibleWindows(const QString& classPattern);
 
 } // namespace e2e

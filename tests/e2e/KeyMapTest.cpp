@@ -2,6 +2,7 @@
 #include "platform/Keys.h"
 #include "platform/desktop/DesktopAccessibility.h"
 #include "platform/desktop/DesktopPasteboard.h"
+#include "platform/desktop/DesktopWorkspace.h"
 #include "platform/desktop/KeyMap.h"
 
 #include <QKeyEvent>
@@ -153,5 +154,33 @@ TEST(PasteboardMimeTest, TypesAreWrittenUnderTheirMimeNames)
     EXPECT_EQ(DesktopPasteboard::mimeTypesFor(QStringLiteral("application/x-other")),
               QStringList { QStringLiteral("application/x-other") });
 }
+
+struct PasteKeysCase {
+    const char* name;
+    const char* identifier;
+    DesktopWorkspace::PasteKeys keys;
+};
+
+void PrintTo(const PasteKeysCase& c, std::ostream* os) { *os << c.name; }
+
+class PasteKeysTest : public ::testing::TestWithParam<PasteKeysCase> { };
+
+// Guards against a paste the front application ignores or types as ^V: terminals known by
+// their window class alone (no desktop entry matches their windows) still get their keys.
+TEST_P(PasteKeysTest, TerminalsAreKnownByTheirWindowClass)
+{
+    EXPECT_EQ(DesktopWorkspace::pasteKeys(QString::fromLatin1(GetParam().identifier)), GetParam().keys);
+}
+
+using Paste = DesktopWorkspace::PasteKeys;
+INSTANTIATE_TEST_SUITE_P(Classes, PasteKeysTest,
+                         ::testing::Values(PasteKeysCase { "XTerm", "XTerm", Paste::shiftInsertPrimary },
+                                           PasteKeysCase { "UXTerm", "UXTerm", Paste::shiftInsertPrimary },
+                                           PasteKeysCase { "URxvt", "URxvt", Paste::shiftInsertPrimary },
+                                           PasteKeysCase { "St", "st-256color", Paste::controlShiftV },
+                                           PasteKeysCase { "Alacritty", "Alacritty", Paste::controlShiftV },
+                                           PasteKeysCase { "Editor", "org.example.NoSuchEditor", Paste::controlV },
+                                           PasteKeysCase { "Unknown", "", Paste::controlV }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

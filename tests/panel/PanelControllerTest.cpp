@@ -438,6 +438,27 @@ TEST_F(PanelTest, SettingsWindowInFrontIsRememberedAndStaysForThePaste)
     EXPECT_EQ(clipboardText(), "apple");
 }
 
+// Guards the panel's hold on the keyboard: once on the screen it asks for the keyboard in the
+// user's name, and while it is open a click outside it hides it, as losing the keyboard does;
+// hidden, it watches no clicks.
+TEST_F(PanelTest, ShownPanelAsksForTheKeyboardAndHidesAtAClickOutside)
+{
+    open({ text("apple") });
+    platform::MemoryWorkspace& workspace = platform.workspace();
+    EXPECT_FALSE(workspace.outsidePressHandler);
+    controller->show();
+    EXPECT_TRUE(testsupport::waitFor([&] { return workspace.windowActivations == 1; }));
+    ASSERT_TRUE(workspace.outsidePressHandler);
+    workspace.outsidePressHandler();
+    EXPECT_FALSE(controller->isPanelVisible());
+    EXPECT_FALSE(workspace.outsidePressHandler);
+
+    controller->show();
+    ASSERT_TRUE(workspace.outsidePressHandler);
+    EXPECT_TRUE(press(keys::escape));
+    EXPECT_FALSE(workspace.outsidePressHandler);
+}
+
 TEST_F(PanelTest, PasteHandsFocusBackThenPastes)
 {
     open({ text("apple") });

@@ -1,5 +1,7 @@
 #include "panel/PanelGeometry.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using PanelGeometry::Screen;
@@ -98,3 +100,74 @@ INSTANTIATE_TEST_SUITE_P(Resize, PinnedResizeTest, ::testing::Values(
     ResizeCase { "WithoutScreenKeepsPosition", { 1360, 200, 460, 540 }, true, std::nullopt, { 1360, 200, 760, 540 }, 640 }
 ), [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+namespace {
+
+using Edge = PanelGeometry::Strut::Edge;
+
+struct StrutCase {
+    const char* name;
+    QRect screen;
+    QList<PanelGeometry::Strut> struts;
+    QRect expected;
+};
+
+class StrutTest : public ::testing::TestWithParam<StrutCase> { };
+
+// Two screens side by side on one 3200 × 1080 X screen: the laptop on the left, a 1280 × 1024
+// one on the right, top-aligned.
+const QSize twoScreens { 3200, 1080 };
+
+} // namespace
+
+// Guards the usable area where the window manager publishes none (i3): a panel placed by the
+// whole screen lands on the bar. Each strut counts from the X screen's edge and applies only
+// to the screens it reaches.
+TEST_P(StrutTest, DocksAreLeftOutOfTheScreen)
+{
+    const StrutCase& c = GetParam();
+    EXPECT_EQ(PanelGeometry::withoutStruts(c.screen, twoScreens, c.struts), c.expected);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Struts, StrutTest, ::testing::Values(
+    StrutCase { "None", laptop.frame, {}, laptop.frame },
+    // i3bar at the bottom of the laptop; a bottom strut counts from the X screen's bottom.
+    StrutCase { "BottomBar", laptop.frame, { { Edge::bottom, 20, 0, 1919 } }, QRect(0, 0, 1920, 1060) },
+    StrutCase { "TopAndLeftDocks", laptop.frame, { { Edge::top, 28, 1500, 1919 }, { Edge::left, 48, 0, 1079 } },
+                QRect(48, 28, 1872, 1052) },
+    // The right screen is 56 shorter than the X screen: its bar at y 1004 is 76 from the bottom.
+    StrutCase { "BarOnTheShorterScreen", side.frame, { { Edge::bottom, 76, 1920, 3199 } }, QRect(1920, 0, 1280, 1004) },
+    StrutCase { "BarOfTheOtherScreen", side.frame, { { Edge::bottom, 20, 0, 1919 } }, side.frame },
+    StrutCase { "RightDockOfTheRightScreen", side.frame, { { Edge::right, 64, 0, 1023 } }, QRect(1920, 0, 1216, 1024) },
+    StrutCase { "RightDockMissesTheLeftScreen", laptop.frame, { { Edge::right, 64, 0, 1023 } }, laptop.frame },
+    // A thicker strut wins; one that would leave nothing is ignored.
+    StrutCase { "ThickerOfTwo", laptop.frame, { { Edge::top, 20, 0, 1919 }, { Edge::top, 30, 0, 99 } }, QRect(0, 30, 1920, 1050) },
+    StrutCase { "CoversEverything", laptop.frame, { { Edge::top, 2000, 0, 1919 } }, laptop.frame }
+), [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+// Guards the window's shape without a compositor: the corners are cut (no black squares), the
+// edges between them are whole, and the rows cover the window without gaps or overlaps.
+TEST(RoundedShapeTest, RowsCoverTheRoundedRectangle)
+{
+    const QSize size(460, 540);
+    const QList<QRect> rows = PanelGeometry::roundedRectRows(size, 12);
+    QList<int> covered(size.height(), 0);
+    for (const QRect& row : rows)
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            ++covered[y];
+    EXPECT_EQ(covered, QList<int>(size.height(), 1));
+
+    const auto contains = [&](QPoint p) {
+        return std::any_of(rows.begin(), rows.end(), [p](const QRect& r) { return r.contains(p); });
+    };
+    for (QPoint corner : { QPoint(0, 0), QPoint(459, 0), QPoint(0, 539), QPoint(459, 539), QPoint(2, 2) })
+        EXPECT_FALSE(contains(corner)) << corner.x() << "," << corner.y();
+    for (QPoint inside : { QPoint(12, 0), QPoint(447, 0), QPoint(0, 12), QPoint(459, 270), QPoint(230, 539), QPoint(5, 5) })
+        EXPECT_TRUE(contains(inside)) << inside.x() << "," << inside.y();
+    // Symmetric: the bottom row mirrors the top one.
+    EXPECT_EQ(rows.first().x(), rows.last().x());
+    EXPECT_EQ(rows.first().width(), rows.last().width());
+    EXPECT_TRUE(PanelGeometry::roundedRectRows(QSize(0, 10), 12).isEmpty());
+}

@@ -2,11 +2,12 @@
 // into, whose text is written to a file on every change so the test can read it back, and,
 // when asked, a clipboard owner that offers several types at once (as xclip cannot).
 //
-// sorvel-testwindow [--output FILE] [--title TITLE] [--class NAME] [--terminal]
+// sorvel-testwindow [--output FILE] [--title TITLE] [--class NAME] [--terminal | --xterm]
 //                   [--offer MIME=VALUE]… [--offer-text TEXT]
 //   --output      the file that always holds the text area's text (UTF-8); written at start
 //   --class       the window's WM_CLASS, instance and class (default sorvel-testwindow)
 //   --terminal    paste only on Ctrl+Shift+V, as terminal emulators do; Ctrl+V types nothing
+//   --xterm       paste only the primary selection, on Shift+Insert, as xterm does
 //   --offer…      put these types on the clipboard at start and keep them until the end
 // Prints "ready" on standard output once the window is shown.
 #include <QApplication>
@@ -24,24 +25,33 @@ namespace {
 
 class TextArea final : public QPlainTextEdit {
 public:
-    explicit TextArea(bool terminal) : m_terminal(terminal) { }
+    enum class Paste { editor, terminal, xterm };
+    explicit TextArea(Paste paste) : m_paste(paste) { }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         const bool v = event->key() == Qt::Key_V;
         const Qt::KeyboardModifiers modifiers = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
-        if (m_terminal && v && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        if (m_paste == Paste::xterm) {
+            if (event->key() == Qt::Key_Insert && modifiers == Qt::ShiftModifier) {
+                insertPlainText(QApplication::clipboard()->text(QClipboard::Selection));
+                return;
+            }
+            if (v && modifiers.testFlag(Qt::ControlModifier))
+                return; // ^V to the program, with or without Shift
+        }
+        if (m_paste == Paste::terminal && v && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
             paste();
             return;
         }
-        if (m_terminal && v && modifiers == Qt::ControlModifier)
+        if (m_paste == Paste::terminal && v && modifiers == Qt::ControlModifier)
             return; // a terminal sends ^V to its program; nothing reaches the screen
         QPlainTextEdit::keyPressEvent(event);
     }
 
 private:
-    bool m_terminal;
+    Paste m_paste;
 };
 
 } // namespace
@@ -64,13 +74,16 @@ int main(int argc, char** argv)
                              QStringLiteral("Sorvel test window"));
     QCommandLineOption klass(QStringLiteral("class"), QStringLiteral("WM_CLASS"), QStringLiteral("name"));
     QCommandLineOption terminal(QStringLiteral("terminal"), QStringLiteral("paste with Ctrl+Shift+V"));
+    QCommandLineOption xterm(QStringLiteral("xterm"), QStringLiteral("paste the primary selection with Shift+Insert"));
     QCommandLineOption offer(QStringLiteral("offer"), QStringLiteral("clipboard type"), QStringLiteral("mime=value"));
     QCommandLineOption offerText(QStringLiteral("offer-text"), QStringLiteral("clipboard text"), QStringLiteral("text"));
-    parser.addOptions({ output, title, klass, terminal, offer, offerText });
+    parser.addOptions({ output, title, klass, terminal, xterm, offer, offerText });
     parser.addHelpOption();
     parser.process(app);
 
-    TextArea area(parser.isSet(terminal));
+    TextArea area(parser.isSet(xterm)      ? TextArea::Paste::xterm
+                  : parser.isSet(terminal) ? TextArea::Paste::terminal
+                                           : TextArea::Paste::editor);
     area.setWindowTitle(parser.value(title));
     area.resize(400, 200);
 
