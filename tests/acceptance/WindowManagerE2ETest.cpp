@@ -136,13 +136,10 @@ TEST_F(WindowManagerTest, PanelTakesTheKeyboardAndPastesIntoTheApplicationBehind
                                 QStringLiteral("셋째 charlie"), QStringLiteral("넷째 delta") };
     for (const QString& entry : entries)
         ASSERT_NO_FATAL_FAILURE(copyText(entry));
-    e2e::TestWindow window;
+    e2e::TestWindow::Options options;
+    options.activateByClick = true;
+    e2e::TestWindow window(options);
     ASSERT_TRUE(window.isReady());
-    // What the window manager says from here on; the test's own activations (xdotool stamps
-    // them 0) are over.
-    QFile log(qEnvironmentVariable("SORVEL_E2E_ROOT") + QStringLiteral("/wm.log"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    log.readAll();
 
     struct Case {
         QPoint pointer;
@@ -161,10 +158,7 @@ TEST_F(WindowManagerTest, PanelTakesTheKeyboardAndPastesIntoTheApplicationBehind
         SCOPED_TRACE(i);
         // The user clicks into the application and types: the panel must still win the
         // keyboard from it.
-        const QRect area = *e2e::windowRect(window.windowId());
-        ASSERT_TRUE(e2e::xdotool({ "mousemove", QString::number(area.center().x()), QString::number(area.center().y()) }));
-        ASSERT_TRUE(e2e::xdotool({ "click", "1" }));
-        ASSERT_TRUE(waitFor([&] { return e2e::focusWindow() == window.windowId(); }, 5000));
+        ASSERT_TRUE(window.click());
         ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("x")));
         const QString before = window.text();
 
@@ -183,6 +177,8 @@ TEST_F(WindowManagerTest, PanelTakesTheKeyboardAndPastesIntoTheApplicationBehind
         ASSERT_TRUE(waitFor([] { return !panelVisible(); }, 5000));
     }
 
+    QFile log(qEnvironmentVariable("SORVEL_E2E_ROOT") + QStringLiteral("/wm.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_FALSE(log.readAll().contains("timestamp of 0"));
 }
 

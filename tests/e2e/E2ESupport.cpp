@@ -207,7 +207,17 @@ TestWindow::TestWindow(const Options& options)
         m_windowId = QString::fromUtf8(ids->trimmed().split('\n').last());
         return !m_windowId.isEmpty();
     });
-    m_ready = !m_windowId.isEmpty() && activate();
+    m_ready = !m_windowId.isEmpty() && (options.activateByClick ? click() : activate());
+}
+
+bool TestWindow::click()
+{
+    const std::optional<QRect> area = m_windowId.isEmpty() ? std::nullopt : windowRect(m_windowId);
+    if (!area)
+        return false;
+    xdotool({ QStringLiteral("mousemove"), QString::number(area->center().x()), QString::number(area->center().y()) });
+    xdotool({ QStringLiteral("click"), QStringLiteral("1") });
+    return waitFor([this] { return focusWindow() == m_windowId; });
 }
 
 bool TestWindow::activate()

@@ -65,6 +65,9 @@ public:
         bool terminal { false };
         bool xterm { false };      // pastes only the primary selection, on Shift+Insert
         QString windowClass;       // WM_CLASS instance and class, when not wmClass()
+        // Made active by a click into it, as a user does, instead of xdotool's activation
+        // request (stamped 0, which mutter and marco log as a buggy client's).
+        bool activateByClick { false };
         QStringList offers;        // MIME=VALUE pairs put on the clipboard at start
         std::optional<QString> offerText;
     };
@@ -79,6 +82,8 @@ public:
     bool waitForText(const QString& expected, int timeoutMs = 5000) const;
     // Activates and focuses the window through the window manager (xdotool).
     bool activate();
+    // Clicks into the middle of the window and waits until it has the keyboard.
+    bool click();
     Process& process() { return *m_process; }
     QString windowId() const { return m_windowId; }
 
