@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/NoTrayNotice.h"
 #include "app/Rebrand.h"
 #include "app/StatusIcon.h"
 #include "app/StatusMenu.h"
@@ -67,6 +68,11 @@ void AppDelegate::applicationDidFinishLaunching()
             self->m_statusMenu->popup(QCursor::pos());
     });
     m_statusItem->show();
+    // The mark follows the tray's colours and the desktop's scheme while the program runs.
+    m_platform.statusArea().setChangeHandler([self] {
+        if (self)
+            self->applyStatusIcon();
+    });
 
     HotKeyManager& hotKeys = HotKeyManager::shared();
     hotKeys.onPress = [self] {
@@ -75,7 +81,12 @@ void AppDelegate::applicationDidFinishLaunching()
     };
     // A refusal shows only when the user picks a shortcut in the settings; until then the
     // panel opens from the tray menu.
-    hotKeys.registerPreset(HotKeyPresets::current(m_platform.defaults()));
+    const HotKeyPreset preset = HotKeyPresets::current(m_platform.defaults());
+    const bool hotKeyWorks = hotKeys.registerPreset(preset);
+
+    // Without a tray the icon has nowhere to go: say once how to reach the program instead.
+    auto* noTray = new NoTrayNotice(m_platform, NoTrayNotice::defaultGraceMs, this);
+    noTray->start(hotKeyWorks ? HotKeyPresets::title(preset) : QString());
 
     PermissionMonitor& monitor = PermissionMonitor::shared();
     monitor.onChange = [self](bool trusted) {
@@ -130,7 +141,10 @@ void AppDelegate::applyStatusIcon()
 {
     if (!m_statusItem)
         return;
-    const QColor tint = QApplication::palette().color(QPalette::Active, QPalette::WindowText);
+    // The tray's own colour or the desktop's scheme where they tell; else the theme's text
+    // colour, as the tray is then most likely drawn in the theme's colours.
+    const QColor tint = m_platform.statusArea().markColor().value_or(
+        QApplication::palette().color(QPalette::Active, QPalette::WindowText));
     m_statusItem->setIcon(StatusIcon::icon(m_store.isPaused(), m_trusted, tint));
     m_statusItem->setToolTip(StatusIcon::toolTip(m_trusted));
 }

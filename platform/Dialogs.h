@@ -24,6 +24,9 @@ public:
     virtual ~Dialogs() = default;
     // Runs the alert modally; answers alertFirstButton + the index of the chosen button.
     virtual int run(const Alert& alert) = 0;
+    // Shows an alert that asks nothing: it does not wait for the user, takes the keyboard from
+    // no one and closes with its button.
+    virtual void notify(const Alert& alert) = 0;
     virtual void showError(const QString& description) = 0;
     // Lets the user pick applications; the paths of the chosen ones, or none when cancelled.
     virtual std::optional<QStringList> chooseApplications(const QString& startFolder, const QString& message,

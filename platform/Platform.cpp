@@ -20,4 +20,16 @@ void Platform::install(Platform* platform)
     installed = platform;
 }
 
+StatusArea& Platform::statusArea()
+{
+    class SilentStatusArea final : public StatusArea {
+    public:
+        bool isAvailable() override { return true; }
+        std::optional<QColor> markColor() override { return std::nullopt; }
+        void setChangeHandler(std::function<void()>) override { }
+    };
+    static SilentStatusArea silent;
+    return silent;
+}
+
 } // namespace platform

@@ -12,6 +12,7 @@
 #include "Notifications.h"
 #include "Pasteboard.h"
 #include "Paths.h"
+#include "StatusArea.h"
 #include "TextRecognition.h"
 #include "Workspace.h"
 
@@ -38,6 +39,8 @@ public:
     virtual Dialogs& dialogs() = 0;
     virtual FileManager& fileManager() = 0;
     virtual TextRecognitionEngine& textRecognition() = 0;
+    // A platform without a tray of its own answers "a tray is there, and it tells no colour".
+    virtual StatusArea& statusArea();
 
     // The platform the shared() instances are built on. The entry point installs the desktop
     // platform before anything else; using current() before that is a programming error.

@@ -95,6 +95,17 @@ int DesktopDialogs::run(const Alert& alert)
     return answer(*box, alert);
 }
 
+void DesktopDialogs::notify(const Alert& alert)
+{
+    QMessageBox* box = alertBox(alert);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    // It appears beside what the user is doing, whose keyboard it leaves alone.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    box->show();
+}
+
 void DesktopDialogs::showError(const QString& description)
 {
     QMessageBox box(QMessageBox::Critical, title(), description, QMessageBox::NoButton);

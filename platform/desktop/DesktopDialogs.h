@@ -13,6 +13,7 @@ namespace platform {
 class DesktopDialogs final : public Dialogs {
 public:
     int run(const Alert& alert) override;
+    void notify(const Alert& alert) override;
     void showError(const QString& description) override;
     std::optional<QStringList> chooseApplications(const QString& startFolder, const QString& message,
                                                   const QString& prompt) override;

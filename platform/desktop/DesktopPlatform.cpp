@@ -12,6 +12,7 @@
 #include "DesktopNotifications.h"
 #include "DesktopPasteboard.h"
 #include "DesktopPaths.h"
+#include "DesktopStatusArea.h"
 #include "DesktopWorkspace.h"
 #include "TesseractTextRecognition.h"
 #include "X11Session.h"
@@ -34,6 +35,7 @@ DesktopPlatform::DesktopPlatform()
     , m_loginItem(std::make_unique<DesktopLoginItem>())
     , m_dialogs(std::make_unique<DesktopDialogs>())
     , m_textRecognition(std::make_unique<TesseractTextRecognition>())
+    , m_statusArea(std::make_unique<DesktopStatusArea>(*m_x11, QDBusConnection::sessionBus()))
 {
 }
 
@@ -53,6 +55,7 @@ LoginItem& DesktopPlatform::loginItem() { return *m_loginItem; }
 Dialogs& DesktopPlatform::dialogs() { return *m_dialogs; }
 FileManager& DesktopPlatform::fileManager() { return *m_fileManager; }
 TextRecognitionEngine& DesktopPlatform::textRecognition() { return *m_textRecognition; }
+StatusArea& DesktopPlatform::statusArea() { return *m_statusArea; }
 
 namespace {
 QString& storedDisplayName()

@@ -27,6 +27,7 @@ class DesktopLoginItem;
 class DesktopDialogs;
 class DesktopFileManager;
 class TesseractTextRecognition;
+class DesktopStatusArea;
 
 class DesktopPlatform final : public Platform {
 public:
@@ -47,6 +48,7 @@ public:
     Dialogs& dialogs() override;
     FileManager& fileManager() override;
     TextRecognitionEngine& textRecognition() override;
+    StatusArea& statusArea() override;
 
     // The program's name as the titles of its alerts and the sender of its notifications show
     // it; set once at start. (Qt's application display name would instead be appended to every
@@ -74,6 +76,7 @@ private:
     std::unique_ptr<DesktopLoginItem> m_loginItem;
     std::unique_ptr<DesktopDialogs> m_dialogs;
     std::unique_ptr<TesseractTextRecognition> m_textRecognition;
+    std::unique_ptr<DesktopStatusArea> m_statusArea;
 };
 
 } // namespace platform

@@ -31,6 +31,7 @@ public:
     MemoryDialogs& dialogs() override { return m_dialogs; }
     MemoryFileManager& fileManager() override { return m_fileManager; }
     MemoryTextRecognition& textRecognition() override { return m_textRecognition; }
+    MemoryStatusArea& statusArea() override { return m_statusArea; }
 
 private:
     MemoryClock m_clock;
@@ -47,6 +48,7 @@ private:
     MemoryDialogs m_dialogs;
     MemoryFileManager m_fileManager;
     MemoryTextRecognition m_textRecognition;
+    MemoryStatusArea m_statusArea;
 };
 
 } // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/KeyEvents.h"
 #include "platform/LoginItem.h"
 #include "platform/Notifications.h"
+#include "platform/StatusArea.h"
 #include "platform/TextRecognition.h"
 
 #include <QList>
@@ -133,6 +134,25 @@ private:
     std::function<void(const QString&)> m_click;
 };
 
+// A tray that a test puts there or takes away and tints; change() tells the program.
+class MemoryStatusArea final : public StatusArea {
+public:
+    bool isAvailable() override { return available; }
+    std::optional<QColor> markColor() override { return color; }
+    void setChangeHandler(std::function<void()> handler) override { m_handler = std::move(handler); }
+    void change()
+    {
+        if (m_handler)
+            m_handler();
+    }
+
+    bool available { true };
+    std::optional<QColor> color;
+
+private:
+    std::function<void()> m_handler;
+};
+
 class MemoryLoginItem final : public LoginItem {
 public:
     LoginItemStatus status() override { return current; }
@@ -172,6 +192,7 @@ public:
         alerts.append(alert);
         return answers.isEmpty() ? alertFirstButton : answers.takeFirst();
     }
+    void notify(const Alert& alert) override { notices.append(alert); }
     void showError(const QString& description) override { errors.append(description); }
     std::optional<QStringList> chooseApplications(const QString& startFolder, const QString& message,
                                                   const QString& prompt) override
@@ -182,6 +203,7 @@ public:
 
     QList<int> answers;
     QList<Alert> alerts;
+    QList<Alert> notices;
     QStringList errors;
     std::optional<QStringList> chosenApplications;
     QList<QStringList> chooserCalls;

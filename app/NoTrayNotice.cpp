@@ -1,0 +1,76 @@
+#include "app/NoTrayNotice.h"
+
+#include "platform/Platform.h"
+#include "system/AppInfo.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+const QString noticeIdentifier = QStringLiteral("no-tray");
+
+} // namespace
+
+NoTrayNotice::NoTrayNotice(platform::Platform& platform, int graceMs, QObject* parent)
+    : QObject(parent)
+    , m_platform(platform)
+    , m_graceMs(graceMs)
+{
+}
+
+QString NoTrayNotice::title()
+{
+    return AppInfo::name() + QStringLiteral(" 아이콘을 놓을 알림 영역이 없습니다");
+}
+
+QString NoTrayNotice::body(const QString& hotKey)
+{
+    QString text;
+    if (!hotKey.isEmpty())
+        text = QStringLiteral("기록 창은 ") + hotKey + QStringLiteral(" 단축키로 열 수 있습니다. ");
+    return text + QStringLiteral("설정을 열려면 ") + AppInfo::name() + QStringLiteral("을 한 번 더 실행하십시오.");
+}
+
+void NoTrayNotice::start(const QString& hotKey)
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_hotKey = hotKey;
+    QTimer::singleShot(m_graceMs, this, &NoTrayNotice::check);
+}
+
+void NoTrayNotice::check()
+{
+    if (m_platform.statusArea().isAvailable())
+        return;
+    QPointer<NoTrayNotice> self(this);
+    m_platform.notifications().requestAuthorization([self](bool granted) {
+        if (!self)
+            return;
+        // The answer may come from another thread; the notice is shown on the main one.
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, granted] {
+                if (!self)
+                    return;
+                platform::Platform& platform = self->m_platform;
+                if (granted) {
+                    platform::Notification notification;
+                    notification.identifier = noticeIdentifier;
+                    notification.title = title();
+                    notification.body = body(self->m_hotKey);
+                    notification.sound = false;
+                    platform.notifications().add(notification);
+                    return;
+                }
+                platform::Alert alert;
+                alert.message = title();
+                alert.informative = body(self->m_hotKey);
+                alert.buttons = { QStringLiteral("확인") };
+                platform.dialogs().notify(alert);
+            },
+            Qt::QueuedConnection);
+    });
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace platform {
+class Platform;
+}
+
+// Where the desktop has no tray (stock GNOME), the program's only visible entry point is missing:
+// it says so once, shortly after start, in a notification (else an alert), with the two ways in
+// that still work. A tray that appears later gets the icon all the same (the tray icon follows
+// the tray itself); this notice is not repeated then, nor when a tray goes away.
+//
+// Main thread only.
+class NoTrayNotice : public QObject {
+    Q_OBJECT
+
+public:
+    // A tray that comes up a moment after the program (at login the panel and the program
+    // start together) is given this long before the notice is shown.
+    static constexpr int defaultGraceMs = 3000;
+
+    explicit NoTrayNotice(platform::Platform& platform, int graceMs = defaultGraceMs, QObject* parent = nullptr);
+
+    // Looks once, after the grace period. hotKey is the title of the registered shortcut, or
+    // empty when none could be registered.
+    void start(const QString& hotKey);
+
+    static QString title();
+    static QString body(const QString& hotKey);
+
+private:
+    void check();
+
+    platform::Platform& m_platform;
+    int m_graceMs;
+    QString m_hotKey;
+    bool m_started { false };
+};

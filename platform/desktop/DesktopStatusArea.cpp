@@ -1,0 +1,216 @@
+#include "DesktopStatusArea.h"
+
+#include "X11Session.h"
+#include "XcbReply.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
+const QString schemeKey = QStringLiteral("color-scheme");
+
+// The portal wraps the value in one variant (ReadOne) or two (the older Read).
+QVariant unwrapped(QVariant value)
+{
+    for (int depth = 0; depth < 4 && value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>(); ++depth)
+        value = value.value<QDBusVariant>().variant();
+    return value;
+}
+
+std::optional<uint> schemeValue(const QVariant& value)
+{
+    const QVariant plain = unwrapped(value);
+    bool ok = false;
+    const uint scheme = plain.toUInt(&ok);
+    return ok ? std::optional<uint>(scheme) : std::nullopt;
+}
+
+} // namespace
+
+DesktopStatusArea::DesktopStatusArea(X11Session& session, QDBusConnection bus)
+    : m_session(session)
+    , m_bus(std::move(bus))
+{
+    if (m_session.isValid()) {
+        int screen = 0;
+        const xcb_setup_t* setup = xcb_get_setup(m_session.connection());
+        int index = 0;
+        for (xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup); it.rem; xcb_screen_next(&it), ++index)
+            if (it.data->root == m_session.root())
+                screen = index;
+        m_selection = m_session.atom(QByteArray("_NET_SYSTEM_TRAY_S" + QByteArray::number(screen)).constData());
+        m_manager = m_session.atom("MANAGER");
+        m_colors = m_session.atom("_NET_SYSTEM_TRAY_COLORS");
+        // A new tray announces itself to the root window's structure listeners.
+        m_session.addEventMask(m_session.root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+        m_listener = m_session.addListener([this](void* event) { return handleEvent(event); });
+        findTray();
+    }
+    if (m_bus.isConnected()) {
+        m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                      SLOT(settingChanged(QDBusMessage)));
+        readScheme();
+    }
+}
+
+DesktopStatusArea::~DesktopStatusArea()
+{
+    if (m_listener)
+        m_session.removeListener(m_listener);
+}
+
+bool DesktopStatusArea::isAvailable()
+{
+    // A status-notifier host counts too: Qt then hands the icon to it over D-Bus.
+    return m_owner != 0 || QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+std::optional<QColor> DesktopStatusArea::markColor()
+{
+    if (m_owner) {
+        if (const std::optional<QByteArray> hint = m_session.rawProperty(m_owner, m_colors, XCB_ATOM_CARDINAL))
+            if (const std::optional<QColor> color = colorFromTrayHint(*hint))
+                return color;
+    }
+    return m_scheme ? colorFromScheme(*m_scheme) : std::nullopt;
+}
+
+void DesktopStatusArea::setChangeHandler(std::function<void()> handler)
+{
+    m_handler = std::move(handler);
+    // Set once the icon is up, which is when Qt took the owner's events over.
+    for (int delay : { 0, 1000 })
+        QTimer::singleShot(delay, this, &DesktopStatusArea::watchOwner);
+}
+
+std::optional<QColor> DesktopStatusArea::colorFromTrayHint(const QByteArray& property)
+{
+    if (property.size() < 12 * 4)
+        return std::nullopt;
+    quint32 words[3];
+    std::memcpy(words, property.constData(), sizeof words);
+    for (quint32 word : words)
+        if (word > 0xffff)
+            return std::nullopt;
+    return QColor::fromRgba64(quint16(words[0]), quint16(words[1]), quint16(words[2]));
+}
+
+std::optional<QColor> DesktopStatusArea::colorFromScheme(uint scheme)
+{
+    switch (scheme) {
+    case 1:
+        return markColorOnDark();
+    case 2:
+        return markColorOnLight();
+    default:
+        return std::nullopt;
+    }
+}
+
+void DesktopStatusArea::findTray()
+{
+    Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+        m_session.connection(), xcb_get_selection_owner(m_session.connection(), m_selection), nullptr));
+    m_owner = reply ? reply->owner : 0;
+    watchOwner();
+    // Qt's tray icon selects its own events on the same window over the same connection when it
+    // docks, which replaces this client's selection: ask again once it has done so.
+    for (int delay : { 0, 1000 })
+        QTimer::singleShot(delay, this, &DesktopStatusArea::watchOwner);
+}
+
+void DesktopStatusArea::watchOwner()
+{
+    // Its hint may change, and it goes away with its window.
+    if (m_owner)
+        m_session.addEventMask(m_owner, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+}
+
+bool DesktopStatusArea::handleEvent(void* event)
+{
+    const auto* generic = static_cast<xcb_generic_event_t*>(event);
+    switch (generic->response_type & 0x7f) {
+    case XCB_CLIENT_MESSAGE: {
+        const auto* message = static_cast<xcb_client_message_event_t*>(event);
+        if (message->type == m_manager && message->format == 32 && message->data.data32[1] == m_selection) {
+            findTray();
+            changed();
+        }
+        break;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+        const auto* property = static_cast<xcb_property_notify_event_t*>(event);
+        if (m_owner && property->window == m_owner && property->atom == m_colors)
+            changed();
+        break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        const auto* destroyed = static_cast<xcb_destroy_notify_event_t*>(event);
+        if (m_owner && destroyed->window == m_owner) {
+            m_owner = 0;
+            findTray(); // a successor may already hold the selection
+            changed();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return false; // Qt's own tray icon watches the same events
+}
+
+void DesktopStatusArea::readScheme()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
+    call << appearanceGroup << schemeKey;
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 2000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusMessage reply = finished->reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return; // no portal, or it knows no colour scheme
+        const std::optional<uint> scheme = schemeValue(reply.arguments().first());
+        if (scheme && scheme != m_scheme) {
+            m_scheme = scheme;
+            changed();
+        }
+    });
+}
+
+void DesktopStatusArea::settingChanged(const QDBusMessage& signal)
+{
+    const QList<QVariant> arguments = signal.arguments();
+    if (arguments.size() < 3 || arguments[0].toString() != appearanceGroup || arguments[1].toString() != schemeKey)
+        return;
+    const std::optional<uint> scheme = schemeValue(arguments[2]);
+    if (scheme == m_scheme)
+        return;
+    m_scheme = scheme;
+    changed();
+}
+
+void DesktopStatusArea::changed()
+{
+    // Later on the main loop: the handler may redraw the icon, which talks to the X server.
+    QTimer::singleShot(0, this, [this] {
+        if (m_handler)
+            m_handler();
+    });
+}
+
+} // namespace platform

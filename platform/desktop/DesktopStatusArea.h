@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/StatusArea.h"
+
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QObject>
+
+class QDBusPendingCallWatcher;
+
+namespace platform {
+
+class X11Session;
+
+// The system tray of the X screen (the owner of the _NET_SYSTEM_TRAY_Sn selection) and the
+// desktop's colour scheme (the freedesktop "color-scheme" setting read over the settings portal).
+//
+// The mark's colour comes from the tray's own hint first: _NET_SYSTEM_TRAY_COLORS on the
+// selection owner's window, the foreground colour the tray asks its icons to use (set by the
+// GNOME, MATE and Xfce panels, for a dark panel as for a light one). Without it, a dark scheme
+// asks for a light mark and a light scheme for a dark one. A status-notifier host (KDE) takes
+// the icon over D-Bus and tells nothing of its background: the colour scheme speaks for it.
+//
+// Follows the tray coming and going (the MANAGER announcement on the root window, the owner's
+// window being destroyed), changes of its hint (property changes on that window) and the
+// portal's SettingChanged signal. Main thread only.
+class DesktopStatusArea final : public QObject, public StatusArea {
+    Q_OBJECT
+public:
+    DesktopStatusArea(X11Session& session, QDBusConnection bus);
+    ~DesktopStatusArea() override;
+
+    bool isAvailable() override;
+    std::optional<QColor> markColor() override;
+    void setChangeHandler(std::function<void()> handler) override;
+
+    // The "normal" colour of a _NET_SYSTEM_TRAY_COLORS value (twelve 32-bit cardinals: normal,
+    // error, warning and success as red, green, blue from 0 to 65535); none when malformed.
+    static std::optional<QColor> colorFromTrayHint(const QByteArray& property);
+    // The mark for a freedesktop color-scheme value: 1 prefers dark, 2 prefers light, anything
+    // else (0, no preference) says nothing.
+    static std::optional<QColor> colorFromScheme(uint scheme);
+
+public slots:
+    // The portal's SettingChanged signal (D-Bus delivers signals only to public slots).
+    void settingChanged(const QDBusMessage& signal);
+
+private:
+    void findTray();
+    void watchOwner();
+    void readScheme();
+    bool handleEvent(void* event);
+    void changed();
+
+    X11Session& m_session;
+    QDBusConnection m_bus;
+    quint32 m_selection { 0 };
+    quint32 m_manager { 0 };
+    quint32 m_colors { 0 };
+    quint32 m_owner { 0 };
+    int m_listener { 0 };
+    std::optional<uint> m_scheme;
+    std::function<void()> m_handler;
+};
+
+} // namespace platform
