@@ -32,6 +32,9 @@ const QString lastChangeCountKey = QStringLiteral("lastChangeCount");
 constexpr qsizetype maximumRTFBytes = 2'000'000;
 constexpr int pollInterval = 400;          // ms
 constexpr int sweepInterval = 3'600'000;   // ms
+// How long one capture may wait for the clipboard's owner, all its reads together. An owner that
+// has not handed over its content by then is taken to be hung: the copy is not recorded.
+constexpr int captureTimeLimit = 5'000;    // ms
 
 // Content carrying any of these types is never read, held, written or logged. The first three
 // and the source marker are the shared conventions of nspasteboard.org; 1Password marks its own
@@ -326,83 +329,133 @@ void ClipboardStore::record(const std::optional<platform::RunningApplication>& f
     platform::Pasteboard& pasteboard = m_platform.pasteboard();
     m_lastChangeCount = pasteboard.changeCount();
     m_platform.defaults().setInteger(lastChangeCountKey, m_lastChangeCount);
+    // A read still pending belongs to an older change from here on.
+    const quint64 id = ++m_captureId;
     if (m_isPaused)
         return;
 
+    auto capture = std::make_shared<Capture>();
+    capture->id = id;
+    capture->changeCount = m_lastChangeCount;
+    capture->front = frontApp ? frontApp->bundleIdentifier : std::nullopt;
+    capture->previousFront = m_lastFrontApp;
+    capture->source = frontApp ? frontApp->localizedName : std::nullopt;
+    capture->deadline = QDeadlineTimer(captureTimeLimit);
     // The types are looked at before anything else is read, the source marker included, so
     // that concealed content never enters this process.
-    const QStringList types = pasteboard.types();
-    for (const QString& type : types)
-        if (ignoredTypes().contains(type))
+    readForCapture(capture, {}, [this, capture](const platform::PasteboardContent& content) {
+        for (const QString& type : content.types)
+            if (ignoredTypes().contains(type))
+                return;
+        capture->types = content.types;
+        if (!capture->types.contains(platform::PasteboardType::source)) {
+            captureUnlessExcluded(capture, std::nullopt);
             return;
-
-    std::optional<QString> marker;
-    if (types.contains(platform::PasteboardType::source))
-        marker = pasteboard.string(platform::PasteboardType::source);
-    const std::optional<QString> front = frontApp ? frontApp->bundleIdentifier : std::nullopt;
-    if (RecordingRules::isExcluded(m_platform, { front, m_lastFrontApp, marker }))
-        return;
-    capture(types, frontApp ? frontApp->localizedName : std::nullopt);
+        }
+        readForCapture(capture, { platform::PasteboardType::source }, [this, capture](const platform::PasteboardContent& marker) {
+            captureUnlessExcluded(capture, marker.string(platform::PasteboardType::source));
+        });
+    });
 }
 
-void ClipboardStore::capture(const QStringList& types, const std::optional<QString>& source)
+void ClipboardStore::readForCapture(const std::shared_ptr<Capture>& capture, const QStringList& wanted,
+                                    std::function<void(const platform::PasteboardContent&)> next)
 {
-    platform::Pasteboard& pasteboard = m_platform.pasteboard();
-    const double now = m_platform.clock().now();
+    QPointer<ClipboardStore> weak(this);
+    m_platform.pasteboard().read(wanted, capture->deadline, [weak, capture, next = std::move(next)](platform::PasteboardContent content) {
+        // A newer change, or a write of the store's own, has taken the place of this one.
+        if (!weak || weak->m_captureId != capture->id)
+            return;
+        switch (content.status) {
+        case platform::PasteboardContent::Status::answered:
+            next(content);
+            return;
+        case platform::PasteboardContent::Status::timedOut:
+            weak->m_platform.log().info(QStringLiteral("the clipboard's owner did not answer in time; copy not recorded"));
+            return;
+        case platform::PasteboardContent::Status::abandoned:
+            return;
+        }
+    });
+}
 
-    if (types.contains(platform::PasteboardType::fileURL)) {
+void ClipboardStore::captureUnlessExcluded(const std::shared_ptr<Capture>& capture, const std::optional<QString>& marker)
+{
+    if (RecordingRules::isExcluded(m_platform, { capture->front, capture->previousFront, marker }))
+        return;
+    if (!capture->types.contains(platform::PasteboardType::fileURL)) {
+        captureText(capture);
+        return;
+    }
+    readForCapture(capture, { platform::PasteboardType::fileURL }, [this, capture](const platform::PasteboardContent& content) {
         QStringList paths;
-        for (const QUrl& url : pasteboard.fileURLs())
+        for (const QUrl& url : content.fileURLs)
             // "file:name" says nothing of where the file is: only an absolute path names one.
             if (const QString path = pathOf(url); url.isLocalFile() && path.startsWith(QLatin1Char('/')))
                 paths.append(path);
-        if (!paths.isEmpty()) {
-            QStringList names;
-            names.reserve(paths.size());
-            for (const QString& path : paths)
-                names.append(lastComponent(path));
-            ClipItem item;
-            item.id = QUuid::createUuid();
-            item.kind = ClipItem::Kind::files;
-            item.text = names.join(QLatin1Char('\n'));
-            item.filePaths = paths;
-            item.date = now;
-            item.sourceApp = source;
-            add(std::move(item), std::nullopt);
+        if (paths.isEmpty()) {
+            captureText(capture);
             return;
         }
-    }
-
-    if (types.contains(platform::PasteboardType::string)) {
-        std::optional<QString> text = pasteboard.string(platform::PasteboardType::string);
-        if (text && !isBlank(*text)) {
-            std::optional<QByteArray> rtf;
-            if (types.contains(platform::PasteboardType::rtf))
-                rtf = pasteboard.data(platform::PasteboardType::rtf);
-            if (rtf && rtf->size() > maximumRTFBytes)
-                rtf.reset();
-            ClipItem item;
-            item.id = QUuid::createUuid();
-            item.kind = ClipItem::Kind::text;
-            item.text = std::move(*text);
-            item.hasRTF = rtf.has_value();
-            item.date = now;
-            item.sourceApp = source;
-            add(std::move(item), rtf);
-            return;
-        }
-    }
-
-    std::optional<QByteArray> image;
-    if (types.contains(platform::PasteboardType::png))
-        image = pasteboard.data(platform::PasteboardType::png);
-    if (!image && types.contains(platform::PasteboardType::tiff))
-        image = pasteboard.data(platform::PasteboardType::tiff);
-    if (image)
-        captureImage(*image, source);
+        QStringList names;
+        names.reserve(paths.size());
+        for (const QString& path : paths)
+            names.append(lastComponent(path));
+        ClipItem item;
+        item.id = QUuid::createUuid();
+        item.kind = ClipItem::Kind::files;
+        item.text = names.join(QLatin1Char('\n'));
+        item.filePaths = paths;
+        item.date = m_platform.clock().now();
+        item.sourceApp = capture->source;
+        add(std::move(item), std::nullopt, capture->changeCount);
+    });
 }
 
-void ClipboardStore::captureImage(const QByteArray& data, const std::optional<QString>& source)
+void ClipboardStore::captureText(const std::shared_ptr<Capture>& capture)
+{
+    if (!capture->types.contains(platform::PasteboardType::string)) {
+        captureImageData(capture);
+        return;
+    }
+    QStringList wanted { platform::PasteboardType::string };
+    if (capture->types.contains(platform::PasteboardType::rtf))
+        wanted.append(platform::PasteboardType::rtf);
+    readForCapture(capture, wanted, [this, capture](const platform::PasteboardContent& content) {
+        std::optional<QString> text = content.string(platform::PasteboardType::string);
+        if (!text || isBlank(*text)) {
+            captureImageData(capture);
+            return;
+        }
+        std::optional<QByteArray> rtf = content.bytes(platform::PasteboardType::rtf);
+        if (rtf && rtf->size() > maximumRTFBytes)
+            rtf.reset();
+        ClipItem item;
+        item.id = QUuid::createUuid();
+        item.kind = ClipItem::Kind::text;
+        item.text = std::move(*text);
+        item.hasRTF = rtf.has_value();
+        item.date = m_platform.clock().now();
+        item.sourceApp = capture->source;
+        add(std::move(item), rtf, capture->changeCount);
+    });
+}
+
+void ClipboardStore::captureImageData(const std::shared_ptr<Capture>& capture, bool pngTried)
+{
+    const bool png = !pngTried && capture->types.contains(platform::PasteboardType::png);
+    const QString type = png ? platform::PasteboardType::png : platform::PasteboardType::tiff;
+    if (!png && !capture->types.contains(platform::PasteboardType::tiff))
+        return;
+    readForCapture(capture, { type }, [this, capture, type, png](const platform::PasteboardContent& content) {
+        if (const std::optional<QByteArray> image = content.bytes(type))
+            captureImage(*image, capture->source, capture->changeCount);
+        else if (png)
+            captureImageData(capture, true);
+    });
+}
+
+void ClipboardStore::captureImage(const QByteArray& data, const std::optional<QString>& source, qint64 changeCount)
 {
     // Qt's default allocation limit stays in force, so an image that would need more memory
     // than that (a decompression bomb) fails to decode and records nothing.
@@ -422,7 +475,7 @@ void ClipboardStore::captureImage(const QByteArray& data, const std::optional<QS
     for (qsizetype i = 0; i < m_items.size(); ++i)
         if (m_items[i].imageHash == hash) {
             moveToTop(i, source);
-            rememberHandledChange();
+            rememberHandledChange(changeCount);
             return;
         }
 
@@ -441,13 +494,13 @@ void ClipboardStore::captureImage(const QByteArray& data, const std::optional<QS
     item.imageHash = hash;
     item.date = m_platform.clock().now();
     item.sourceApp = source;
-    add(item, std::nullopt);
+    add(item, std::nullopt, changeCount);
     // An image still waiting for its file is read once the file is written.
     if (!m_pendingImages.contains(name))
         readText(item);
 }
 
-void ClipboardStore::add(ClipItem item, const std::optional<QByteArray>& rtf)
+void ClipboardStore::add(ClipItem item, const std::optional<QByteArray>& rtf, qint64 changeCount)
 {
     std::optional<qsizetype> match;
     // A copied text can be megabytes: it is normalised once, for the index and the comparison.
@@ -497,7 +550,7 @@ void ClipboardStore::add(ClipItem item, const std::optional<QByteArray>& rtf)
         if (!save(QStringLiteral("item"), [&](HistoryDatabase& database) { database.insert(item, rtf); }) && rtf)
             holdRTF(item.id, *rtf);
     }
-    rememberHandledChange();
+    rememberHandledChange(changeCount);
 }
 
 void ClipboardStore::moveToTop(qsizetype index, const std::optional<QString>& source)
@@ -511,9 +564,9 @@ void ClipboardStore::moveToTop(qsizetype index, const std::optional<QString>& so
     save(QStringLiteral("date"), [&](HistoryDatabase& database) { database.update(item); });
 }
 
-void ClipboardStore::rememberHandledChange()
+void ClipboardStore::rememberHandledChange(qint64 changeCount)
 {
-    m_handledChangeCount = m_lastChangeCount;
+    m_handledChangeCount = changeCount;
     m_handledId = m_items.isEmpty() ? QUuid() : m_items.first().id;
 }
 
@@ -599,6 +652,8 @@ bool ClipboardStore::writeToPasteboard(const ClipItem& item, bool plainText, boo
         break;
     }
 
+    // A capture still reading what was there before has nothing left to read.
+    ++m_captureId;
     m_lastChangeCount = pasteboard.changeCount();
     m_platform.defaults().setInteger(lastChangeCountKey, m_lastChangeCount);
     for (qsizetype i = 0; promote && i < m_items.size(); ++i)

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 #include <QUuid>
@@ -18,6 +19,7 @@
 #undef forever
 
 namespace platform {
+struct PasteboardContent;
 class Defaults;
 class Platform;
 struct RunningApplication;
@@ -135,12 +137,29 @@ private:
     // is a real folder. A link there would take them elsewhere; the refusal is logged once.
     bool imagesFolderUsable();
 
+    // One capture in progress: the change it reads, what was known when it was seen, and the
+    // time it may take. Its reads are asynchronous; each step goes on only while it is the
+    // newest capture (a newer change or a write of the store's own ends it).
+    struct Capture {
+        quint64 id { 0 };
+        qint64 changeCount { 0 };
+        std::optional<QString> front;         // bundle identifier of the front application
+        std::optional<QString> previousFront; // of the front application at the poll before
+        std::optional<QString> source;        // display name of the front application
+        QDeadlineTimer deadline;
+        QStringList types;
+    };
+
     void record(const std::optional<platform::RunningApplication>& frontApp);
-    void capture(const QStringList& types, const std::optional<QString>& source);
-    void captureImage(const QByteArray& data, const std::optional<QString>& source);
-    void add(ClipItem item, const std::optional<QByteArray>& rtf);
+    void readForCapture(const std::shared_ptr<Capture>& capture, const QStringList& wanted,
+                        std::function<void(const platform::PasteboardContent&)> next);
+    void captureUnlessExcluded(const std::shared_ptr<Capture>& capture, const std::optional<QString>& marker);
+    void captureText(const std::shared_ptr<Capture>& capture);
+    void captureImageData(const std::shared_ptr<Capture>& capture, bool pngTried = false);
+    void captureImage(const QByteArray& data, const std::optional<QString>& source, qint64 changeCount);
+    void add(ClipItem item, const std::optional<QByteArray>& rtf, qint64 changeCount);
     void moveToTop(qsizetype index, const std::optional<QString>& source);
-    void rememberHandledChange();
+    void rememberHandledChange(qint64 changeCount);
     void restoreLostClipboard(qint64 lostCount);
     // copyToPasteboard; promote: the write is a use of the entry, which moves to the top with
     // a new date.
@@ -193,4 +212,5 @@ private:
     QHash<QString, QByteArray> m_pendingImages;
     qsizetype m_pendingBytes { 0 };
     quint32 m_toldProblems { 0 }; // one bit per HistoryProblem
+    quint64 m_captureId { 0 };
 };

@@ -1,8 +1,10 @@
 #include "DesktopPasteboard.h"
+#include "SelectionReader.h"
 #include "X11Session.h"
 #include "XcbReply.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,13 +14,16 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
+#include <QPointer>
 #include <QTimer>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 namespace platform {
 
@@ -73,6 +78,139 @@ bool isSecretHint(QByteArray hint)
     return hint.trimmed().compare("secret", Qt::CaseInsensitive) == 0;
 }
 
+// The program's type identifiers of what an owner offers under these X targets (or Qt formats).
+QStringList typesOffered(const QStringList& formats, const std::function<QByteArray()>& hint)
+{
+    QStringList out;
+    auto add = [&out](const QString& type) {
+        if (!out.contains(type))
+            out.append(type);
+    };
+    for (const QString& format : formats) {
+        if (isBookkeeping(format))
+            continue;
+        if (isPlainText(format) || format == QLatin1String("UTF8_STRING") || format == QLatin1String("STRING")
+            || format == QLatin1String("TEXT"))
+            add(PasteboardType::string);
+        else if (isRTF(format))
+            add(PasteboardType::rtf);
+        else if (format == pngMime)
+            add(PasteboardType::png);
+        else if (isOtherBitmap(format))
+            add(PasteboardType::tiff);
+        else if (format == uriList || format == gnomeCopiedFiles)
+            add(PasteboardType::fileURL);
+        else if (format == passwordHint)
+            add(isSecretHint(hint()) ? PasteboardType::concealed : format);
+        else
+            add(format);
+    }
+    return out;
+}
+
+// The X target a type is read from, of those the owner offers; empty when it offers none.
+// Called on the reader's thread: bitmaps is the list of decodable bitmap types made beforehand.
+QString targetFor(const QString& type, const QStringList& targets, const QStringList& bitmaps)
+{
+    auto first = [&targets](std::initializer_list<QLatin1String> preferred) {
+        for (QLatin1String name : preferred)
+            if (targets.contains(name))
+                return QString(name);
+        return QString();
+    };
+    if (type == PasteboardType::string) {
+        QString target = first({ QLatin1String("UTF8_STRING"), QLatin1String("text/plain;charset=utf-8"),
+                                 QLatin1String("text/plain"), QLatin1String("STRING"), QLatin1String("TEXT") });
+        if (target.isEmpty())
+            for (const QString& offered : targets)
+                if (isPlainText(offered))
+                    return offered;
+        return target;
+    }
+    if (type == PasteboardType::rtf)
+        return first({ QLatin1String("text/rtf"), QLatin1String("application/rtf") });
+    if (type == PasteboardType::png)
+        return first({ QLatin1String("image/png") });
+    if (type == PasteboardType::tiff) {
+        if (targets.contains(tiffMime))
+            return tiffMime;
+        for (const QString& offered : targets)
+            if (bitmaps.contains(offered))
+                return offered;
+        return {};
+    }
+    if (type == PasteboardType::fileURL)
+        return first({ QLatin1String("text/uri-list"), QLatin1String("x-special/gnome-copied-files") });
+    if (type == PasteboardType::concealed)
+        return first({ QLatin1String("x-kde-passwordManagerHint") });
+    return targets.contains(type) ? type : QString();
+}
+
+// The bitmap types other than PNG that stand for the TIFF type.
+QStringList otherBitmaps()
+{
+    QStringList out;
+    for (const QByteArray& type : QImageReader::supportedMimeTypes())
+        if (isOtherBitmap(QString::fromLatin1(type)))
+            out.append(QString::fromLatin1(type));
+    return out;
+}
+
+QList<QUrl> parseFileList(const QByteArray& bytes, bool gnome)
+{
+    QList<QByteArray> lines = bytes.split('\n');
+    if (gnome && !lines.isEmpty())
+        lines.removeFirst(); // "copy" or "cut"
+    QList<QUrl> out;
+    for (QByteArray line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
+        if (url.isValid() && url.isLocalFile())
+            out.append(url);
+    }
+    return out;
+}
+
+// What the reader brought back, in the program's types: wanted are the types asked for.
+PasteboardContent contentOf(const SelectionReader::Result& result, const QStringList& wanted, const QStringList& bitmaps)
+{
+    PasteboardContent content;
+    switch (result.status) {
+    case SelectionReader::Result::Status::timedOut:
+        content.status = PasteboardContent::Status::timedOut;
+        return content;
+    case SelectionReader::Result::Status::abandoned:
+        content.status = PasteboardContent::Status::abandoned;
+        return content;
+    case SelectionReader::Result::Status::noOwner:
+        return content;
+    case SelectionReader::Result::Status::answered:
+        break;
+    }
+    content.types = typesOffered(result.targets, [&] { return result.data.value(passwordHint); });
+    for (const QString& type : wanted) {
+        if (!content.types.contains(type))
+            continue;
+        const QString target = targetFor(type, result.targets, bitmaps);
+        const auto it = result.data.constFind(target);
+        if (target.isEmpty() || it == result.data.constEnd())
+            continue;
+        if (type == PasteboardType::fileURL) {
+            content.fileURLs = parseFileList(*it, target == gnomeCopiedFiles);
+        } else if (type == PasteboardType::string) {
+            QByteArray text = *it;
+            if (text.endsWith('\0'))
+                text.chop(1);
+            content.data.insert(type, target == QLatin1String("STRING") ? QString::fromLatin1(text).toUtf8() : text);
+        } else {
+            content.data.insert(type, *it);
+        }
+    }
+    return content;
+}
+
 } // namespace
 
 DesktopPasteboard::DesktopPasteboard(X11Session& session) : m_session(session)
@@ -89,6 +227,11 @@ DesktopPasteboard::DesktopPasteboard(X11Session& session) : m_session(session)
         m_count = 1;
         return;
     }
+
+    // Qt's clipboard announces every new owner to the text fields, which then ask the owner on
+    // the main thread whether they could paste; a hung owner would stall the program there.
+    QGuiApplication::clipboard()->blockSignals(true);
+    m_reader = std::make_unique<SelectionReader>();
 
     xcb_connection_t* c = m_session.connection();
     m_clipboardAtom = m_session.atom("CLIPBOARD");
@@ -211,6 +354,8 @@ bool DesktopPasteboard::handleEvent(void* message)
 
 void DesktopPasteboard::ownerChanged(Owner owner)
 {
+    // Whatever is being read now belongs to the content that just went.
+    m_reader->abandon();
     const Owner previous = m_owner;
     // Qt stamps a new ownership with the time of the last event it saw, so an application
     // that copies twice without an event in between takes the selection again under the
@@ -254,65 +399,127 @@ const QMimeData* DesktopPasteboard::current()
     return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
 }
 
+bool DesktopPasteboard::readsLocally()
+{
+    commit();
+    return !m_session.isValid() || QGuiApplication::clipboard()->ownsClipboard();
+}
+
+PasteboardContent DesktopPasteboard::readNow(const QStringList& wanted)
+{
+    constexpr int limit = 200; // ms
+    PasteboardContent content;
+    content.status = PasteboardContent::Status::timedOut;
+    if (m_owner.window && m_owner.window == m_unansweredOwner)
+        return content;
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<SelectionReader::Result> result;
+    };
+    auto shared = std::make_shared<Shared>();
+    static const QStringList bitmaps = otherBitmaps();
+    m_reader->read({ [wanted](const QStringList& targets) {
+                        QStringList fetch { passwordHint };
+                        for (const QString& type : wanted)
+                            fetch.append(targetFor(type, targets, bitmaps));
+                        return fetch;
+                    },
+                     QDeadlineTimer(limit),
+                     [shared](SelectionReader::Result result) {
+                         std::lock_guard lock(shared->mutex);
+                         shared->result = std::move(result);
+                         shared->done.notify_all();
+                     } });
+    std::unique_lock lock(shared->mutex);
+    if (!shared->done.wait_for(lock, std::chrono::milliseconds(limit + 100), [&] { return shared->result.has_value(); })
+        || shared->result->status == SelectionReader::Result::Status::timedOut) {
+        m_unansweredOwner = m_owner.window;
+        return content;
+    }
+    return contentOf(*shared->result, wanted, bitmaps);
+}
+
+void DesktopPasteboard::read(const QStringList& wanted, QDeadlineTimer deadline, std::function<void(PasteboardContent)> done)
+{
+    if (readsLocally()) {
+        Pasteboard::read(wanted, deadline, std::move(done));
+        return;
+    }
+    static const QStringList bitmaps = otherBitmaps();
+    QPointer<DesktopPasteboard> weak(this);
+    auto callback = std::make_shared<std::function<void(PasteboardContent)>>(std::move(done));
+    m_reader->read({ [wanted](const QStringList& targets) {
+                        // The hint first: whether the content is concealed decides whether any
+                        // of it may be read at all, which the caller decides from the types.
+                        QStringList fetch { passwordHint };
+                        for (const QString& type : wanted)
+                            fetch.append(targetFor(type, targets, bitmaps));
+                        return fetch;
+                    },
+                     deadline,
+                     [weak, wanted, callback](SelectionReader::Result result) {
+                         QMetaObject::invokeMethod(
+                             QCoreApplication::instance(),
+                             [weak, wanted, callback, result = std::move(result)] {
+                                 if (weak)
+                                     (*callback)(contentOf(result, wanted, bitmaps));
+                             },
+                             Qt::QueuedConnection);
+                     } });
+}
+
 QStringList DesktopPasteboard::types()
 {
-    const QMimeData* mime = current();
-    if (!mime)
-        return {};
-    QStringList out;
-    auto add = [&out](const QString& type) {
-        if (!out.contains(type))
-            out.append(type);
-    };
-    const QStringList formats = mime->formats();
-    for (const QString& format : formats) {
-        if (isBookkeeping(format))
-            continue;
-        if (isPlainText(format) || format == QLatin1String("UTF8_STRING") || format == QLatin1String("STRING"))
-            add(PasteboardType::string);
-        else if (isRTF(format))
-            add(PasteboardType::rtf);
-        else if (format == pngMime)
-            add(PasteboardType::png);
-        else if (isOtherBitmap(format))
-            add(PasteboardType::tiff);
-        else if (format == uriList || format == gnomeCopiedFiles)
-            add(PasteboardType::fileURL);
-        else if (format == passwordHint)
-            add(isSecretHint(mime->data(passwordHint)) ? PasteboardType::concealed : format);
-        else
-            add(format);
-    }
-    return out;
+    if (!readsLocally())
+        return readNow({}).types;
+    return localTypes();
 }
 
 std::optional<QString> DesktopPasteboard::string(const QString& type)
 {
-    const QMimeData* mime = current();
-    if (!mime)
-        return std::nullopt;
-    if (type == PasteboardType::string) {
-        const QStringList formats = mime->formats();
-        if (!std::any_of(formats.begin(), formats.end(), isPlainText))
-            return std::nullopt;
-        return mime->text();
-    }
-    auto bytes = data(type);
-    if (!bytes)
-        return std::nullopt;
-    return QString::fromUtf8(*bytes);
+    if (std::optional<QByteArray> bytes = data(type))
+        return QString::fromUtf8(*bytes);
+    return std::nullopt;
 }
 
 std::optional<QByteArray> DesktopPasteboard::data(const QString& type)
+{
+    if (!readsLocally())
+        return readNow({ type }).bytes(type);
+    return localData(type);
+}
+
+QList<QUrl> DesktopPasteboard::fileURLs()
+{
+    if (!readsLocally())
+        return readNow({ PasteboardType::fileURL }).fileURLs;
+    return localFileURLs();
+}
+
+bool DesktopPasteboard::canReadFileURLs()
+{
+    return !fileURLs().isEmpty();
+}
+
+QStringList DesktopPasteboard::localTypes()
+{
+    const QMimeData* mime = current();
+    if (!mime)
+        return {};
+    return typesOffered(mime->formats(), [mime] { return mime->data(passwordHint); });
+}
+
+std::optional<QByteArray> DesktopPasteboard::localData(const QString& type)
 {
     const QMimeData* mime = current();
     if (!mime)
         return std::nullopt;
     const QStringList formats = mime->formats();
     if (type == PasteboardType::string) {
-        if (auto text = string(type))
-            return text->toUtf8();
-        return std::nullopt;
+        if (!std::any_of(formats.begin(), formats.end(), isPlainText))
+            return std::nullopt;
+        return mime->text().toUtf8();
     }
     if (type == PasteboardType::tiff) {
         // A real TIFF first; any other decodable bitmap serves as the same image.
@@ -337,35 +544,17 @@ std::optional<QByteArray> DesktopPasteboard::data(const QString& type)
     return std::nullopt;
 }
 
-QList<QUrl> DesktopPasteboard::fileURLs()
+QList<QUrl> DesktopPasteboard::localFileURLs()
 {
     const QMimeData* mime = current();
     if (!mime)
         return {};
     const QStringList formats = mime->formats();
-    QList<QByteArray> lines;
-    if (formats.contains(uriList)) {
-        lines = mime->data(uriList).split('\n');
-    } else if (formats.contains(gnomeCopiedFiles)) {
-        lines = mime->data(gnomeCopiedFiles).split('\n');
-        if (!lines.isEmpty())
-            lines.removeFirst(); // "copy" or "cut"
-    }
-    QList<QUrl> out;
-    for (QByteArray line : lines) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
-        if (url.isValid() && url.isLocalFile())
-            out.append(url);
-    }
-    return out;
-}
-
-bool DesktopPasteboard::canReadFileURLs()
-{
-    return !fileURLs().isEmpty();
+    if (formats.contains(uriList))
+        return parseFileList(mime->data(uriList), false);
+    if (formats.contains(gnomeCopiedFiles))
+        return parseFileList(mime->data(gnomeCopiedFiles), true);
+    return {};
 }
 
 QStringList DesktopPasteboard::mimeTypesFor(const QString& type)
@@ -440,6 +629,7 @@ void DesktopPasteboard::commit()
     QGuiApplication::clipboard()->setMimeData(m_pending.release(), QClipboard::Clipboard);
     if (!m_session.isValid())
         return; // QClipboard::changed has moved the count already
+    m_reader->abandon(); // what it reads is no longer on the clipboard
 
     xcb_connection_t* c = m_session.connection();
     quint32 owner = selectionOwner().value_or(0);

@@ -23,9 +23,16 @@ class QMimeData;
 // as 0. Every read is a round trip to the owning client, so only the
 // formats asked for are fetched, and reading never changes the clipboard.
 //
+// Another application's content is read by a SelectionReader, on a connection and a thread of
+// its own: read() never makes the main loop wait for the owner. The synchronous reads wait for
+// it a fifth of a second at most, and not at all for an owner that let them down before. Qt's
+// own clipboard is kept from asking other applications anything on the main thread: its change
+// signals are blocked (text fields would otherwise ask whether they can paste).
+//
 // Main thread only.
 namespace platform {
 
+class SelectionReader;
 class X11Session;
 
 class DesktopPasteboard final : public QObject, public Pasteboard {
@@ -42,6 +49,7 @@ public:
     std::optional<QByteArray> data(const QString& type) override;
     QList<QUrl> fileURLs() override;
     bool canReadFileURLs() override;
+    void read(const QStringList& wanted, QDeadlineTimer deadline, std::function<void(PasteboardContent)> done) override;
 
     void clearContents() override;
     void setString(const QString& value, const QString& type) override;
@@ -59,6 +67,13 @@ private:
 
     static qint64 countFor(const Owner& owner);
     const QMimeData* current();
+    // Whether reads are answered here: the content is this program's own, or there is no X.
+    bool readsLocally();
+    QStringList localTypes();
+    std::optional<QByteArray> localData(const QString& type);
+    QList<QUrl> localFileURLs();
+    // Another application's content, waited for a short time at most.
+    PasteboardContent readNow(const QStringList& wanted);
     void commit();
     bool handleEvent(void* event);
     void ownerChanged(Owner owner);
@@ -86,6 +101,10 @@ private:
     // read back (changeCount() and every read) or at the latest on the next turn of the loop.
     std::unique_ptr<QMimeData> m_pending;
     bool m_commitScheduled { false };
+
+    std::unique_ptr<SelectionReader> m_reader;
+    // The owner a synchronous read waited for in vain: later ones do not wait for it again.
+    quint32 m_unansweredOwner { 0 };
 };
 
 } // namespace platform

@@ -41,6 +41,31 @@ QList<QUrl> MemoryPasteboard::fileURLs()
     return out;
 }
 
+void MemoryPasteboard::read(const QStringList& wanted, QDeadlineTimer deadline, std::function<void(PasteboardContent)> done)
+{
+    if (holdReads)
+        m_held.append({ wanted, std::move(done) });
+    else
+        Pasteboard::read(wanted, deadline, std::move(done));
+}
+
+void MemoryPasteboard::answerReads()
+{
+    const QList<HeldRead> held = std::exchange(m_held, {});
+    for (const HeldRead& read : held)
+        Pasteboard::read(read.wanted, QDeadlineTimer(QDeadlineTimer::Forever), read.done);
+}
+
+void MemoryPasteboard::timeOutReads()
+{
+    const QList<HeldRead> held = std::exchange(m_held, {});
+    for (const HeldRead& read : held) {
+        PasteboardContent content;
+        content.status = PasteboardContent::Status::timedOut;
+        read.done(content);
+    }
+}
+
 void MemoryPasteboard::clearContents()
 {
     m_content.clear();

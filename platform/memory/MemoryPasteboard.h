@@ -17,6 +17,14 @@ public:
     QList<QUrl> fileURLs() override;
     bool canReadFileURLs() override { return !fileURLs().isEmpty(); }
 
+    // Answers at once unless holdReads is set; then the read waits for answerReads() or
+    // timeOutReads(), as with an owner that is slow to answer or never does.
+    void read(const QStringList& wanted, QDeadlineTimer deadline, std::function<void(PasteboardContent)> done) override;
+    bool holdReads { false };
+    void answerReads();
+    void timeOutReads();
+    qsizetype heldReads() const { return m_held.size(); }
+
     void clearContents() override;
     void setString(const QString& value, const QString& type) override;
     void setData(const QByteArray& value, const QString& type) override;
@@ -40,6 +48,11 @@ public:
     int typeQueries { 0 }; // calls of types(), which reads no content
 
 private:
+    struct HeldRead {
+        QStringList wanted;
+        std::function<void(PasteboardContent)> done;
+    };
+    QList<HeldRead> m_held;
     qint64 m_changeCount { 1 };
     QList<std::pair<QString, QByteArray>> m_content; // in the order written
     QList<QUrl> m_urls;

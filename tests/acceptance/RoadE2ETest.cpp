@@ -449,3 +449,34 @@ TEST_F(RoadE2ETest, PauseFromTheTrayMenuStopsRecording)
 }
 
 } // namespace
+
+// Guards against waiting on another program: while a clipboard owner that never answers holds
+// the clipboard (a hung application), the panel opens for the first time, searches and closes
+// on Escape before the copy is given up; the copy is then given up with one log line, and the
+// panel still pastes.
+TEST_F(RoadE2ETest, PanelServesTheUserWhileTheClipboardsOwnerHangs)
+{
+    ASSERT_NO_FATAL_FAILURE(copyText(korean));
+    ASSERT_NO_FATAL_FAILURE(copyText(meeting));
+    const QByteArray skipped = "did not answer in time";
+
+    auto silent = std::make_unique<e2e::Process>(QStringLiteral(SORVEL_SILENT_OWNER), QStringList {});
+    ASSERT_TRUE(silent->waitForOutput("owned 1"));
+    ASSERT_NO_FATAL_FAILURE(openPanel());
+    ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("한국")));
+    ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Escape")));
+    ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Escape")));
+    ASSERT_TRUE(waitFor([] { return !panelVisible(); }, 15000)) << "Escape did not close the panel";
+    EXPECT_FALSE(sorvel->output().contains(skipped)) << "the panel waited for the owner";
+
+    ASSERT_TRUE(waitFor([&] { return sorvel->output().contains(skipped); }, 15000)) << sorvel->output().toStdString();
+    spin(1000);
+    EXPECT_EQ(sorvel->output().count(skipped), 1);
+
+    ASSERT_NO_FATAL_FAILURE(openPanel());
+    ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("한국")));
+    ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
+    ASSERT_TRUE(waitFor([] { return !panelVisible(); }, 15000)) << "Return did not close the panel";
+    EXPECT_TRUE(waitFor([] { return e2e::xclipRead() == korean.toUtf8(); }, 15000)) << "the entry was not put on the clipboard";
+    EXPECT_EQ(storedTexts(), (QStringList { korean, meeting }));
+}

@@ -132,8 +132,8 @@ TEST_P(DurabilityE2ETest, FullDiskKeepsRunning)
     EXPECT_EQ(History::integrity(recorder->databasePath()), QStringLiteral("ok"));
 }
 
-// Reading the clipboard is a round trip to its owner; one that never answers may hold the
-// poll up to Qt's clipboard time-out, but not longer, and not for the copies after it.
+// Reading the clipboard is a round trip to its owner; one that never answers costs its own copy
+// (given up after the time limit, with one log line, never tried again) and nothing else.
 TEST_P(DurabilityE2ETest, OwnerThatNeverAnswersDoesNotStopRecording)
 {
     ASSERT_TRUE(recorder->start());
@@ -141,11 +141,22 @@ TEST_P(DurabilityE2ETest, OwnerThatNeverAnswersDoesNotStopRecording)
         auto owner = copyText(QStringLiteral("응답 없는 주인 전"));
         ASSERT_TRUE(waitFor([&] { return history().size() == 1; }, 10000));
     }
+    // Put back once its owner has gone, before the next owner comes.
+    ASSERT_TRUE(waitFor([&] { return clipboardText() == QStringLiteral("응답 없는 주인 전").toUtf8(); }, 10000));
+    const QString skipped = QStringLiteral("did not answer in time");
     Owner silent({}, silentOwnerPath());
     ASSERT_TRUE(silent.waitOwned());
-    spin(1000); // the recorder is now waiting for an answer
-    expectRecordsAgain(QStringLiteral("응답 없는 주인 뒤"), 60000);
-    EXPECT_EQ(history().size(), 2);
+    ASSERT_TRUE(waitFor([&] { return recorder->log().contains(skipped); }, 30000)) << recorder->log().toStdString();
+    spin(1500);
+    EXPECT_EQ(recorder->log().count(skipped), 1);
+    expectRecordsAgain(QStringLiteral("응답 없는 주인 뒤"), 10000);
+
+    // A copy that follows a hung owner's within its time limit is not held up by it.
+    Owner again({}, silentOwnerPath());
+    ASSERT_TRUE(again.waitOwned());
+    expectRecordsAgain(QStringLiteral("다시 응답 없는 주인 뒤"), 10000);
+    EXPECT_EQ(recorder->log().count(skipped), 1);
+    EXPECT_EQ(history().size(), 3);
 }
 
 } // namespace

@@ -169,6 +169,42 @@ TEST_F(ClipboardStoreTest, AnnouncedChangeIsCapturedAtOnce)
     EXPECT_TRUE(testsupport::waitFor([&] { return store->items().size() == 2; }, 3000));
 }
 
+// Reading a copy may take its owner a while, or forever: nothing waits for it, a copy whose owner
+// does not answer in time is given up with one log line, and whatever happens on the clipboard
+// meanwhile (a newer copy, a write of the store's own) takes the place of the pending read.
+TEST_F(ClipboardStoreTest, ReadsThatDoNotReturnAtOnce)
+{
+    started();
+    auto& pasteboard = platform.pasteboard();
+    pasteboard.holdReads = true;
+    const QString skipped = QStringLiteral("the clipboard's owner did not answer in time; copy not recorded");
+
+    copyText(QStringLiteral("hung"));
+    EXPECT_EQ(pasteboard.heldReads(), 1);
+    pasteboard.timeOutReads();
+    store->poll();
+    EXPECT_EQ(pasteboard.heldReads(), 0) << "a given-up copy is read again";
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_EQ(platform.log().texts().count(skipped), 1);
+
+    // A newer copy takes the place of the one still being read.
+    copyText(QStringLiteral("older"));
+    copyText(QStringLiteral("newer"));
+    pasteboard.holdReads = false;
+    pasteboard.answerReads();
+    EXPECT_EQ(texts(), QStringList { "newer" });
+
+    // So does a write of the store's own: what was being read is no longer there.
+    pasteboard.holdReads = true;
+    copyText(QStringLiteral("overwritten"));
+    EXPECT_TRUE(store->copyToPasteboard(store->items().first(), false));
+    pasteboard.holdReads = false;
+    pasteboard.answerReads();
+    EXPECT_EQ(texts(), QStringList { "newer" });
+    EXPECT_EQ(pasteboard.string(platform::PasteboardType::string), QStringLiteral("newer"));
+    EXPECT_EQ(platform.log().texts().count(skipped), 1);
+}
+
 // When the owner of the clipboard quits, what the history recorded last is put back; nothing
 // the user did not copy last, or that was never recorded, ever comes back.
 TEST_F(ClipboardStoreTest, ClipboardSurvivesItsOwner)

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+// Reads the CLIPBOARD selection on an X connection and a thread of its own, so that an owner
+// that is slow or never answers keeps nobody waiting but that thread: every conversion there
+// waits at most until the read's deadline, and a read is abandoned as soon as the clipboard
+// changes hands.
+//
+// Reads run one after the other, in the order asked. Thread safety: read() and abandon() may
+// be called from any thread; callbacks run on the reader's thread.
+namespace platform {
+
+class SelectionReader {
+public:
+    struct Result {
+        enum class Status {
+            answered,  // every conversion was answered (possibly refused)
+            timedOut,  // the owner did not answer before the deadline
+            abandoned, // abandon() was called, or the reader is going away
+            noOwner,   // the clipboard has no owner (or there is no X server to ask)
+        };
+        Status status { Status::noOwner };
+        quint32 owner { 0 };
+        QStringList targets;            // what the owner offers, by target name
+        QHash<QString, QByteArray> data; // the bytes of each chosen target the owner gave
+        QStringList wordTargets;         // those of them given in 32-bit units (a TIMESTAMP)
+
+        static Result abandonedRead()
+        {
+            Result out;
+            out.status = Status::abandoned;
+            return out;
+        }
+    };
+
+    struct Request {
+        // Picks, from the offered targets, those to fetch (runs on the reader's thread).
+        std::function<QStringList(const QStringList& targets)> choose;
+        QDeadlineTimer deadline;
+        std::function<void(Result)> done;
+    };
+
+    // Connects to the display of DISPLAY when the first read starts.
+    SelectionReader();
+    ~SelectionReader();
+
+    void read(Request request);
+    // Ends the read in progress and every queued one with the status abandoned.
+    void abandon();
+
+private:
+    struct Job {
+        Request request;
+        quint64 serial;
+    };
+    struct Connection;
+
+    void run();
+    Result perform(Connection& x, const Job& job);
+    bool isAbandoned(const Job& job);
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    quint64 m_nextSerial { 0 };
+    quint64 m_abandonedBefore { 0 }; // jobs with a lower serial are abandoned
+    bool m_stopping { false };
+    int m_wakeFd { -1 };             // an eventfd that interrupts the wait for the owner
+    std::thread m_thread;
+};
+
+} // namespace platform
