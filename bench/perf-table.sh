@@ -19,6 +19,7 @@ if [[ "${1:-}" != --inner ]]; then
     gen="$build/bench/sorvel_history_gen"
     probe="$build/bench/sorvel_perf_probe"
     panel_bench="$build/bench/bench_PanelBench"
+    silent="$build/tests/capture/sorvel_silent_owner"
     for file in "$exe" "$gen" "$probe"; do
         [[ -x "$file" ]] || { echo "perf-table: $file is not built; skipping the table" >&2; exit 0; }
     done
@@ -46,7 +47,7 @@ if [[ "${1:-}" != --inner ]]; then
             2>/dev/null | panel_figures >>"$work/results" || echo "perf-table: the panel benchmark failed" >&2
     fi
     TMPDIR="$work/session" SORVEL_E2E_TIMEOUT=900 \
-        "$here/../tests/e2e/with-x-session.sh" "$here/perf-table.sh" --inner "$exe" "$probe" "$work" 2>"$work/session.log" ||
+        "$here/../tests/e2e/with-x-session.sh" "$here/perf-table.sh" --inner "$exe" "$probe" "$work" "$silent" 2>"$work/session.log" ||
         { echo "perf-table: the measuring session failed:" >&2; cat "$work/session.log" >&2; }
 
     declare -A r
@@ -78,6 +79,8 @@ if [[ "${1:-}" != --inner ]]; then
     row "hot key to panel frame, first opening" 100,000 "$(v panel_first_100000) ms" "" ""
     row "hot key to panel frame (median of 5)" 100,000 "$(v panel_100000) ms" "" ""
     row "  of which hot key to window mapped" 100,000 "$(v panel_mapped_100000) ms" "" ""
+    row "hot key to panel frame, a copy being read" 100,000 "$(v panel_answering_100000) ms" "" ""
+    row "  the same, its owner hung (median of 5)" 100,000 "$(v panel_hung_100000) ms" "= the row above" ""
     row "keystroke: search and columns" 100,000 "$(ms "$(v bench_keystroke_100000)") ms" "" ""
     row "keystroke: search alone" 100,000 "$(ms "$(v bench_searchOnly_100000)") ms" "" ""
     row "keystroke to next frame" 100,000 "$(ms "$(v bench_keystrokeToFrame_100000)") ms" "" ""
@@ -94,6 +97,7 @@ fi
 exe=$2
 probe=$3
 work=$4
+silent=${5:-}
 results="$work/results"
 idle_seconds=${PERF_IDLE_SECONDS:-60}
 tick=$(getconf CLK_TCK)
@@ -214,5 +218,27 @@ if start_sorvel 100000; then
     sleep 2
     settle
     record rss_copy_100000 "$(rss_mb "$sorvel_pid")"
+    # The hot key pressed while another program's copy is being read: from an owner that answers
+    # (xclip), and from one that never does (a hung application), a fresh copy for each opening.
+    for kind in answering hung; do
+        [[ $kind == hung && ! -x "$silent" ]] && continue
+        times=()
+        for i in 1 2 3 4 5; do
+            if [[ $kind == answering ]]; then
+                echo "복사한 글 $i" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
+            else
+                "$silent" >/dev/null &
+            fi
+            owner_pid=$!
+            sleep 0.05
+            if out=$("$probe" panel 1 2>>"$work/sorvel.log"); then
+                times+=("$(awk '{ print $3 }' <<<"$out")")
+            fi
+            kill "$owner_pid" 2>/dev/null || true
+            wait "$owner_pid" 2>/dev/null || true
+            sleep 0.5
+        done
+        [[ ${#times[@]} -gt 0 ]] && record "panel_${kind}_100000" "$(printf '%s\n' "${times[@]}" | median)"
+    done
     stop_sorvel
 fi
