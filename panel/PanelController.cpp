@@ -114,8 +114,14 @@ bool PanelController::isPanelVisible() const
 
 void PanelController::hidePanel()
 {
-    if (m_panel && m_panel->isVisible())
-        m_panel->orderOut();
+    if (!m_panel || !m_panel->isVisible())
+        return;
+    // The query goes while the panel still has the keyboard, so the input method is told that
+    // the field is empty while the field is still the one it serves. Cleared only at the next
+    // opening, the input method would keep the old words as the text around the cursor and
+    // work on them (a Hanja conversion of a new syllable offering words of the last query).
+    setQuery(QString());
+    m_panel->orderOut();
 }
 
 void PanelController::show()

@@ -39,6 +39,8 @@ Item {
         }
         function onFocusTokenChanged() {
             root.focusSearch()
+            // Once more at the opening: an input method must not carry anything over.
+            Qt.inputMethod.reset()
         }
     }
 

@@ -471,6 +471,60 @@ TEST_F(ViewTest, QueryIncludesTextBeingComposed)
     EXPECT_EQ(field->property("preeditText").toString(), "");
 }
 
+// After a paste the next opening must start clean for the input method too: were the last
+// query still the text around the cursor, a Hanja conversion of a new syllable would offer the
+// words of the old query and replace the wrong characters.
+TEST_F(ViewTest, InputMethodStartsCleanAtEveryOpening)
+{
+    openShown({ text("국한문"), text("한자") });
+    QQuickItem* field = item("searchField");
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(field->hasActiveFocus());
+
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("국한"));
+    QCoreApplication::sendEvent(field, &committed);
+    QInputMethodEvent composing(QStringLiteral("문"), {});
+    QCoreApplication::sendEvent(field, &composing);
+    ASSERT_EQ(controller->query(), "국한문");
+
+    // What the input method would be told at the moment the panel hides, while the field still
+    // has the keyboard: once hidden, the field is no longer the one it asks.
+    struct Told {
+        QString surrounding;
+        int cursor { -1 };
+        QString preedit;
+    };
+    const auto ask = [&] {
+        QInputMethodQueryEvent query(Qt::ImSurroundingText | Qt::ImCursorPosition);
+        QCoreApplication::sendEvent(field, &query);
+        return Told { query.value(Qt::ImSurroundingText).toString(), query.value(Qt::ImCursorPosition).toInt(),
+                      field->property("preeditText").toString() };
+    };
+    std::optional<Told> atHiding;
+    QObject watching; // ends the connection with the test, before the panel goes
+    QObject::connect(controller->panel(), &QWindow::visibleChanged, &watching, [&](bool visible) {
+        if (!visible && !atHiding)
+            atHiding = ask();
+    });
+
+    press(platform::keys::returnKey); // pastes and hides
+    ASSERT_FALSE(controller->isPanelVisible());
+    ASSERT_TRUE(atHiding);
+    EXPECT_EQ(atHiding->surrounding, "");
+    EXPECT_EQ(atHiding->cursor, 0);
+    EXPECT_EQ(atHiding->preedit, "");
+
+    controller->show();
+    settle();
+    ASSERT_TRUE(field->hasActiveFocus());
+    const Told opened = ask();
+    EXPECT_EQ(opened.surrounding, "");
+    EXPECT_EQ(opened.cursor, 0);
+    EXPECT_EQ(opened.preedit, "");
+    EXPECT_EQ(controller->query(), "");
+}
+
 // Keys arrive at the window first: navigation works while the field has the keyboard, and the
 // keys the panel does not use still edit the field.
 TEST_F(ViewTest, KeysGoToPanelBeforeSearchField)
