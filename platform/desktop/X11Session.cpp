@@ -165,26 +165,30 @@ void X11Session::addEventMask(quint32 window, quint32 mask)
     xcb_flush(m_connection);
 }
 
+namespace {
+
+// The server's answer about an extension, or none when the server lacks it.
+Reply<xcb_query_extension_reply_t> queryExtension(xcb_connection_t* connection, const char* name)
+{
+    if (!connection)
+        return nullptr;
+    Reply<xcb_query_extension_reply_t> reply(xcb_query_extension_reply(
+        connection, xcb_query_extension(connection, quint16(qstrlen(name)), name), nullptr));
+    return reply && reply->present ? std::move(reply) : nullptr;
+}
+
+} // namespace
+
 std::optional<quint8> X11Session::extensionFirstEvent(const char* name)
 {
-    if (!m_connection)
-        return std::nullopt;
-    Reply<xcb_query_extension_reply_t> reply(xcb_query_extension_reply(
-        m_connection, xcb_query_extension(m_connection, quint16(qstrlen(name)), name), nullptr));
-    if (!reply || !reply->present)
-        return std::nullopt;
-    return reply->first_event;
+    const auto reply = queryExtension(m_connection, name);
+    return reply ? std::optional<quint8>(reply->first_event) : std::nullopt;
 }
 
 std::optional<quint8> X11Session::extensionOpcode(const char* name)
 {
-    if (!m_connection)
-        return std::nullopt;
-    Reply<xcb_query_extension_reply_t> reply(xcb_query_extension_reply(
-        m_connection, xcb_query_extension(m_connection, quint16(qstrlen(name)), name), nullptr));
-    if (!reply || !reply->present)
-        return std::nullopt;
-    return reply->major_opcode;
+    const auto reply = queryExtension(m_connection, name);
+    return reply ? std::optional<quint8>(reply->major_opcode) : std::nullopt;
 }
 
 bool X11Session::hasExtension(const char* name)
