@@ -312,8 +312,9 @@ void printRow(const QString& name, const Score& ours, const Score* base)
     const bool has = base != nullptr;
     const Score& b = has ? *base : ours;
     const double n = std::max(1, ours.images);
-    const QString line = padded(name, 28) + padded(QString::number(ours.images), 5) + padded(QString::number(ours.words), 6)
-        + padded(pair(ours.recall(), b.recall(), has), 16)
+    const QString read = has ? QStringLiteral("%1 / %2").arg(ours.recognised).arg(b.recognised) : QString::number(ours.recognised);
+    const QString line = padded(name, 24) + padded(QString::number(ours.images), 5) + padded(QString::number(ours.words), 6)
+        + padded(read, 14) + padded(pair(ours.recall(), b.recall(), has), 16)
         + padded(pair(Score::share(ours.koreanFound, ours.koreanWords), Score::share(b.koreanFound, b.koreanWords), has), 16)
         + padded(pair(Score::share(ours.otherFound, ours.otherWords), Score::share(b.otherFound, b.otherWords), has), 16)
         + padded(pair(ours.junkShare(), b.junkShare(), has), 16) + padded(pairMs(ours.wallMs / n, b.wallMs / n, has), 14)
@@ -324,8 +325,8 @@ void printRow(const QString& name, const Score& ours, const Score* base)
 void printHeader(const QString& title, bool baseline)
 {
     std::printf("\n%s%s\n", title.toUtf8().constData(), baseline ? " (sorvel / tesseract defaults)" : " (sorvel)");
-    const QString line = padded(QStringLiteral("group"), 28) + padded(QStringLiteral("img"), 5) + padded(QStringLiteral("words"), 6)
-        + padded(QStringLiteral("recall"), 16) + padded(QStringLiteral("Korean"), 16) + padded(QStringLiteral("Latin, digits"), 16)
+    const QString line = padded(QStringLiteral("group"), 24) + padded(QStringLiteral("img"), 5) + padded(QStringLiteral("words"), 6)
+        + padded(QStringLiteral("read"), 14) + padded(QStringLiteral("recall"), 16) + padded(QStringLiteral("Korean"), 16) + padded(QStringLiteral("Latin, digits"), 16)
         + padded(QStringLiteral("junk"), 16) + padded(QStringLiteral("ms wall"), 14) + QStringLiteral("ms cpu");
     std::printf("%s\n", line.toUtf8().constData());
 }

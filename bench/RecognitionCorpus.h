@@ -362,6 +362,69 @@ inline Sample photo(const QString& family, int pixelSize, double angle, int seed
              roundTrip(blurred(image), "JPEG", 75), lines };
 }
 
+// Pictures without any text, where every word read is junk: a busy graphic of shapes, foliage
+// (soft blotches and grain) and a smooth gradient with a few icons.
+inline std::vector<Sample> pictures()
+{
+    std::vector<Sample> samples;
+    BenchRandom random { 4242 };
+    const auto colour = [&] { return QColor(random.below(256), random.below(256), random.below(256)); };
+    {
+        QImage image(1200, 800, QImage::Format_RGB32);
+        image.fill(colour());
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (int i = 0; i < 120; ++i) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour());
+            const int size = 10 + random.below(190);
+            const QRect box(random.below(1200) - 50, random.below(800) - 50, size, size * (5 + random.below(10)) / 10);
+            if (i % 2)
+                painter.drawEllipse(box);
+            else
+                painter.drawRect(box);
+        }
+        painter.end();
+        samples.push_back({ QStringLiteral("no text"), QStringLiteral("shapes"), QString(), 0, roundTrip(image), {} });
+    }
+    {
+        QImage coarse(40, 30, QImage::Format_RGB32);
+        for (int y = 0; y < coarse.height(); ++y)
+            for (int x = 0; x < coarse.width(); ++x)
+                coarse.setPixel(x, y, qRgb(30 + random.below(60), 70 + random.below(120), 20 + random.below(50)));
+        QImage image = coarse.scaled(1200, 900, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int grain = random.below(61) - 30;
+                const QRgb p = row[x];
+                row[x] = qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) + grain, 0, 255), std::clamp(qBlue(p) + grain, 0, 255));
+            }
+        }
+        samples.push_back({ QStringLiteral("no text"), QStringLiteral("foliage"), QString(), 0, roundTrip(blurred(image), "JPEG", 80), {} });
+    }
+    {
+        QImage image(1000, 700, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient sky(0, 0, 0, 700);
+        sky.setColorAt(0, QColor(70, 130, 200));
+        sky.setColorAt(1, QColor(250, 200, 150));
+        painter.fillRect(image.rect(), sky);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (int i = 0; i < 12; ++i) {
+            const QPoint centre(80 + 75 * i, 350 + (i % 3) * 90);
+            painter.setPen(QPen(Qt::white, 3));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(centre, 22, 22);
+            painter.drawLine(centre - QPoint(10, 0), centre + QPoint(10, 0));
+            painter.drawLine(centre - QPoint(0, 10), centre + QPoint(0, 10));
+        }
+        painter.end();
+        samples.push_back({ QStringLiteral("no text"), QStringLiteral("gradient and icons"), QString(), 0, roundTrip(image), {} });
+    }
+    return samples;
+}
+
 // Every sample of the benchmark, in a fixed order.
 inline std::vector<Sample> build()
 {
@@ -426,6 +489,8 @@ inline std::vector<Sample> build()
     for (const QString& family : fonts())
         for (const auto& [size, angle] : { std::pair { 28, 1.5 }, std::pair { 40, -3.0 } })
             samples.push_back(photo(family, size, angle, ++seed));
+    for (Sample& picture : pictures())
+        samples.push_back(std::move(picture));
     samples.push_back(screenshot());
     return samples;
 }

@@ -30,9 +30,14 @@ namespace {
 // Below this a line is almost always noise: on screenshots the real lines scored 50 and more,
 // the garbage read into rotated labels, photos and ragged edges 6 to 30.
 constexpr float minimumLineConfidence = 30.0f;
+// Lines of one or two characters need more: shapes read as "fi", "z=" or a syllable scored 38
+// to 67, the shortest real labels 75 and more.
+constexpr float minimumShortLineConfidence = 70.0f;
 // The height of a text line, ascenders to descenders, that pieces are scaled to: of 24, 32, 40
 // and 48 pixels, 32 read the most words, with the least noise, and is quick.
 constexpr int targetLineHeight = 32;
+// Images of more pixels are halved before reading.
+constexpr qint64 largestArea = 16 * 1024 * 1024;
 // Threads that read the pieces of one image, the worker included, and never more than half of
 // the cores: on a loaded 15-core machine six read a full-HD screenshot in about 0.6 s, four in
 // 0.85 to 1.1 s. Each holds its own models (about 45 MB) until it has been idle for a minute.
@@ -389,7 +394,11 @@ std::optional<QString> readPiece(const Engine& engine, const QImage& piece)
         sum += word.confidence;
         ++count;
     }
-    if (count == 0 || sum / float(count) < minimumLineConfidence)
+    // A line without a letter or digit is an icon or a rule read as signs (a circled plus as
+    // "@"); a line of one or two characters, a small shape, unless Tesseract is quite sure.
+    const bool hasWord = std::any_of(line.begin(), line.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    const float confidence = count ? sum / float(count) : 0.0f;
+    if (!hasWord || confidence < minimumLineConfidence || (line.size() <= 2 && confidence < minimumShortLineConfidence))
         return QString();
     return line;
 }
@@ -435,9 +444,13 @@ std::variant<QStringList, QString> TesseractTextRecognition::recognize(const QIm
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return QStringList {};
 
-    const QImage grey = preparedImage(image);
+    QImage grey = preparedImage(image);
     if (grey.isNull())
         return QStringLiteral("the image is too large to read");
+    // Larger than a 5K screen: a photograph, whose text is large; read at half the size, so that
+    // finding the text costs a fraction of the memory.
+    if (qint64(grey.width()) * grey.height() > largestArea)
+        grey = TextRegions::scaled(grey, grey.width() / 2, grey.height() / 2);
     const std::vector<TextRegions::Region> regions = TextRegions::find(grey);
     if (regions.empty())
         return QStringList {};

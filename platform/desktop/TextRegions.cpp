@@ -15,6 +15,8 @@ namespace {
 constexpr int edgeContrast = 44;
 // Taller shapes are panels, pictures and borders: text of 80 pixels has glyphs of about 100.
 constexpr int tallestGlyph = 160;
+// A piece whose box is mostly ink is a filled shape (a dot, a bar, a picture), not text.
+constexpr double mostInk = 0.5;
 // Shorter lines are specks, dotted rules or text too small to read.
 constexpr int lowestLine = 6;
 
@@ -34,20 +36,27 @@ struct Box {
 std::vector<uchar> edgeMask(const QImage& grey)
 {
     const int w = grey.width(), h = grey.height();
-    std::vector<uchar> rowMax(size_t(w) * h), rowMin(size_t(w) * h), mask(size_t(w) * h, 0);
-    for (int y = 0; y < h; ++y) {
+    std::vector<uchar> mask(size_t(w) * h, 0);
+    // The horizontal extremes of three rows at a time: the one above, this one and the one below.
+    std::vector<uchar> rowMax(size_t(w) * 3), rowMin(size_t(w) * 3);
+    const auto extremes = [&](int y) {
         const uchar* in = grey.constScanLine(y);
-        uchar* mx = &rowMax[size_t(y) * w];
-        uchar* mn = &rowMin[size_t(y) * w];
+        uchar* mx = &rowMax[size_t(y % 3) * w];
+        uchar* mn = &rowMin[size_t(y % 3) * w];
         for (int x = 0; x < w; ++x) {
             const uchar a = in[std::max(0, x - 1)], b = in[x], c = in[std::min(w - 1, x + 1)];
             mx[x] = std::max({ a, b, c });
             mn[x] = std::min({ a, b, c });
         }
-    }
+    };
+    extremes(0);
+    if (h > 1)
+        extremes(1);
     for (int y = 0; y < h; ++y) {
-        const size_t up = size_t(std::max(0, y - 1)) * w, here = size_t(y) * w, down = size_t(std::min(h - 1, y + 1)) * w;
-        uchar* out = &mask[here];
+        if (y + 1 < h && y >= 1)
+            extremes(y + 1);
+        const size_t up = size_t(std::max(0, y - 1) % 3) * w, here = size_t(y % 3) * w, down = size_t(std::min(h - 1, y + 1) % 3) * w;
+        uchar* out = &mask[size_t(y) * w];
         for (int x = 0; x < w; ++x) {
             const int high = std::max({ rowMax[up + x], rowMax[here + x], rowMax[down + x] });
             const int low = std::min({ rowMin[up + x], rowMin[here + x], rowMin[down + x] });
@@ -345,6 +354,21 @@ uchar medianOfRing(const QImage& grey, const QRect& box)
     return ring[ring.size() / 2];
 }
 
+// The share of the box that differs clearly from the background around it: strokes of text cover
+// a fifth to a third of their line's box, even in bold; a filled shape covers most of its own.
+double inkShare(const QImage& grey, const Box& b, int margin)
+{
+    const QRect box = QRect(b.left, b.top, b.width(), b.height()).adjusted(-margin, -margin, margin, margin).intersected(grey.rect());
+    const int background = medianOfRing(grey, box);
+    long ink = 0;
+    for (int y = b.top; y <= b.bottom; ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = b.left; x <= b.right; ++x)
+            ink += std::abs(row[x] - background) > edgeContrast ? 1 : 0;
+    }
+    return double(ink) / (double(b.width()) * b.height());
+}
+
 std::vector<Region> found(const QImage& grey, bool mayLevel)
 {
     std::vector<Region> regions;
@@ -376,7 +400,7 @@ std::vector<Region> found(const QImage& grey, bool mayLevel)
         }
         // Glyphs are a good part of the height of their line; a piece of mostly tiny shapes is
         // grain, dust or dotted lines.
-        if (b.height() >= lowestLine && glyphHeight * 5 >= b.height())
+        if (b.height() >= lowestLine && glyphHeight * 5 >= b.height() && inkShare(grey, b, std::max(3, b.height() / 4)) <= mostInk)
             regions.push_back({ QRect(b.left, b.top, b.width(), b.height()), b.height(), {} });
     }
     return regions;

@@ -153,8 +153,8 @@ public:
     platform::TesseractTextRecognition engine;
 };
 
-// Noise holds no text: the file counts as read, with the empty text (not as a failed reading,
-// which would be tried again at every start), and no line of noise reaches the entry.
+// Noise and icons hold no text: the file counts as read, with the empty text (not as a failed
+// reading, which would be tried again at every start), and no line of noise reaches the entry.
 TEST_F(TesseractTextRecognitionTest, NoiseReadsAsEmptyText)
 {
     TesseractPlatform platform(dir.filePath(QStringLiteral("platform")));
@@ -167,7 +167,24 @@ TEST_F(TesseractTextRecognitionTest, NoiseReadsAsEmptyText)
             grain.setPixel(x, y, qRgb(random.bounded(256), random.bounded(256), random.bounded(256)));
     for (int i = 0; i < 1500; ++i)
         specks.setPixel(random.bounded(specks.width()), random.bounded(specks.height()), qRgb(0, 0, 0));
-    for (const auto& [name, image] : { std::pair { "grain", grain }, std::pair { "specks", specks } }) {
+    // Circled plus signs on a sky, which Tesseract reads as "@", one by one.
+    QImage icons(1000, 300, QImage::Format_RGB32);
+    {
+        QPainter painter(&icons);
+        QLinearGradient sky(0, -350, 0, 350);
+        sky.setColorAt(0, QColor(70, 130, 200));
+        sky.setColorAt(1, QColor(250, 200, 150));
+        painter.fillRect(icons.rect(), sky);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, 3));
+        for (int i = 0; i < 12; ++i) {
+            const QPoint centre(80 + 75 * i, 60 + (i % 3) * 90);
+            painter.drawEllipse(centre, 22, 22);
+            painter.drawLine(centre - QPoint(10, 0), centre + QPoint(10, 0));
+            painter.drawLine(centre - QPoint(0, 10), centre + QPoint(0, 10));
+        }
+    }
+    for (const auto& [name, image] : { std::pair { "grain", grain }, std::pair { "specks", specks }, std::pair { "icons", icons } }) {
         SCOPED_TRACE(name);
         const QString path = dir.filePath(QStringLiteral("%1.png").arg(QLatin1String(name)));
         ASSERT_TRUE(image.save(path, "PNG"));
