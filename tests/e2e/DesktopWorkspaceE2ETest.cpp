@@ -115,8 +115,14 @@ TEST_F(DesktopWorkspaceTest, PressesOutsideTheProgramsWindowsAreReported)
     QWidget ours;
     ours.setGeometry(100, 100, 300, 200);
     ours.show();
-    ASSERT_TRUE(waitFor([&] { return e2e::windowRect(QString::number(ours.winId())).has_value(); }));
-    spin(300);
+    // Wherever the window manager has put it.
+    std::optional<QRect> rect;
+    ASSERT_TRUE(waitFor([&] {
+        rect = e2e::windowRect(QString::number(ours.winId()));
+        return rect && ours.geometry() == *rect;
+    }));
+    const QPoint inside = rect->center();
+    const QPoint outside(rect->right() < 700 ? 900 : 100, rect->bottom() < 500 ? 600 : 50);
     int presses = 0;
     workspace.setOutsidePressHandler([&] { ++presses; });
     const auto clickAt = [](int x, int y, const char* button) {
@@ -124,19 +130,19 @@ TEST_F(DesktopWorkspaceTest, PressesOutsideTheProgramsWindowsAreReported)
         ASSERT_TRUE(e2e::xdotool({ QStringLiteral("click"), QString::fromLatin1(button) }));
     };
 
-    ASSERT_NO_FATAL_FAILURE(clickAt(250, 200, "1"));
+    ASSERT_NO_FATAL_FAILURE(clickAt(inside.x(), inside.y(), "1"));
     spin(400);
     EXPECT_EQ(presses, 0) << "a click on the program's own window";
-    ASSERT_NO_FATAL_FAILURE(clickAt(900, 600, "4"));
+    ASSERT_NO_FATAL_FAILURE(clickAt(outside.x(), outside.y(), "4"));
     spin(400);
     EXPECT_EQ(presses, 0) << "the wheel";
-    ASSERT_NO_FATAL_FAILURE(clickAt(900, 600, "1"));
+    ASSERT_NO_FATAL_FAILURE(clickAt(outside.x(), outside.y(), "1"));
     EXPECT_TRUE(waitFor([&] { return presses == 1; }, 3000));
-    ASSERT_NO_FATAL_FAILURE(clickAt(900, 600, "3"));
+    ASSERT_NO_FATAL_FAILURE(clickAt(outside.x(), outside.y(), "3"));
     EXPECT_TRUE(waitFor([&] { return presses == 2; }, 3000));
 
     workspace.setOutsidePressHandler({});
-    ASSERT_NO_FATAL_FAILURE(clickAt(900, 600, "1"));
+    ASSERT_NO_FATAL_FAILURE(clickAt(outside.x(), outside.y(), "1"));
     spin(400);
     EXPECT_EQ(presses, 2);
 }
