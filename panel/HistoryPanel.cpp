@@ -106,6 +106,8 @@ void HistoryPanel::updateShape()
 
 void HistoryPanel::applyShape()
 {
+    if (QQuickItem* root = rootObject())
+        root->setProperty("composited", !m_shaped);
     QRegion region;
     if (m_shaped)
         for (const QRect& row : PanelGeometry::roundedRectRows(size(), cornerRadius))

@@ -9,6 +9,9 @@ Item {
     id: root
 
     required property var controller
+    // False where no compositor draws the window's translucency (the window is then cut to its
+    // rounded shape): translucent pixels would show darkened, so the panel is drawn opaque.
+    property bool composited: true
     readonly property var store: controller.store
     readonly property bool hasPinned: controller.hasPinned
 
@@ -47,13 +50,15 @@ Item {
     Rectangle {
         id: background
         anchors.fill: parent
+        readonly property real opacityOfBackground: root.composited ? 0.97 : 1
         radius: 12
-        color: theme.alpha(theme.background, 0.97)
+        color: theme.alpha(theme.background, opacityOfBackground)
         border.width: 1
-        border.color: theme.alpha(theme.primary, 0.16)
+        border.color: root.composited ? theme.alpha(theme.primary, 0.16)
+                                      : Qt.tint(theme.background, theme.alpha(theme.primary, 0.16))
         gradient: Gradient {
-            GradientStop { position: 0.0; color: Qt.lighter(theme.alpha(theme.background, 0.97), 1.04) }
-            GradientStop { position: 1.0; color: theme.alpha(theme.background, 0.97) }
+            GradientStop { position: 0.0; color: Qt.lighter(theme.alpha(theme.background, background.opacityOfBackground), 1.04) }
+            GradientStop { position: 1.0; color: theme.alpha(theme.background, background.opacityOfBackground) }
         }
     }
 
