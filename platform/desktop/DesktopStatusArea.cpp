@@ -7,11 +7,15 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QGuiApplication>
+#include <QRect>
 #include <QSystemTrayIcon>
+#include <QWindow>
 #include <QTimer>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -86,6 +90,8 @@ std::optional<QColor> DesktopStatusArea::markColor()
         if (const std::optional<QByteArray> hint = m_session.rawProperty(m_owner, m_colors, XCB_ATOM_CARDINAL))
             if (const std::optional<QColor> color = colorFromTrayHint(*hint))
                 return color;
+        if (const std::optional<QColor> color = colorForBackground(backgroundAroundIcon()))
+            return color;
     }
     return m_scheme ? colorFromScheme(*m_scheme) : std::nullopt;
 }
@@ -93,9 +99,11 @@ std::optional<QColor> DesktopStatusArea::markColor()
 void DesktopStatusArea::setChangeHandler(std::function<void()> handler)
 {
     m_handler = std::move(handler);
-    // Set once the icon is up, which is when Qt took the owner's events over.
+    // Set once the icon is up, which is when Qt took the owner's events over; by then the icon
+    // is docked too and the tray's pixels beside it can be judged.
     for (int delay : { 0, 1000 })
         QTimer::singleShot(delay, this, &DesktopStatusArea::watchOwner);
+    QTimer::singleShot(1000, this, &DesktopStatusArea::changed);
 }
 
 std::optional<QColor> DesktopStatusArea::colorFromTrayHint(const QByteArray& property)
@@ -120,6 +128,82 @@ std::optional<QColor> DesktopStatusArea::colorFromScheme(uint scheme)
     default:
         return std::nullopt;
     }
+}
+
+std::optional<QColor> DesktopStatusArea::colorForBackground(const QList<QRgb>& pixels)
+{
+    if (pixels.isEmpty())
+        return std::nullopt;
+    QList<int> lightness;
+    lightness.reserve(pixels.size());
+    for (QRgb pixel : pixels)
+        lightness.append(qGray(pixel));
+    std::nth_element(lightness.begin(), lightness.begin() + lightness.size() / 2, lightness.end());
+    // Below mid-grey the light mark has the stronger contrast, above it the dark one.
+    return lightness[lightness.size() / 2] < 118 ? markColorOnDark() : markColorOnLight();
+}
+
+QList<QRgb> DesktopStatusArea::backgroundAroundIcon()
+{
+    xcb_connection_t* c = m_session.connection();
+    // A translucent tray is composited: its window's pixels are not what the user sees.
+    const quint32 visualAtom = m_session.atom("_NET_SYSTEM_TRAY_VISUAL");
+    const std::optional<QByteArray> visualProperty = m_session.rawProperty(m_owner, visualAtom, XCB_ATOM_VISUALID);
+    if (visualProperty && visualProperty->size() >= 4) {
+        quint32 visual = 0;
+        std::memcpy(&visual, visualProperty->constData(), sizeof visual);
+        const xcb_setup_t* setup = xcb_get_setup(c);
+        for (xcb_screen_iterator_t s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s))
+            for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
+                for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+                    if (v.data->visual_id == visual && d.data->depth == 32)
+                        return {};
+    }
+
+    // The docked icon is Qt's tray window of this process.
+    quint32 icon = 0;
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->isVisible() && window->objectName().startsWith(QLatin1String("QSystemTrayIconSys")))
+            icon = quint32(window->winId());
+    if (!icon)
+        return {};
+
+    // Up the tree to the first window that is larger than the icon: its pixels beside the icon
+    // are the tray's background.
+    quint32 child = icon;
+    for (int level = 0; level < 4; ++level) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, child), nullptr));
+        Reply<xcb_get_geometry_reply_t> own(xcb_get_geometry_reply(c, xcb_get_geometry(c, child), nullptr));
+        if (!tree || !own || !tree->parent || tree->parent == m_session.root())
+            return {};
+        // The child's place in its parent's coordinates.
+        const QRect inner(own->x, own->y, own->width + 2 * own->border_width, own->height + 2 * own->border_width);
+        const quint32 parent = tree->parent;
+        Reply<xcb_get_geometry_reply_t> outer(xcb_get_geometry_reply(c, xcb_get_geometry(c, parent), nullptr));
+        if (!outer)
+            return {};
+        const QRect area(0, 0, outer->width, outer->height);
+        if (area.width() > inner.width() + 1 || area.height() > inner.height() + 1) {
+            Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
+                c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, parent, 0, 0, area.width(), area.height(), ~0u), nullptr));
+            if (!image || (image->depth != 24 && image->depth != 32))
+                return {};
+            const int length = xcb_get_image_data_length(image.get());
+            if (length < area.width() * area.height() * 4)
+                return {};
+            const auto* data = reinterpret_cast<const quint32*>(xcb_get_image_data(image.get()));
+            QList<QRgb> pixels;
+            // A ring two pixels wide around the icon, inside the parent.
+            const QRect ring = inner.adjusted(-2, -2, 2, 2).intersected(area);
+            for (int y = ring.top(); y <= ring.bottom(); ++y)
+                for (int x = ring.left(); x <= ring.right(); ++x)
+                    if (!inner.contains(x, y))
+                        pixels.append(QRgb(data[y * area.width() + x]) | 0xff000000u);
+            return pixels;
+        }
+        child = parent;
+    }
+    return {};
 }
 
 void DesktopStatusArea::findTray()
@@ -150,6 +234,8 @@ bool DesktopStatusArea::handleEvent(void* event)
         if (message->type == m_manager && message->format == 32 && message->data.data32[1] == m_selection) {
             findTray();
             changed();
+            // Again once Qt has docked the icon in the new tray.
+            QTimer::singleShot(1000, this, &DesktopStatusArea::changed);
         }
         break;
     }

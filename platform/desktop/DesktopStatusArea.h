@@ -18,8 +18,11 @@ class X11Session;
 //
 // The mark's colour comes from the tray's own hint first: _NET_SYSTEM_TRAY_COLORS on the
 // selection owner's window, the foreground colour the tray asks its icons to use (set by the
-// GNOME, MATE and Xfce panels, for a dark panel as for a light one). Without it, a dark scheme
-// asks for a light mark and a light scheme for a dark one. A status-notifier host (KDE) takes
+// GNOME, MATE and Xfce panels, for a dark panel as for a light one). A tray that gives no hint
+// (trayer, tint2) is judged by its own pixels around the docked icon: a dark background asks
+// for the light mark, a light one for the dark mark. Where neither tells (the icon not docked
+// yet, a translucent tray whose pixels are not its look), a dark colour scheme asks for a light
+// mark and a light scheme for a dark one. A status-notifier host (KDE) takes
 // the icon over D-Bus and tells nothing of its background: the colour scheme speaks for it.
 //
 // Follows the tray coming and going (the MANAGER announcement on the root window, the owner's
@@ -41,6 +44,9 @@ public:
     // The mark for a freedesktop color-scheme value: 1 prefers dark, 2 prefers light, anything
     // else (0, no preference) says nothing.
     static std::optional<QColor> colorFromScheme(uint scheme);
+    // The mark for a tray background of these pixels (ARGB), by their median luminance; none
+    // without pixels.
+    static std::optional<QColor> colorForBackground(const QList<QRgb>& pixels);
 
 public slots:
     // The portal's SettingChanged signal (D-Bus delivers signals only to public slots).
@@ -49,6 +55,9 @@ public slots:
 private:
     void findTray();
     void watchOwner();
+    // The pixels of the tray just around the docked icon; empty when it is not docked or the
+    // tray is translucent.
+    QList<QRgb> backgroundAroundIcon();
     void readScheme();
     bool handleEvent(void* event);
     void changed();

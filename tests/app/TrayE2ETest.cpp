@@ -160,7 +160,21 @@ TEST_F(TrayE2ETest, MarkStandsOutOnADarkTrayAndFollowsItsHint)
     EXPECT_TRUE(waitFor([&] { return markContrast(*icon, dark) < 1.5; }, 5000)) << "contrast " << markContrast(*icon, dark);
 }
 
-// The light tray of most themes without a hint: the theme's text colour, dark on light.
+// A dark tray that gives no hint (trayer, tint2): the mark is judged by the tray's own pixels
+// beside the icon.
+TEST_F(TrayE2ETest, MarkStandsOutOnADarkTrayWithoutAHint)
+{
+    const QColor dark(0x20, 0x20, 0x20);
+    ASSERT_NO_FATAL_FAILURE(startTray(dark));
+    ASSERT_NO_FATAL_FAILURE(startSorvel());
+    std::optional<QRect> icon;
+    ASSERT_TRUE(waitFor([&] { return (icon = trayIcon()).has_value(); }, 10000)) << treeLines().toStdString();
+    // Judged once the icon is docked and drawn; a freshly mapped icon may still show stray pixels.
+    spin(2500);
+    EXPECT_GE(markContrast(*icon, dark), 3.0);
+}
+
+// The light tray of most themes without a hint: dark on light.
 TEST_F(TrayE2ETest, MarkStandsOutOnALightTray)
 {
     const QColor light(0xf0, 0xf0, 0xf0);

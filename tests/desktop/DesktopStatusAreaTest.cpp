@@ -74,3 +74,17 @@ TEST(DesktopStatusAreaTest, ColourSchemeFromThePortalAndItsChanges)
     EXPECT_TRUE(waitFor([&] { return !area.markColor().has_value(); }, 3000));
     EXPECT_EQ(DesktopStatusArea::colorFromScheme(7), std::nullopt);
 }
+
+// A tray without a hint is judged by its pixels beside the icon: their median, so a few pixels
+// of a neighbouring icon do not decide.
+TEST(DesktopStatusAreaTest, BackgroundPixelsChooseTheMark)
+{
+    const QList<QRgb> dark(40, qRgb(0x20, 0x20, 0x20));
+    QList<QRgb> darkWithNeighbour = dark;
+    darkWithNeighbour.append(QList<QRgb>(8, qRgb(0xff, 0xff, 0xff)));
+    EXPECT_EQ(DesktopStatusArea::colorForBackground(dark), platform::markColorOnDark());
+    EXPECT_EQ(DesktopStatusArea::colorForBackground(darkWithNeighbour), platform::markColorOnDark());
+    EXPECT_EQ(DesktopStatusArea::colorForBackground(QList<QRgb>(40, qRgb(0xf0, 0xf0, 0xf0))), platform::markColorOnLight());
+    EXPECT_EQ(DesktopStatusArea::colorForBackground(QList<QRgb>(40, qRgb(0x3d, 0x6e, 0xc8))), platform::markColorOnDark());
+    EXPECT_EQ(DesktopStatusArea::colorForBackground({}), std::nullopt);
+}
