@@ -12,6 +12,8 @@
 #include "store/HistoryDatabase.h"
 #include "store/TextRecognizer.h"
 
+#include "FuzzInput.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -30,39 +32,27 @@ namespace Type = platform::PasteboardType;
 
 namespace {
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    uint8_t byte() { return size ? (--size, *data++) : 0; }
-    bool flag() { return byte() & 1; }
-    QByteArray bytes(size_t n)
-    {
-        n = std::min(n, size);
-        QByteArray out(reinterpret_cast<const char*>(data), qsizetype(n));
-        data += n;
-        size -= n;
-        return out;
-    }
-    QByteArray chunk() { return bytes(byte() % 64); }
-};
 
 // The content as the memory pasteboard holds it, in the program's type identifiers.
 struct Offer {
     QMap<QString, QByteArray> content;
     QList<QUrl> urls;
     bool marked = false; // concealed, transient, generated, or from an excluded application
-    void add(const QString& type, const QByteArray& bytes)
+    // The first offer of a type is the one read; false for a type offered before.
+    bool add(const QString& type, const QByteArray& bytes)
     {
-        if (!content.contains(type)) // the first offer of a type is the one read
-            content.insert(type, bytes);
+        if (content.contains(type))
+            return false;
+        content.insert(type, bytes);
+        return true;
     }
 };
 
 // A small real image in the format of the MIME type, or bytes that only claim to be one.
-QByteArray image(Reader& in, const char* format)
+QByteArray image(FuzzInput& in, const char* format)
 {
     if (!in.flag())
-        return in.chunk();
+        return in.chunk(64);
     QImage picture(1 + in.byte() % 6, 1 + in.byte() % 6, in.flag() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
@@ -77,14 +67,14 @@ QByteArray image(Reader& in, const char* format)
 }
 
 // The lines of a URI list: well-formed local paths, relative and remote ones, comments, noise.
-QByteArray uriLines(Reader& in)
+QByteArray uriLines(FuzzInput& in)
 {
     static const QByteArray shapes[] = { "file:///home/u/%1", "file:%1", "file://host/%1", "file:///%1/",
                                          "https://example.com/%1", "# %1", "file:///tmp/a%20b%1", "%1" };
     QByteArray out;
     for (int n = 1 + in.byte() % 3; n > 0; --n) {
         QByteArray line = shapes[in.byte() % std::size(shapes)];
-        line.replace("%1", in.chunk());
+        line.replace("%1", in.chunk(64));
         out += line + (in.flag() ? "\r\n" : "\n");
     }
     return out;
@@ -107,29 +97,29 @@ QList<QUrl> urlsIn(const QByteArray& list, bool gnome)
     return urls;
 }
 
-QByteArray rtf(Reader& in)
+QByteArray rtf(FuzzInput& in)
 {
-    QByteArray bytes = "{\\rtf1 " + in.chunk() + "}";
+    QByteArray bytes = "{\\rtf1 " + in.chunk(64) + "}";
     // Now and then right at the limit that is kept: 1,999,998 to 2,000,002 bytes.
     if (in.flag())
         bytes = bytes.leftJustified(1'999'998 + in.byte() % 5, ' ', true);
     return bytes;
 }
 
-Offer offer(Reader& in)
+Offer offer(FuzzInput& in)
 {
     Offer offer;
     for (int n = 1 + in.byte() % 5; n > 0 && in.size; --n) {
         switch (in.byte() % 18) {
         case 0: // text/plain;charset=utf-8, text/plain, UTF8_STRING: the bytes as they are
-            offer.add(Type::string, in.chunk());
+            offer.add(Type::string, in.chunk(64));
             break;
         case 1: // STRING, in Latin-1
-            offer.add(Type::string, QString::fromLatin1(in.chunk()).toUtf8());
+            offer.add(Type::string, QString::fromLatin1(in.chunk(64)).toUtf8());
             break;
         case 2: { // text/plain;charset=utf-16, with or without its byte-order mark
             QStringDecoder decoder(QStringConverter::Utf16);
-            offer.add(Type::string, QString(decoder(in.chunk())).toUtf8());
+            offer.add(Type::string, QString(decoder(in.chunk(64))).toUtf8());
             break;
         }
         case 3: { // text that is only white space, of any kind
@@ -148,17 +138,17 @@ Offer offer(Reader& in)
         case 7: offer.add(Type::tiff, image(in, "bmp")); break; // any other bitmap stands for TIFF
         case 8: offer.add(Type::tiff, image(in, "gif")); break;
         case 9: { // text/uri-list
-            const QByteArray list = in.flag() ? uriLines(in) : in.chunk();
+            const QByteArray list = in.flag() ? uriLines(in) : in.chunk(64);
             offer.urls += urlsIn(list, false);
             break;
         }
         case 10: { // x-special/gnome-copied-files
-            const QByteArray list = (in.flag() ? "copy\n" : "cut\n") + (in.flag() ? uriLines(in) : in.chunk());
+            const QByteArray list = (in.flag() ? "copy\n" : "cut\n") + (in.flag() ? uriLines(in) : in.chunk(64));
             offer.urls += urlsIn(list, true);
             break;
         }
         case 11: { // x-kde-passwordManagerHint: "secret" conceals, anything else is a type of its own
-            const QByteArray hint = in.flag() ? QByteArray("secret") : in.chunk();
+            const QByteArray hint = in.flag() ? QByteArray("secret") : in.chunk(64);
             if (hint.trimmed() == "secret") {
                 offer.add(Type::concealed, hint);
                 offer.marked = true;
@@ -172,21 +162,20 @@ Offer offer(Reader& in)
                                                QStringLiteral("com.agilebits.onepassword"),
                                                QStringLiteral("de.petermaurer.TransientPasteboardType"),
                                                QStringLiteral("Pasteboard generator type") };
-            offer.add(markers[in.byte() % std::size(markers)], in.chunk());
+            offer.add(markers[in.byte() % std::size(markers)], in.chunk(64));
             offer.marked = true;
             break;
         }
         case 13: { // the source marker, now and then naming a password manager
             if (in.flag()) {
-                offer.add(Type::source, "org.keepassxc.KeePassXC");
-                offer.marked = true;
+                offer.marked = offer.add(Type::source, "org.keepassxc.KeePassXC") || offer.marked;
             } else {
-                offer.add(Type::source, in.chunk());
+                offer.add(Type::source, in.chunk(64));
             }
             break;
         }
         default: // a type of no meaning here
-            offer.add(QStringLiteral("application/x-") + QString::number(in.byte() % 4), in.chunk());
+            offer.add(QStringLiteral("application/x-") + QString::number(in.byte() % 4), in.chunk(64));
             break;
         }
     }
@@ -217,7 +206,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Reader in { data, size };
+    FuzzInput in { data, size };
     const Offer offered = offer(in);
 
     QTemporaryDir root;

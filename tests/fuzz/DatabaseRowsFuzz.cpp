@@ -6,6 +6,8 @@
 
 #include "store/HistoryDatabase.h"
 
+#include "FuzzInput.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -14,7 +16,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -30,22 +31,11 @@ QString databasePath()
     return path;
 }
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    uint8_t byte() { return size ? (--size, *data++) : 0; }
-    QByteArray bytes(size_t n)
-    {
-        n = std::min(n, size);
-        QByteArray out(reinterpret_cast<const char*>(data), qsizetype(n));
-        data += n;
-        size -= n;
-        return out;
-    }
-    bool flag() { return byte() & 1; }
-    QString text() { return QString::fromUtf8(bytes(byte() % 24)); }
-    OptionalString optionalText() { return flag() ? OptionalString(text()) : OptionalString(); }
-};
+
+OptionalString optionalText(FuzzInput& in)
+{
+    return in.flag() ? OptionalString(in.text(24)) : OptionalString();
+}
 
 void expectReadersAgree(QByteArrayView json)
 {
@@ -68,7 +58,7 @@ bool sameValues(const ClipItem& a, const ClipItem& b)
 }
 
 // Entries as the program writes them, any values in every field.
-void writtenRowsLoadAsWritten(Reader& in, const QString& path)
+void writtenRowsLoadAsWritten(FuzzInput& in, const QString& path)
 {
     QList<std::pair<ClipItem, std::optional<QByteArray>>> kept;
     {
@@ -80,19 +70,18 @@ void writtenRowsLoadAsWritten(Reader& in, const QString& path)
             item.id = QUuid::fromRfc4122(id);
             item.kind = ClipItem::Kind(in.byte() % 3);
             item.pinned = in.flag();
-            item.text = in.text();
+            item.text = in.text(24);
             std::optional<QByteArray> rtf;
             if (in.flag())
                 rtf = in.bytes(in.byte() % 8);
             item.hasRTF = rtf.has_value();
-            item.imageFile = in.optionalText();
-            item.imageHash = in.optionalText();
+            item.imageFile = optionalText(in);
+            item.imageHash = optionalText(in);
             for (int n = in.byte() % 4; n > 0; --n)
-                item.filePaths.append(in.text());
-            const QByteArray date = in.bytes(sizeof(double)).leftJustified(sizeof(double), '\0');
-            std::memcpy(&item.date, date.constData(), sizeof(double));
-            item.sourceApp = in.optionalText();
-            item.imageText = in.optionalText();
+                item.filePaths.append(in.text(24));
+            item.date = in.number<double>();
+            item.sourceApp = optionalText(in);
+            item.imageText = optionalText(in);
             try {
                 database.insert(item, rtf);
             } catch (const HistoryDatabase::Failure&) {
@@ -122,7 +111,7 @@ void writtenRowsLoadAsWritten(Reader& in, const QString& path)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = databasePath();
-    Reader in { data, size };
+    FuzzInput in { data, size };
     const uint8_t mode = in.byte() % 3;
     if (mode == 2) {
         expectReadersAgree(QByteArrayView(in.data, qsizetype(in.size)));

@@ -4,6 +4,7 @@
 // and blanks around '=', it must read as exactly those values. The same for the default
 // applications of a mimeapps.list.
 
+#include "FuzzInput.h"
 #include "platform/desktop/DesktopEntries.h"
 #include "platform/desktop/DesktopFileManager.h"
 
@@ -16,33 +17,19 @@ using platform::DesktopFileManager;
 
 namespace {
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    uint8_t byte() { return size ? (--size, *data++) : 0; }
-    bool flag() { return byte() & 1; }
-    QByteArray bytes(size_t n)
-    {
-        n = std::min(n, size);
-        QByteArray out(reinterpret_cast<const char*>(data), qsizetype(n));
-        data += n;
-        size -= n;
-        return out;
-    }
-    // A value from an alphabet rich in what the format treats specially.
-    QString text(int maxLength = 12)
-    {
-        static const QString alphabet = QStringLiteral("a Z;\\\t\n\r=[]#s한\u3000\u00A0é\v");
-        QString out;
-        for (int n = byte() % (maxLength + 1); n > 0; --n)
-            out += alphabet[byte() % alphabet.size()];
-        return out;
-    }
-};
+// A value from an alphabet rich in what the format treats specially.
+QString specialText(FuzzInput& in, int maxLength = 12)
+{
+    static const QString alphabet = QStringLiteral("a Z;\\\t\n\r=[]#s한\u3000\u00A0é\v");
+    QString out;
+    for (int n = in.byte() % (maxLength + 1); n > 0; --n)
+        out += alphabet[in.byte() % alphabet.size()];
+    return out;
+}
 
 // A string value as the format writes it: \s \n \t \r \\ for the characters that need them; a
 // space inside the value may be written either way. Lists also escape ';'.
-QByteArray escaped(const QString& value, bool listItem, Reader* choices = nullptr)
+QByteArray escaped(const QString& value, bool listItem, FuzzInput* choices = nullptr)
 {
     QString out;
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -66,7 +53,7 @@ QByteArray escaped(const QString& value, bool listItem, Reader* choices = nullpt
     return out.toUtf8();
 }
 
-QByteArray listLine(const QStringList& items, Reader* choices = nullptr)
+QByteArray listLine(const QStringList& items, FuzzInput* choices = nullptr)
 {
     QByteArray out;
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -79,7 +66,7 @@ QByteArray listLine(const QStringList& items, Reader* choices = nullptr)
     return out;
 }
 
-QByteArray written(const DesktopEntry& entry, Reader* choices = nullptr)
+QByteArray written(const DesktopEntry& entry, FuzzInput* choices = nullptr)
 {
     auto blank = [&] { return choices && choices->flag() ? QByteArray(" ") : QByteArray(); };
     auto line = [&](const char* key, const QByteArray& value) {
@@ -111,26 +98,26 @@ void entryFromAnyBytes(const QByteArray& bytes)
         std::abort();
 }
 
-QStringList items(Reader& in)
+QStringList items(FuzzInput& in)
 {
     QStringList out;
     for (int n = in.byte() % 4; n > 0; --n)
-        if (QString item = in.text(); !item.isEmpty())
+        if (QString item = specialText(in); !item.isEmpty())
             out.append(item);
     return out;
 }
 
-void entryFromValues(Reader& in)
+void entryFromValues(FuzzInput& in)
 {
     DesktopEntry expected;
     expected.id = id;
-    const QString untranslated = in.text();
-    const QString korean = in.text();
+    const QString untranslated = specialText(in);
+    const QString korean = specialText(in);
     expected.name = korean.isEmpty() ? untranslated : korean;
-    expected.exec = in.text();
-    expected.startupWMClass = in.text();
-    expected.icon = in.text();
-    expected.type = in.text();
+    expected.exec = specialText(in);
+    expected.startupWMClass = specialText(in);
+    expected.icon = specialText(in);
+    expected.type = specialText(in);
     expected.categories = items(in);
     expected.mimeTypes = items(in);
     expected.noDisplay = in.flag();
@@ -159,7 +146,7 @@ void entryFromValues(Reader& in)
 
 const QString folderType = QStringLiteral("inode/directory");
 
-QByteArray defaultsList(const QString& type, const QStringList& ids, Reader* choices = nullptr)
+QByteArray defaultsList(const QString& type, const QStringList& ids, FuzzInput* choices = nullptr)
 {
     QByteArray out = "[Default Applications]\n" + type.toUtf8() + '=';
     for (const QString& appId : ids)
@@ -179,7 +166,7 @@ void mimeAppsFromAnyBytes(const QByteArray& bytes)
     }
 }
 
-void mimeAppsFromValues(Reader& in)
+void mimeAppsFromValues(FuzzInput& in)
 {
     auto appIds = [&] {
         QStringList out;
@@ -211,11 +198,11 @@ void mimeAppsFromValues(Reader& in)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Reader in { data, size };
+    FuzzInput in { data, size };
     switch (in.byte() % 4) {
-    case 0: entryFromAnyBytes(in.bytes(in.size)); break;
+    case 0: entryFromAnyBytes(in.rest()); break;
     case 1: entryFromValues(in); break;
-    case 2: mimeAppsFromAnyBytes(in.bytes(in.size)); break;
+    case 2: mimeAppsFromAnyBytes(in.rest()); break;
     default: mimeAppsFromValues(in); break;
     }
     return 0;

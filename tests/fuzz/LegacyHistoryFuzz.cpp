@@ -11,6 +11,8 @@
 #include "store/HistoryDatabase.h"
 #include "store/LegacyHistory.h"
 
+#include "FuzzInput.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -23,35 +25,12 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
 const QUuid kept = QUuid::fromString(QStringLiteral("{0F8FAD5B-D9CB-469F-A165-70867728950E}"));
 const QString keptText = QStringLiteral("이미 있던 항목");
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    uint8_t byte() { return size ? (--size, *data++) : 0; }
-    bool flag() { return byte() & 1; }
-    QByteArray bytes(size_t n)
-    {
-        n = std::min(n, size);
-        QByteArray out(reinterpret_cast<const char*>(data), qsizetype(n));
-        data += n;
-        size -= n;
-        return out;
-    }
-    QString text() { return QString::fromUtf8(bytes(byte() % 16)); }
-    quint32 number()
-    {
-        quint32 value = 0;
-        const QByteArray raw = bytes(sizeof(value));
-        std::memcpy(&value, raw.constData(), size_t(raw.size()));
-        return value;
-    }
-};
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -69,7 +48,7 @@ std::optional<QByteArray> readFile(const QString& path)
 }
 
 // Records as an earlier version wrote them, and the file that holds them.
-QList<LegacyRecord> chosenRecords(Reader& in, QByteArray& file)
+QList<LegacyRecord> chosenRecords(FuzzInput& in, QByteArray& file)
 {
     // A few ids repeat on purpose: the kept entry's, and each other.
     static const QUuid pool[] = { kept, QUuid::fromString(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}")) };
@@ -92,7 +71,7 @@ QList<LegacyRecord> chosenRecords(Reader& in, QByteArray& file)
         object.insert(QStringLiteral("id"), in.flag() ? idText.toUpper() : idText);
         item.kind = ClipItem::Kind(in.byte() % 3);
         object.insert(QStringLiteral("kind"), ClipItem::rawValue(item.kind));
-        item.text = in.flag() ? keptText : in.text();
+        item.text = in.flag() ? keptText : in.text(16);
         object.insert(QStringLiteral("text"), item.text);
         if (in.flag()) {
             record.rtf = in.bytes(in.byte() % 12);
@@ -109,7 +88,7 @@ QList<LegacyRecord> chosenRecords(Reader& in, QByteArray& file)
                 object.insert(key, QJsonValue::Null);
                 return;
             }
-            field = in.text();
+            field = in.text(16);
             object.insert(key, *field);
         };
         optional(QStringLiteral("imageFile"), item.imageFile);
@@ -117,11 +96,11 @@ QList<LegacyRecord> chosenRecords(Reader& in, QByteArray& file)
         optional(QStringLiteral("sourceApp"), item.sourceApp);
         QJsonArray paths;
         for (int k = in.byte() % 3; k > 0; --k) {
-            item.filePaths.append(in.text());
+            item.filePaths.append(in.text(16));
             paths.append(item.filePaths.last());
         }
         object.insert(QStringLiteral("filePaths"), paths);
-        const qint64 seconds = in.number() % 4'102'444'800; // up to 2100
+        const qint64 seconds = in.number<quint32>() % 4'102'444'800; // up to 2100
         const int offset = in.flag() ? (int(in.byte() % 49) - 24) * 1800 : 0;
         item.date = double(seconds);
         const QDateTime date = offset ? QDateTime::fromSecsSinceEpoch(seconds, Qt::OffsetFromUTC, offset)
@@ -174,13 +153,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Reader in { data, size };
+    FuzzInput in { data, size };
     QByteArray file;
     std::optional<QList<LegacyRecord>> chosen;
     if (in.flag())
         chosen = chosenRecords(in, file);
     else
-        file = in.bytes(in.size);
+        file = in.rest();
     const std::optional<QList<LegacyRecord>> records = decodeLegacyHistory(file);
     if (chosen) {
         if (!records || records->size() != chosen->size())

@@ -4,40 +4,18 @@
 
 #include "platform/ValueDefaults.h"
 
+#include "FuzzInput.h"
+
 #include <QString>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 using platform::ValueDefaults;
 
 namespace {
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    uint8_t byte() { return size ? (--size, *data++) : 0; }
-    QByteArray bytes(size_t n)
-    {
-        n = std::min(n, size);
-        QByteArray out(reinterpret_cast<const char*>(data), qsizetype(n));
-        data += n;
-        size -= n;
-        return out;
-    }
-    template<typename T>
-    T number()
-    {
-        T value {};
-        const QByteArray raw = bytes(sizeof(T));
-        std::memcpy(&value, raw.constData(), size_t(raw.size()));
-        return value;
-    }
-    // Text as any program hands it over: decoded from UTF-8, so never a lone surrogate.
-    QString text() { return QString::fromUtf8(bytes(byte() % 24)); }
-};
 
 // A date that is not a number is still the value that was stored.
 bool same(const ValueDefaults::Value& a, const ValueDefaults::Value& b)
@@ -64,11 +42,11 @@ void expectSameValues(const ValueDefaults& written, const ValueDefaults& read)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Reader in { data, size };
+    FuzzInput in { data, size };
     if (in.byte() % 2 == 0) {
         // A file as found: what was read is written and read again.
         ValueDefaults found;
-        found.parse(in.bytes(in.size));
+        found.parse(in.rest());
         ValueDefaults again;
         again.parse(found.serialize());
         expectSameValues(found, again);
@@ -81,16 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ValueDefaults stored;
     while (in.size) {
         const uint8_t type = in.byte();
-        const QString key = in.text();
+        const QString key = in.text(24);
         switch (type % 6) {
         case 0: stored.setInteger(key, in.number<qint64>()); break;
         case 1: stored.setDate(key, in.number<double>()); break;
         case 2: stored.setBoolean(key, in.byte() & 1); break;
-        case 3: stored.setString(key, in.text()); break;
+        case 3: stored.setString(key, in.text(24)); break;
         case 4: {
             QStringList list;
             for (int n = in.byte() % 5; n > 0; --n)
-                list.append(in.text());
+                list.append(in.text(24));
             stored.setStringList(key, list);
             break;
         }
