@@ -8,11 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -250,52 +248,6 @@ public:
     QStringList summaries;
 };
 
-bool runCommand(const QString& program, const QStringList& arguments)
-{
-    return QProcess::execute(program, arguments) == 0;
-}
-
-bool canCreateFileIn(const QString& folder)
-{
-    QFile probe(folder + QStringLiteral("/.probe"));
-    if (!probe.open(QIODevice::WriteOnly))
-        return false;
-    probe.remove();
-    return true;
-}
-
-// The data folder made read-only for the program: by its mode, or for root, whom modes do not
-// stop, by a read-only bind mount; undone when the object goes.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(QString folder) : m_folder(std::move(folder))
-    {
-        ::chmod(QFile::encodeName(m_folder).constData(), 0500);
-        if (!canCreateFileIn(m_folder)) {
-            ok = true;
-            return;
-        }
-        m_mounted = runCommand(QStringLiteral("mount"), { QStringLiteral("--bind"), m_folder, m_folder });
-        ok = m_mounted
-            && runCommand(QStringLiteral("mount"), { QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), m_folder })
-            && !canCreateFileIn(m_folder);
-    }
-    ~ReadOnlyFolder() { undo(); }
-    void undo()
-    {
-        if (m_mounted)
-            runCommand(QStringLiteral("umount"), { QStringLiteral("-l"), m_folder });
-        m_mounted = false;
-        ::chmod(QFile::encodeName(m_folder).constData(), 0700);
-    }
-
-    bool ok { false };
-
-private:
-    QString m_folder;
-    bool m_mounted { false };
-};
-
 // A data folder the program cannot write to: the history in it is still in the panel (an old
 // entry is found and pasted), the desktop shows one notice in Korean, and a copy made meanwhile
 // reaches the file once the folder can be written again.
@@ -309,7 +261,7 @@ TEST_F(AppE2ETest, ReadOnlyDataFolderShowsTheHistoryAndTellsTheUser)
 
     NotificationServer server;
     ASSERT_TRUE(server.registered);
-    ReadOnlyFolder readOnly(dataDir());
+    testsupport::ReadOnlyFolder readOnly(dataDir());
     if (!readOnly.ok)
         GTEST_SKIP() << "the data folder cannot be made read-only here";
     startSorvel();

@@ -7,17 +7,8 @@
 #include <QSignalSpy>
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 namespace {
-
-mode_t modeOf(const QString& path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0;
-    return info.st_mode & 0777;
-}
 
 int rowCount(const QString& path)
 {
@@ -44,9 +35,9 @@ TEST_F(ClipboardStoreTest, FirstLaunchRecordsCurrentClipboard)
     EXPECT_EQ(store->items().first().sourceApp, QStringLiteral("텍스트 편집기"));
     EXPECT_EQ(platform.defaults().integer("lastChangeCount"), platform.pasteboard().changeCount());
     EXPECT_EQ(store->baseDir(), dataDir());
-    EXPECT_EQ(modeOf(dataDir()), 0700u);
-    EXPECT_EQ(modeOf(imagesDir()), 0700u);
-    EXPECT_EQ(modeOf(databasePath()), 0600u);
+    EXPECT_EQ(testsupport::fileMode(dataDir()), 0700u);
+    EXPECT_EQ(testsupport::fileMode(imagesDir()), 0700u);
+    EXPECT_EQ(testsupport::fileMode(databasePath()), 0600u);
     EXPECT_EQ(rowCount(databasePath()), 1);
 }
 

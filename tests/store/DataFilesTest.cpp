@@ -12,14 +12,6 @@
 
 namespace {
 
-mode_t modeOf(const QString& path)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0;
-    return info.st_mode & 0777;
-}
-
 struct OddFileCase {
     const char* name;
     std::function<bool(const QString& path)> make;
@@ -70,7 +62,7 @@ TEST(DataFilesTest, ImageFolderWritesWholeFilesAndRefusesALink)
     EXPECT_FALSE(folder.write(QStringLiteral("A.png"), "second"));
     EXPECT_EQ(QDir(images).entryList(QDir::Files), QStringList { "A.png" });
     EXPECT_EQ(DataFiles::readRegularFile(images + "/A.png", 100), QByteArray("first"));
-    EXPECT_EQ(modeOf(images + "/A.png"), 0600u);
+    EXPECT_EQ(testsupport::fileMode(images + "/A.png"), 0600u);
 
     const QString outside = dir.filePath(QStringLiteral("outside"));
     ASSERT_TRUE(QDir().mkpath(outside));
@@ -102,10 +94,10 @@ TEST_F(DataFolderTest, StartRemovesPartialFilesAndTightensModes)
 
     open();
     EXPECT_EQ(imageFiles(), QStringList { "KEPT.png" });
-    EXPECT_EQ(modeOf(dataDir()), 0700u);
-    EXPECT_EQ(modeOf(imagesDir()), 0700u);
-    EXPECT_EQ(modeOf(imagesDir() + "/KEPT.png"), 0600u);
-    EXPECT_EQ(modeOf(databasePath()), 0600u);
+    EXPECT_EQ(testsupport::fileMode(dataDir()), 0700u);
+    EXPECT_EQ(testsupport::fileMode(imagesDir()), 0700u);
+    EXPECT_EQ(testsupport::fileMode(imagesDir() + "/KEPT.png"), 0600u);
+    EXPECT_EQ(testsupport::fileMode(databasePath()), 0600u);
 }
 
 // An images folder that is a link to another folder: expiry deletes no file there and no new

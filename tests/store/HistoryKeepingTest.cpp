@@ -34,47 +34,12 @@ bool run(const QString& program, const QStringList& arguments)
     return QProcess::execute(program, arguments) == 0;
 }
 
-// Whether this process can still create a file in the folder.
-bool writable(const QString& folder)
-{
-    QFile probe(folder + QStringLiteral("/.probe"));
-    if (!probe.open(QIODevice::WriteOnly))
-        return false;
-    probe.remove();
-    return true;
-}
-
 class HistoryKeepingTest : public StoreTest {
 protected:
     ~HistoryKeepingTest() override
     {
         for (const QString& point : std::as_const(m_mounts))
             run(QStringLiteral("umount"), { QStringLiteral("-l"), point });
-        for (const QString& folder : std::as_const(m_lockedFolders))
-            ::chmod(QFile::encodeName(folder).constData(), 0700);
-    }
-
-    // The data folder can no longer be written by this process: by its mode, or, for root whom
-    // modes do not stop, by a read-only bind mount over it. False when neither works here.
-    bool makeReadOnly()
-    {
-        ::chmod(QFile::encodeName(dataDir()).constData(), 0500);
-        m_lockedFolders.append(dataDir());
-        if (!writable(dataDir()))
-            return true;
-        if (!run(QStringLiteral("mount"), { QStringLiteral("--bind"), dataDir(), dataDir() }))
-            return false;
-        m_mounts.append(dataDir());
-        return run(QStringLiteral("mount"), { QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), dataDir() })
-            && !writable(dataDir());
-    }
-    void makeWritable()
-    {
-        // Lazily: the read-only connection still holds the file below the mount.
-        for (const QString& point : std::as_const(m_mounts))
-            run(QStringLiteral("umount"), { QStringLiteral("-l"), point });
-        m_mounts.clear();
-        ::chmod(QFile::encodeName(dataDir()).constData(), 0700);
     }
 
     // A small file system for the data folder (root only); false when it cannot be mounted here.
@@ -105,7 +70,6 @@ protected:
     }
 
     QStringList m_mounts;
-    QStringList m_lockedFolders;
 };
 
 // A data folder that cannot be written: the history there is shown, read-only, the user is told
@@ -118,7 +82,8 @@ TEST_F(HistoryKeepingTest, ReadOnlyFolderShowsTheHistoryAndWritesItLater)
         copyText(QString::fromLatin1(text));
     }
     store.reset();
-    if (!makeReadOnly())
+    testsupport::ReadOnlyFolder readOnly(dataDir());
+    if (!readOnly.ok)
         GTEST_SKIP() << "the folder cannot be made read-only here";
 
     started();
@@ -132,7 +97,7 @@ TEST_F(HistoryKeepingTest, ReadOnlyFolderShowsTheHistoryAndWritesItLater)
     EXPECT_EQ(noticesNamed(QStringLiteral("history-read-only")), 1);
     EXPECT_EQ(platform.notifications().posts, 1);
 
-    makeWritable();
+    readOnly.undo();
     platform.clock().advance(1);
     copyText(QStringLiteral("writable again"));
     EXPECT_FALSE(store->isBehind()) << platform.log().texts().join(u'\n').toStdString();

@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QThread>
+
+#include <sys/stat.h>
 
 namespace testsupport {
 
@@ -46,6 +49,55 @@ QByteArray encoded(const QImage& image, const char* format)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
+}
+
+unsigned fileMode(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 0777;
+}
+
+namespace {
+
+bool runCommand(const QString& program, const QStringList& arguments)
+{
+    return QProcess::execute(program, arguments) == 0;
+}
+
+bool canCreateFileIn(const QString& folder)
+{
+    QFile probe(folder + QStringLiteral("/.probe"));
+    if (!probe.open(QIODevice::WriteOnly))
+        return false;
+    probe.remove();
+    return true;
+}
+
+} // namespace
+
+ReadOnlyFolder::ReadOnlyFolder(QString folder) : m_folder(std::move(folder))
+{
+    ::chmod(QFile::encodeName(m_folder).constData(), 0500);
+    if (!canCreateFileIn(m_folder)) {
+        ok = true;
+        return;
+    }
+    m_mounted = runCommand(QStringLiteral("mount"), { QStringLiteral("--bind"), m_folder, m_folder });
+    ok = m_mounted
+        && runCommand(QStringLiteral("mount"), { QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), m_folder })
+        && !canCreateFileIn(m_folder);
+}
+
+ReadOnlyFolder::~ReadOnlyFolder() { undo(); }
+
+void ReadOnlyFolder::undo()
+{
+    if (m_mounted)
+        runCommand(QStringLiteral("umount"), { QStringLiteral("-l"), m_folder });
+    m_mounted = false;
+    ::chmod(QFile::encodeName(m_folder).constData(), 0700);
 }
 
 } // namespace testsupport

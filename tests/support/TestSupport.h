@@ -22,6 +22,27 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 // deeper than a socket address (107 bytes) allows.
 inline constexpr const char* socketFolderTemplate = "/tmp/sorvel-test-XXXXXX";
 
+// The permission bits of a file or folder (a link's own), or 0 when there is none.
+unsigned fileMode(const QString& path);
+
+// A folder made read-only for this process: by its mode, or, for root, whom modes do not stop,
+// by a read-only bind mount over it (lazily unmounted, so files still open below it keep their
+// connection). Undone when the object goes; check ok (false where neither works here).
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(QString folder);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    void undo();
+
+    bool ok { false };
+
+private:
+    QString m_folder;
+    bool m_mounted { false };
+};
+
 // The image in a file format ("PNG", "BMP", …), as another program would copy or save it.
 QByteArray encoded(const QImage& image, const char* format);
 
