@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QStringList symbolNames { "magnifyingglass", "pause.circle.fill", "clock", "pin.fill",
@@ -95,6 +97,18 @@ TEST_F(ThumbnailTest, UnreadableFileIsRetriedLater)
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(96, 96));
     EXPECT_TRUE(ThumbnailCache::shared().contains(path));
+}
+
+// A FIFO or /dev/zero in place of an image file: the thumbnail loader answers at once instead of
+// waiting for a writer or reading without end.
+TEST_F(ThumbnailTest, FifoAndDeviceAreNoThumbnail)
+{
+    const QString fifo = dir.path() + QStringLiteral("/fifo.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.path() + QStringLiteral("/zero.png");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    EXPECT_FALSE(ThumbnailCache::shared().thumbnail(fifo));
+    EXPECT_FALSE(ThumbnailCache::shared().thumbnail(zero));
 }
 
 // The provider serves only plain file names of its images folder.
