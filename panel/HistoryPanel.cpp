@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QQuickItem>
 #include <QRegion>
 #include <QScreen>
@@ -34,9 +35,14 @@ HistoryPanel::HistoryPanel()
     connect(this, &QWindow::activeChanged, this, [this] {
         if (isActive()) {
             m_staleFocusOut = false;
+            m_systemDrag = false;
             return;
         }
         if (std::exchange(m_staleFocusOut, false))
+            return;
+        // The window manager holds the keyboard while it moves or resizes the panel and gives
+        // it back at the end of the drag: no loss of the keyboard to another window.
+        if (m_systemDrag)
             return;
         if (isVisible())
             emit resignedKey();
@@ -69,6 +75,7 @@ void HistoryPanel::present()
 
 void HistoryPanel::orderOut()
 {
+    m_systemDrag = false;
     hide();
 }
 
@@ -133,6 +140,72 @@ void HistoryPanel::resizeForPinnedColumn(bool shown)
     setGeometry(result.frame);
 }
 
+bool HistoryPanel::viewTakesPress(QQuickItem* item, QPointF scenePosition)
+{
+    if (!item || !item->isVisible())
+        return false;
+    const QPointF local = item->mapFromScene(scenePosition);
+    const bool inside = item->contains(local);
+    if (item->clip() && !inside)
+        return false;
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children)
+        if (viewTakesPress(child, scenePosition))
+            return true;
+    // A label asks for presses only to follow links, which the panel's plain texts have none
+    // of; an open popup's overlay takes the press to close the popup.
+    if (item->inherits("QQuickText"))
+        return false;
+    return inside && item->isEnabled() && (item->acceptedMouseButtons() & Qt::LeftButton);
+}
+
+void HistoryPanel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const Qt::Edges edges = PanelGeometry::resizeEdges(event->position(), size());
+        if (edges && (m_systemDrag = startSystemResize(edges))) {
+            event->accept();
+            return;
+        }
+        // A press that no view takes (on the margins, the headers, the footer) is on the
+        // background.
+        if (!edges && !viewTakesPress(contentItem(), event->scenePosition()) && (m_systemDrag = startSystemMove())) {
+            event->accept();
+            return;
+        }
+    }
+    QQuickView::mousePressEvent(event);
+}
+
+void HistoryPanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The release came here: no window manager took the drag over.
+    m_systemDrag = false;
+    QQuickView::mouseReleaseEvent(event);
+}
+
+void HistoryPanel::mouseMoveEvent(QMouseEvent* event)
+{
+    QQuickView::mouseMoveEvent(event);
+    if (event->buttons() != Qt::NoButton)
+        return;
+    const Qt::Edges edges = PanelGeometry::resizeEdges(event->position(), size());
+    if (!edges) {
+        if (std::exchange(m_edgeCursor, false))
+            unsetCursor();
+        return;
+    }
+    Qt::CursorShape shape = Qt::SizeHorCursor;
+    if (edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge))
+        shape = Qt::SizeFDiagCursor;
+    else if (edges == (Qt::TopEdge | Qt::RightEdge) || edges == (Qt::BottomEdge | Qt::LeftEdge))
+        shape = Qt::SizeBDiagCursor;
+    else if (edges & (Qt::TopEdge | Qt::BottomEdge))
+        shape = Qt::SizeVerCursor;
+    setCursor(shape);
+    m_edgeCursor = true;
+}
+
 namespace {
 
 // An open menu tracks the keyboard itself (arrows, Return, Escape choose in the menu), as
@@ -179,7 +252,9 @@ bool HistoryPanel::event(QEvent* event)
         applyShape();
     }
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-        m_staleFocusOut = false; // keys reach only the window that has the keyboard
+        // Keys reach only the window that has the keyboard.
+        m_staleFocusOut = false;
+        m_systemDrag = false;
         if (offerKey(static_cast<QKeyEvent*>(event))) {
             event->accept();
             return true;

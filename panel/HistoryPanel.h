@@ -14,6 +14,8 @@
 // the task bar, hidden rather than closed. It hosts the panel's views and offers every key
 // press to keyHandler before the focused search field or any shortcut sees it, so navigation,
 // Return, Escape and the panel's Ctrl shortcuts work while the field has the keyboard.
+// Having no frame, it is resized by a drag on its border and moved by a drag on its
+// background (where no view takes the press), both through the window manager.
 // Main thread only.
 class QScreen;
 
@@ -53,9 +55,14 @@ signals:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     bool offerKey(QKeyEvent* event);
+    // Whether an item under the point takes presses (a row, the field, a list, a button).
+    static bool viewTakesPress(QQuickItem* item, QPointF scenePosition);
     // The screen's usable area: the work area Qt reads, or the screen without the docks'
     // struts where the window manager publishes none.
     static QRect visibleFrame(const QScreen& screen);
@@ -71,6 +78,11 @@ private:
     std::optional<QPoint> m_placement;
     bool m_awaitingMap { false };
     bool m_shaped { false };
+    // The pointer rests on the border and shows the resize cursor.
+    bool m_edgeCursor { false };
+    // The window manager moves or resizes the panel, holding pointer and keyboard, until the
+    // panel is active again (or a release or key shows that no drag is going on).
+    bool m_systemDrag { false };
 
     // A key taken at its shortcut-override stage: its press that follows is swallowed.
     struct TakenKey {

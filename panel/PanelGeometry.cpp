@@ -94,6 +94,30 @@ QList<QRect> roundedRectRows(QSize size, int radius)
     return rows;
 }
 
+Qt::Edges resizeEdges(QPointF position, QSize size)
+{
+    const qreal x = position.x(), y = position.y();
+    const qreal w = size.width(), h = size.height();
+    if (x < 0 || y < 0 || x >= w || y >= h)
+        return {};
+    const bool nearLeft = x < resizeMargin, nearRight = x >= w - resizeMargin;
+    const bool nearTop = y < resizeMargin, nearBottom = y >= h - resizeMargin;
+    if (!nearLeft && !nearRight && !nearTop && !nearBottom)
+        return {};
+    const bool leftBand = x < resizeCornerLength, rightBand = x >= w - resizeCornerLength;
+    const bool topBand = y < resizeCornerLength, bottomBand = y >= h - resizeCornerLength;
+    Qt::Edges edges;
+    if (nearLeft || ((nearTop || nearBottom) && leftBand))
+        edges |= Qt::LeftEdge;
+    if (nearRight || ((nearTop || nearBottom) && rightBand))
+        edges |= Qt::RightEdge;
+    if (nearTop || ((nearLeft || nearRight) && topBand))
+        edges |= Qt::TopEdge;
+    if (nearBottom || ((nearLeft || nearRight) && bottomBand))
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
 PinnedResize resizeForPinnedColumn(const QRect& frame, bool shown,
                                    const std::optional<QRect>& visibleFrame)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointF>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -53,6 +54,14 @@ QRect withoutStruts(const QRect& screen, QSize rootSize, const QList<Strut>& str
 // high where the corners cut into them and one rectangle for the straight middle: the window's
 // shape where no compositor draws its transparent corners.
 QList<QRect> roundedRectRows(QSize size, int radius);
+
+inline constexpr int resizeMargin = 6;
+inline constexpr int resizeCornerLength = 18;
+
+// The edges a press at this point of a window of this size resizes: within 6 of an edge, and
+// both edges of a corner within 18 of it along either edge (the corners are rounded, so their
+// band reaches farther along the edges). None inside.
+Qt::Edges resizeEdges(QPointF position, QSize size);
 
 struct PinnedResize {
     QRect frame;

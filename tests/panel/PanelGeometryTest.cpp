@@ -171,3 +171,38 @@ TEST(RoundedShapeTest, RowsCoverTheRoundedRectangle)
     EXPECT_EQ(rows.first().width(), rows.last().width());
     EXPECT_TRUE(PanelGeometry::roundedRectRows(QSize(0, 10), 12).isEmpty());
 }
+
+namespace {
+
+struct EdgeCase {
+    const char* name;
+    QPointF position;
+    Qt::Edges edges;
+};
+
+class ResizeEdgesTest : public ::testing::TestWithParam<EdgeCase> { };
+
+} // namespace
+
+// Guards against a band that swallows clicks meant for the views, or corners that resize only
+// one way.
+TEST_P(ResizeEdgesTest, PressNearTheBorderPicksItsEdges)
+{
+    EXPECT_EQ(PanelGeometry::resizeEdges(GetParam().position, QSize(460, 540)), GetParam().edges);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Points, ResizeEdgesTest, ::testing::Values(
+    EdgeCase { "Inside", QPointF(230, 270), {} },
+    EdgeCase { "JustInsideTheBand", QPointF(6, 270), {} },
+    EdgeCase { "Left", QPointF(2, 270), Qt::LeftEdge },
+    EdgeCase { "Right", QPointF(458, 270), Qt::RightEdge },
+    EdgeCase { "Top", QPointF(230, 1), Qt::TopEdge },
+    EdgeCase { "Bottom", QPointF(230, 539), Qt::BottomEdge },
+    EdgeCase { "TopLeftCorner", QPointF(3, 3), Qt::TopEdge | Qt::LeftEdge },
+    EdgeCase { "BottomRightAlongTheBottom", QPointF(450, 537), Qt::BottomEdge | Qt::RightEdge },
+    EdgeCase { "BottomRightAlongTheRight", QPointF(457, 525), Qt::BottomEdge | Qt::RightEdge },
+    EdgeCase { "TopRightAlongTheTop", QPointF(445, 2), Qt::TopEdge | Qt::RightEdge },
+    EdgeCase { "Outside", QPointF(-1, 270), {} }
+), [](const auto& info) { return std::string(info.param.name); });
+// clang-format on

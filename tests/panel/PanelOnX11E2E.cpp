@@ -126,6 +126,64 @@ TEST_F(PanelOnX11Test, OpensNearThePointer)
         << panel().framePosition().x() << "," << panel().framePosition().y();
 }
 
+// A press, a drag in a few steps and a release with the real pointer, slowly enough for the
+// window manager to take the drag over.
+bool drag(QPoint from, QPoint to)
+{
+    QStringList arguments { "mousemove", "--sync", QString::number(from.x()), QString::number(from.y()),
+                            "sleep", "0.2", "mousedown", "1", "sleep", "0.3" };
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at = from + (to - from) * step / 4;
+        arguments << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "sleep" << "0.1";
+    }
+    arguments << "sleep" << "0.2" << "mouseup" << "1";
+    return e2e::xdotool(arguments);
+}
+
+bool near(int value, int expected) { return std::abs(value - expected) <= 2; }
+
+// Having no frame, the panel is resized by a drag on its border and moved by a drag on its
+// background, through the window manager; the size the user gave it stays for the next opening.
+TEST_F(PanelOnX11Test, DragsResizeByTheBorderAndMoveByTheBackground)
+{
+    ASSERT_TRUE(e2e::xdotool({ "mousemove", "--sync", "300", "200" }));
+    controller->show();
+    ASSERT_TRUE(waitFor([&] { return panel().isExposed() && panel().position() == QPoint(280, 180); }));
+    const QRect start = panel().geometry();
+    ASSERT_EQ(start.size(), QSize(460, 540));
+
+    // The right edge, half-way down: 120 wider, as high as before.
+    ASSERT_TRUE(drag(QPoint(start.right() - 1, start.center().y()), QPoint(start.right() + 119, start.center().y())));
+    EXPECT_TRUE(waitFor([&] { return near(panel().width(), 580); })) << panel().width();
+    EXPECT_EQ(panel().height(), 540);
+    EXPECT_EQ(panel().position(), start.topLeft());
+
+    // The bottom-right corner (its band along the right edge, inside the rounded shape): both
+    // ways at once.
+    const QRect wider = panel().geometry();
+    const QPoint corner = wider.bottomRight() - QPoint(1, 14);
+    ASSERT_TRUE(drag(corner, corner + QPoint(-40, 60)));
+    EXPECT_TRUE(waitFor([&] { return near(panel().width(), wider.width() - 40) && near(panel().height(), 600); }))
+        << panel().width() << "×" << panel().height();
+    const QSize resized = panel().size();
+
+    // The footer's line of key hints takes no press: it is background, and the drag moves.
+    const QRect before = panel().geometry();
+    const QPoint footer(before.x() + 200, before.bottom() - 12);
+    ASSERT_TRUE(drag(footer, footer + QPoint(-100, -60)));
+    EXPECT_TRUE(waitFor([&] {
+        return near(panel().x(), before.x() - 100) && near(panel().y(), before.y() - 60);
+    })) << panel().x() << "," << panel().y();
+    EXPECT_EQ(panel().size(), resized);
+    EXPECT_TRUE(controller->isPanelVisible()) << "a drag is no click elsewhere";
+
+    // The next opening keeps the size the user gave.
+    controller->hidePanel();
+    controller->show();
+    ASSERT_TRUE(waitFor([&] { return panel().isExposed(); }));
+    EXPECT_EQ(panel().size(), resized);
+}
+
 // The whole road of one paste: Down, Return, and the entry arrives in the window that was in
 // front before the panel opened.
 TEST_F(PanelOnX11Test, ReturnPastesIntoPreviousWindow)
