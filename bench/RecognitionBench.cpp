@@ -390,8 +390,11 @@ void recognitionTable(const Options& options)
             return std::get<QStringList>(result).join('\n');
         };
         const auto readBase = [&](const QImage& image) { return tesseract ? tesseract->read(image) : QString(); };
-        QImage warmUp(64, 32, QImage::Format_RGB32);
-        warmUp.fill(Qt::white);
+        // Enough lines for every reading thread to load its models before anything is timed.
+        QStringList lines;
+        for (int i = 0; i < 16; ++i)
+            lines.append(corpus::englishLines().at(i % 10));
+        const QImage warmUp = corpus::lineImage(lines, corpus::fonts().front(), 16, Qt::black, Qt::white);
         readOurs(warmUp);
         readBase(warmUp);
         for (const corpus::Sample& sample : samples) {
