@@ -313,7 +313,7 @@ void printRow(const QString& name, const Score& ours, const Score* base)
     const Score& b = has ? *base : ours;
     const double n = std::max(1, ours.images);
     const QString read = has ? QStringLiteral("%1 / %2").arg(ours.recognised).arg(b.recognised) : QString::number(ours.recognised);
-    const QString line = padded(name, 24) + padded(QString::number(ours.images), 5) + padded(QString::number(ours.words), 6)
+    const QString line = padded(name, 26) + padded(QString::number(ours.images), 5) + padded(QString::number(ours.words), 6)
         + padded(read, 14) + padded(pair(ours.recall(), b.recall(), has), 16)
         + padded(pair(Score::share(ours.koreanFound, ours.koreanWords), Score::share(b.koreanFound, b.koreanWords), has), 16)
         + padded(pair(Score::share(ours.otherFound, ours.otherWords), Score::share(b.otherFound, b.otherWords), has), 16)
@@ -325,7 +325,7 @@ void printRow(const QString& name, const Score& ours, const Score* base)
 void printHeader(const QString& title, bool baseline)
 {
     std::printf("\n%s%s\n", title.toUtf8().constData(), baseline ? " (sorvel / tesseract defaults)" : " (sorvel)");
-    const QString line = padded(QStringLiteral("group"), 24) + padded(QStringLiteral("img"), 5) + padded(QStringLiteral("words"), 6)
+    const QString line = padded(QStringLiteral("group"), 26) + padded(QStringLiteral("img"), 5) + padded(QStringLiteral("words"), 6)
         + padded(QStringLiteral("read"), 14) + padded(QStringLiteral("recall"), 16) + padded(QStringLiteral("Korean"), 16) + padded(QStringLiteral("Latin, digits"), 16)
         + padded(QStringLiteral("junk"), 16) + padded(QStringLiteral("ms wall"), 14) + QStringLiteral("ms cpu");
     std::printf("%s\n", line.toUtf8().constData());

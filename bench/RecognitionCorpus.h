@@ -422,6 +422,24 @@ inline std::vector<Sample> pictures()
         painter.end();
         samples.push_back({ QStringLiteral("no text"), QStringLiteral("gradient and icons"), QString(), 0, roundTrip(image), {} });
     }
+    {
+        // Confetti: thousands of small shapes of the size of glyphs, the worst case for the time.
+        QImage image(1920, 1080, QImage::Format_RGB32);
+        image.fill(QColor(245, 245, 240));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        for (int i = 0; i < 4000; ++i) {
+            painter.setBrush(colour());
+            const QRect box(random.below(1920), random.below(1080), 4 + random.below(20), 4 + random.below(20));
+            if (i % 3)
+                painter.drawEllipse(box);
+            else
+                painter.drawRect(box);
+        }
+        painter.end();
+        samples.push_back({ QStringLiteral("no text"), QStringLiteral("confetti"), QString(), 0, roundTrip(image), {} });
+    }
     return samples;
 }
 

@@ -13,6 +13,7 @@ class Platform;
 // Reads the text in image files, one image at a time, on a private serial worker (a pool of one
 // low-priority thread named "com.tavrilo.app.text", created on first use and kept for the life of
 // the process). Knows nothing of the history: the store decides what to read and keeps the result.
+// The engine may read the pieces of one image on helper threads of its own, beside the worker.
 //
 // Thread safety: read() is called on the main thread and calls its completion there; only the
 // engine (platform.textRecognition()) and the image decoding run on the worker.
