@@ -27,8 +27,9 @@ namespace platform {
 
 namespace {
 
-// Below this a line is almost always noise: on screenshots the real lines scored 50 and more,
-// the garbage read into rotated labels, photos and ragged edges 6 to 30.
+// A piece whose words average below this is noise: real lines of the benchmark's corpus scored
+// 50 and more, the garbage read into shapes, photos and ragged edges 6 to 30 (a floor of 50
+// read the corpus the same).
 constexpr float minimumLineConfidence = 30.0f;
 // Lines of one or two characters need more: shapes read as "fi", "z=" or a syllable scored 38
 // to 67, the shortest real labels 75 and more.
