@@ -252,6 +252,25 @@ inline Sample applicationWindow(const QString& family, bool dark)
              roundTrip(c.finish()), c.truth };
 }
 
+// A terminal: light monospace text on black, dense lines of commands, paths and Korean commit
+// messages.
+inline Sample terminal()
+{
+    const QString family = QStringLiteral("Monospace");
+    Canvas c(1280, 720, QColor(30, 30, 30));
+    const char* lines[] = { "$ git status", "On branch main", "Changes not staged for commit:", "modified: src/login.cpp",
+                            "modified: src/session.cpp", "$ git commit -m \"로그인 오류 수정\"", "[main 4f2a91c] 로그인 오류 수정",
+                            "2 files changed, 14 insertions", "$ ls -l", "drwxr-xr-x 2 user user 4096 보고서",
+                            "-rw-r--r-- 1 user user 1832 회의록.txt", "$ make test", "100% tests passed, 0 tests failed",
+                            "$ echo 완료", "완료" };
+    int y = 24;
+    for (const char* line : lines) {
+        c.text(12, y, QString::fromUtf8(line), family, 15, QColor(220, 220, 220));
+        y += 22;
+    }
+    return { QStringLiteral("window labels"), QStringLiteral("terminal"), family, 15, roundTrip(c.finish()), c.truth };
+}
+
 // A 1920×1080 document editor: a dark title bar, a side bar of short entries and about 45 lines
 // of mixed Korean and English body text at 14 pixels.
 inline Sample screenshot()
@@ -500,6 +519,7 @@ inline std::vector<Sample> build()
     for (const QString& family : fonts())
         for (const bool dark : { false, true })
             samples.push_back(applicationWindow(family, dark));
+    samples.push_back(terminal());
     for (const QString& family : fonts())
         samples.push_back(receipt(family, 16));
     samples.push_back(receipt(QStringLiteral("NanumGothic"), 22));
