@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <iostream>
@@ -46,6 +47,24 @@ std::optional<std::pair<QString, QRect>> panelWindow()
 }
 
 bool panelVisible() { return panelWindow().has_value(); }
+
+// The time of the latest user action in a window (_NET_WM_USER_TIME), which window managers
+// that guard the keyboard compare; on the window _NET_WM_USER_TIME_WINDOW names where it has one.
+std::optional<quint32> userTime(const QString& window)
+{
+    const auto cardinal = [](const QString& id, const QString& property) -> std::optional<quint32> {
+        const auto out = e2e::run(QStringLiteral("xprop"), { QStringLiteral("-id"), id, property });
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("[=:] (?:window id # )?(0x[0-9a-f]+|\\d+)")).match(out ? QString::fromUtf8(*out) : QString());
+        if (!match.hasMatch())
+            return std::nullopt;
+        bool ok = false;
+        const quint32 value = match.captured(1).toUInt(&ok, 0);
+        return ok ? std::optional<quint32>(value) : std::nullopt;
+    };
+    const auto timeWindow = cardinal(window, QStringLiteral("_NET_WM_USER_TIME_WINDOW"));
+    return cardinal(timeWindow ? QString::number(*timeWindow) : window, QStringLiteral("_NET_WM_USER_TIME"));
+}
 
 // The docks on the screen: trayer's panel and i3's bar.
 QList<QRect> docks()
@@ -162,8 +181,15 @@ TEST_F(WindowManagerTest, PanelTakesTheKeyboardAndPastesIntoTheApplicationBehind
         ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("x")));
         const QString before = window.text();
 
+        const std::optional<quint32> typed = userTime(window.windowId());
+        ASSERT_TRUE(typed.has_value());
+
         std::pair<QString, QRect> panel;
         ASSERT_NO_FATAL_FAILURE(openPanel(c.pointer, panel));
+        // Shown with the hot key's time, which is later than the key the user typed before it.
+        const std::optional<quint32> shown = userTime(panel.first);
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_GT(qint32(*shown - *typed), 0) << *shown << " is not after " << *typed;
         const QRect rect = panel.second;
         EXPECT_TRUE(screen.contains(rect)) << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
         for (const QRect& dock : docks()) {
