@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QScreen>
+#include <QWindow>
 
 #include <utility>
 
@@ -72,6 +73,7 @@ SettingsWindow& SettingsWindow::shared()
 SettingsWindow::SettingsWindow(ClipboardStore& store, PermissionMonitor& monitor, HotKeyManager& hotKeys,
                                platform::Platform& platform, QObject* parent)
     : QObject(parent)
+    , m_platform(platform)
     , m_model(store, monitor, hotKeys, platform)
 {
 }
@@ -188,6 +190,10 @@ void SettingsWindow::show()
     fitToContent();
     m_window->raise();
     m_window->activateWindow();
+    // Opened at the user's choice: asked for as the user's own, which window managers that
+    // keep programs from taking the keyboard let through.
+    if (QWindow* handle = m_window->windowHandle())
+        m_platform.workspace().activateWindow(*handle);
 }
 
 bool SettingsWindow::isVisible() const { return m_window && m_window->isVisible(); }

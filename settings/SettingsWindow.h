@@ -61,6 +61,7 @@ private:
     static constexpr int minimumFrame = 32;
     static constexpr int minimumPageHeight = 240;
 
+    platform::Platform& m_platform;
     SettingsModel m_model;
     std::unique_ptr<QMainWindow> m_window;
     QQuickWidget* m_view { nullptr };

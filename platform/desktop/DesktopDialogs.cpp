@@ -2,6 +2,7 @@
 
 #include "DesktopEntries.h"
 #include "DesktopPlatform.h"
+#include "platform/Workspace.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -11,6 +12,7 @@
 #include <QIdentityProxyModel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 #include <memory>
 
@@ -88,9 +90,19 @@ int DesktopDialogs::answer(const QMessageBox& box, const Alert& alert)
     return alertFirstButton + index;
 }
 
+void DesktopDialogs::askForKeyboard(QWidget& dialog)
+{
+    if (!m_workspace)
+        return;
+    dialog.winId(); // its window, which the request waits on until it is shown
+    if (QWindow* window = dialog.windowHandle())
+        m_workspace->activateWindow(*window);
+}
+
 int DesktopDialogs::run(const Alert& alert)
 {
     std::unique_ptr<QMessageBox> box(alertBox(alert));
+    askForKeyboard(*box);
     box->exec();
     return answer(*box, alert);
 }
@@ -111,6 +123,7 @@ void DesktopDialogs::showError(const QString& description)
     QMessageBox box(QMessageBox::Critical, title(), description, QMessageBox::NoButton);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(box.addButton(QStringLiteral("확인"), QMessageBox::AcceptRole));
+    askForKeyboard(box);
     box.exec();
 }
 
@@ -133,6 +146,7 @@ std::optional<QStringList> DesktopDialogs::chooseApplications(const QString& sta
                                                               const QString& prompt)
 {
     std::unique_ptr<QFileDialog> dialog(applicationChooser(startFolder, message, prompt));
+    askForKeyboard(*dialog);
     if (dialog->exec() != QDialog::Accepted)
         return std::nullopt;
     QStringList paths = dialog->selectedFiles();

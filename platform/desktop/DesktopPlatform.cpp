@@ -33,7 +33,7 @@ DesktopPlatform::DesktopPlatform()
     , m_hotKeys(std::make_unique<DesktopHotKeys>(*m_x11))
     , m_notifications(std::make_unique<DesktopNotifications>())
     , m_loginItem(std::make_unique<DesktopLoginItem>())
-    , m_dialogs(std::make_unique<DesktopDialogs>())
+    , m_dialogs(std::make_unique<DesktopDialogs>(m_workspace.get()))
     , m_textRecognition(std::make_unique<TesseractTextRecognition>())
     , m_statusArea(std::make_unique<DesktopStatusArea>(*m_x11, QDBusConnection::sessionBus()))
 {

@@ -292,6 +292,7 @@ void DesktopWorkspace::activateSelf()
     if (first) {
         first->raise();
         first->requestActivate();
+        activateWindow(*first);
     }
 }
 
@@ -334,13 +335,54 @@ void DesktopWorkspace::requestActivation(quint32 window)
     xcb_flush(m_session.connection());
 }
 
+namespace {
+
+// Holds a request back until its window is on the screen: window managers ignore requests for
+// windows they do not manage yet. Goes when the request is sent or the window is hidden first.
+class ActivationOnExpose final : public QObject {
+public:
+    ActivationOnExpose(QWindow& window, std::function<void()> send) : QObject(&window), m_send(std::move(send))
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = static_cast<QWindow*>(watched);
+        if (event->type() == QEvent::Expose && window->isExposed()) {
+            m_send();
+            deleteLater();
+        } else if (event->type() == QEvent::Hide) {
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_send;
+};
+
+} // namespace
+
 void DesktopWorkspace::activateWindow(QWindow& window)
 {
     if (!m_session.isValid() || !window.handle()) {
         window.requestActivate();
         return;
     }
-    requestActivation(quint32(window.winId()));
+    const quint32 id = quint32(window.winId());
+    if (window.isExposed()) {
+        requestActivation(id);
+        return;
+    }
+    for (QObject* child : window.children())
+        if (auto* pending = dynamic_cast<ActivationOnExpose*>(child))
+            pending->deleteLater();
+    new ActivationOnExpose(window, [this, id, alive = std::weak_ptr<int>(m_alive)] {
+        if (!alive.expired())
+            requestActivation(id);
+    });
 }
 
 void DesktopWorkspace::setOutsidePressHandler(std::function<void()> handler)
@@ -380,13 +422,13 @@ bool DesktopWorkspace::handleEvent(void* message)
     const quint32 button = reinterpret_cast<xcb_input_raw_button_press_event_t*>(event)->detail;
     if (button >= 4 && button <= 7) // the wheel, up, down, left, right
         return true;
-    // The press itself does not say where it went; the pointer has not moved since, as far as
-    // a click goes. Looked at on the next turn, outside the event dispatch.
+    // The press itself does not say where it went: the pointer is asked at once, before it
+    // can move on, and the handler runs on the next turn, outside the event dispatch.
+    if (QGuiApplication::topLevelAt(QCursor::pos()))
+        return true; // on one of this program's windows
     QTimer::singleShot(0, qGuiApp, [this, alive = std::weak_ptr<int>(m_alive)] {
         if (alive.expired() || !m_outsidePress)
             return;
-        if (QGuiApplication::topLevelAt(QCursor::pos()))
-            return; // on one of this program's windows
         const auto handler = m_outsidePress;
         handler();
     });

@@ -37,7 +37,8 @@ QStringList storedTexts()
     return out ? QString::fromUtf8(*out).split(u'\n', Qt::SkipEmptyParts) : QStringList();
 }
 
-// The panel: the program's mapped window of panel size (its tray icon is far smaller).
+// The program's mapped window of panel size (its tray icon is far smaller): the panel, or the
+// settings window while the panel is hidden.
 std::optional<std::pair<QString, QRect>> panelWindow()
 {
     for (const auto& window : e2e::visibleWindows(QStringLiteral("^sorvel$")))
@@ -232,6 +233,27 @@ TEST_F(WindowManagerTest, BareDesktopClickHidesThePanel)
     ASSERT_NO_FATAL_FAILURE(openPanel({ 300, 200 }, panel));
     ASSERT_TRUE(e2e::xdotool({ "key", "Escape" }));
     EXPECT_TRUE(waitFor([] { return !panelVisible(); }, 5000));
+}
+
+// Guards the settings window shown at the user's request (here: the program started again)
+// against staying behind the application the user typed in last, as kwin at High keeps a
+// window that only asks for the keyboard.
+TEST_F(WindowManagerTest, SettingsOpenedAgainGetTheKeyboard)
+{
+    e2e::TestWindow::Options options;
+    options.activateByClick = true;
+    e2e::TestWindow window(options);
+    ASSERT_TRUE(window.isReady());
+    ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("x")));
+
+    e2e::Process again(QStringLiteral(SORVEL_EXECUTABLE), {});
+    ASSERT_TRUE(again.finish(15000)) << "the second start did not hand over and end";
+    std::optional<std::pair<QString, QRect>> settings;
+    ASSERT_TRUE(waitFor([&] {
+        settings = panelWindow();
+        return settings && e2e::focusWindow() == settings->first;
+    }, 15000)) << "the settings window did not get the keyboard; it went to " << e2e::focusWindow().toStdString();
+    EXPECT_TRUE(screen.contains(settings->second));
 }
 
 } // namespace

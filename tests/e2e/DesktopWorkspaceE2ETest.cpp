@@ -12,6 +12,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -115,19 +116,25 @@ TEST_F(DesktopWorkspaceTest, PressesOutsideTheProgramsWindowsAreReported)
     QWidget ours;
     ours.setGeometry(100, 100, 300, 200);
     ours.show();
-    // Wherever the window manager has put it.
+    // On the screen, wherever the window manager has put it.
     std::optional<QRect> rect;
     ASSERT_TRUE(waitFor([&] {
         rect = e2e::windowRect(QString::number(ours.winId()));
-        return rect && ours.geometry() == *rect;
-    }));
+        return ours.windowHandle()->isExposed() && rect && ours.geometry() == *rect;
+    }, 10000)) << ours.windowHandle()->isExposed() << " " << (rect ? rect->x() : -1) << "," << (rect ? rect->y() : -1)
+               << " qt " << ours.geometry().x() << "," << ours.geometry().y();
+    spin(200);
+    rect = e2e::windowRect(QString::number(ours.winId()));
     const QPoint inside = rect->center();
     const QPoint outside(rect->right() < 700 ? 900 : 100, rect->bottom() < 500 ? 600 : 50);
     int presses = 0;
     workspace.setOutsidePressHandler([&] { ++presses; });
-    const auto clickAt = [](int x, int y, const char* button) {
+    // Each click is seen (its time noted) before the pointer moves on, however slow the machine.
+    const auto clickAt = [&](int x, int y, const char* button) {
         ASSERT_TRUE(e2e::xdotool({ QStringLiteral("mousemove"), QString::number(x), QString::number(y) }));
+        const quint32 before = session.userTime();
         ASSERT_TRUE(e2e::xdotool({ QStringLiteral("click"), QString::fromLatin1(button) }));
+        ASSERT_TRUE(waitFor([&] { return session.userTime() != before; }));
     };
 
     ASSERT_NO_FATAL_FAILURE(clickAt(inside.x(), inside.y(), "1"));
@@ -141,9 +148,12 @@ TEST_F(DesktopWorkspaceTest, PressesOutsideTheProgramsWindowsAreReported)
     ASSERT_NO_FATAL_FAILURE(clickAt(outside.x(), outside.y(), "3"));
     EXPECT_TRUE(waitFor([&] { return presses == 2; }, 3000));
 
+    // Unwatched, the program sees nothing of the click at all.
     workspace.setOutsidePressHandler({});
-    ASSERT_NO_FATAL_FAILURE(clickAt(outside.x(), outside.y(), "1"));
-    spin(400);
+    const quint32 before = session.userTime();
+    ASSERT_TRUE(e2e::xdotool({ QStringLiteral("click"), QStringLiteral("1") }));
+    spin(600);
+    EXPECT_EQ(session.userTime(), before);
     EXPECT_EQ(presses, 2);
 }
 
