@@ -39,6 +39,9 @@ public:
     void installMainMenu();
 
     void openPanel();
+    // Opens the panel, or hides it when it shows: the hot key, `sorvel --show-panel` and the
+    // bus method.
+    void togglePanel();
     void pasteFromMenu(const QUuid& id);
     void pauseRecording(int minutes);
     void resumeRecording();
@@ -57,7 +60,6 @@ public:
 private:
     PanelController& ensurePanelController();
     void applyStatusIcon();
-    void togglePanel();
 
     QSystemTrayIcon* m_statusItem { nullptr };
     ClipboardStore& m_store;

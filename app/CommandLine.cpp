@@ -20,8 +20,14 @@ const Option options[] = {
     { "help", 'h', "이 도움말을 보여 주고 끝냅니다", [](CommandLine& line) { line.request = CommandLine::Request::help; } },
     { "version", 0, "버전을 보여 주고 끝냅니다",
       [](CommandLine& line) {
-          if (line.request == CommandLine::Request::run)
+          if (line.request != CommandLine::Request::help)
               line.request = CommandLine::Request::version;
+      } },
+    // The desktop's own shortcut settings bind this where the program cannot take a global key.
+    { "show-panel", 0, "실행 중인 소르벨의 기록 창을 열거나 닫습니다 (실행 중이 아니면 시작한 뒤 엽니다)",
+      [](CommandLine& line) {
+          if (line.request == CommandLine::Request::run)
+              line.request = CommandLine::Request::showPanel;
       } },
 };
 
@@ -125,7 +131,7 @@ QString CommandLine::usage()
 
 QString CommandLine::versionText() { return QStringLiteral("sorvel %1\n").arg(QLatin1String(SORVEL_VERSION)); }
 
-std::optional<int> CommandLine::handle(int argc, char** argv)
+std::optional<int> CommandLine::handle(int argc, char** argv, CommandLine* parsed)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
@@ -143,7 +149,10 @@ std::optional<int> CommandLine::handle(int argc, char** argv)
         print(stdout, versionText());
         return 0;
     case Request::run:
+    case Request::showPanel:
         break;
     }
+    if (parsed)
+        *parsed = line;
     return std::nullopt;
 }

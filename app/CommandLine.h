@@ -10,7 +10,9 @@
 // runs, a field here. Qt's own options (-platform, -display, -session …) are left for
 // QApplication, which reads them later.
 struct CommandLine {
-    enum class Request { run, help, version };
+    // showPanel runs like run, but opens or closes the panel: in the copy already running when
+    // there is one, else in this one once it has started.
+    enum class Request { run, help, version, showPanel };
 
     Request request { Request::run };
     // Not empty when the arguments were not understood: the first thing that was wrong.
@@ -26,6 +28,7 @@ struct CommandLine {
 
     // Answers --help, --version and a command line that was not understood before anything of
     // the desktop or the history is touched: prints to standard output (standard error for a
-    // mistake) and gives the exit status, 0 or 2. None when the program should start.
-    static std::optional<int> handle(int argc, char** argv);
+    // mistake) and gives the exit status, 0 or 2. None when the program should start; then
+    // `parsed`, when given, receives what was asked.
+    static std::optional<int> handle(int argc, char** argv, CommandLine* parsed = nullptr);
 };

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -22,6 +23,8 @@
 namespace {
 
 const QByteArray reopenMessage = "reopen\n";
+const QByteArray showPanelMessage = "show-panel\n";
+const qsizetype longestMessage = std::max(reopenMessage.size(), showPanelMessage.size());
 constexpr int connectTimeoutMs = 1000;
 // The copy that holds the lock may have taken it only a moment ago and not be listening yet.
 constexpr int handOverPatienceMs = 5000;
@@ -120,12 +123,12 @@ SingleInstance::Lock SingleInstance::takeLock()
     return Lock::unavailable;
 }
 
-bool SingleInstance::claim()
+bool SingleInstance::claim(Request request)
 {
     switch (takeLock()) {
     case Lock::taken:
         // A copy of a version without the lock may still answer there.
-        if (handOverToRunningCopy())
+        if (handOverToRunningCopy(request))
             return false;
         // Holding the lock, whatever is left under the socket's name belongs to no running copy.
         ::unlink(QFile::encodeName(m_socketPath).constData());
@@ -133,7 +136,7 @@ bool SingleInstance::claim()
         return true;
     case Lock::held: {
         QDeadlineTimer patience(handOverPatienceMs);
-        while (!handOverToRunningCopy() && !patience.hasExpired())
+        while (!handOverToRunningCopy(request) && !patience.hasExpired())
             QThread::msleep(retryPauseMs);
         // Handed over or not, the other copy holds the lock and runs: this one ends.
         return false;
@@ -142,19 +145,19 @@ bool SingleInstance::claim()
         break;
     }
     // No election: this start runs unless a copy answers, and answers later starts if it can.
-    if (handOverToRunningCopy())
+    if (handOverToRunningCopy(request))
         return false;
     listen();
     return true;
 }
 
-bool SingleInstance::handOverToRunningCopy()
+bool SingleInstance::handOverToRunningCopy(Request request)
 {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(connectTimeoutMs))
         return false;
-    socket.write(reopenMessage);
+    socket.write(request == Request::showPanel ? showPanelMessage : reopenMessage);
     const bool written = socket.waitForBytesWritten(connectTimeoutMs);
     socket.disconnectFromServer();
     return written;
@@ -175,15 +178,18 @@ bool SingleInstance::listen()
             connect(client, &QLocalSocket::readyRead, this, [this, guard] {
                 if (!guard)
                     return;
-                // Anything but the one request (or more than its length) is dropped unread.
-                if (guard->bytesAvailable() > reopenMessage.size()) {
+                // Anything but the requests (or more than the longest) is dropped unread.
+                if (guard->bytesAvailable() > longestMessage) {
                     guard->abort();
                     return;
                 }
                 if (!guard->canReadLine())
                     return;
-                if (guard->readLine() == reopenMessage)
+                const QByteArray line = guard->readLine();
+                if (line == reopenMessage)
                     emit reopenRequested();
+                else if (line == showPanelMessage)
+                    emit showPanelRequested();
                 guard->disconnectFromServer();
             });
         }

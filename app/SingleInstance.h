@@ -6,7 +6,8 @@
 class QLocalServer;
 
 // One running copy per user and display. A later start hands a "reopen" to the copy that runs
-// (which then shows its settings, as reopening an application does) and ends; two copies would
+// (which then shows its settings, as reopening an application does), or a "show panel" when it
+// was started with --show-panel (which opens or closes the panel), and ends; two copies would
 // otherwise both record every copy and overwrite each other's settings.
 //
 // The election is an advisory lock on a file next to the socket, taken before the socket is
@@ -15,18 +16,21 @@ class QLocalServer;
 // socket. The lock goes with the process, also when it crashes.
 //
 // The socket lives in the user's private runtime folder, so only the user's own processes can
-// reach it; the only message understood is the reopen request.
+// reach it; the only messages understood are these two requests.
 class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
+    // What a later start asks the running copy for.
+    enum class Request { reopen, showPanel };
+
     explicit SingleInstance(QString socketPath = defaultSocketPath(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // True when this process is the one copy: it holds the lock and answers later starts (or the
     // lock cannot be made at all, and then every start runs). False when another copy holds the
-    // lock: that copy was asked to reopen, and this one should end.
-    bool claim();
+    // lock: that copy was handed `request`, and this one should end.
+    bool claim(Request request = Request::reopen);
 
     // The socket of this user's copy on this display: in the runtime folder, named by the
     // display (":0" and ":0.0" are the same server). A path too long for a local socket
@@ -38,11 +42,12 @@ public:
 
 signals:
     void reopenRequested();
+    void showPanelRequested();
 
 private:
     enum class Lock { taken, held, unavailable };
     Lock takeLock();
-    bool handOverToRunningCopy();
+    bool handOverToRunningCopy(Request request);
     bool listen();
 
     QString m_socketPath;

@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/CommandLine.h"
+#include "app/PanelBusService.h"
 #include "app/QuitSignals.h"
 #include "app/Rebrand.h"
 #include "app/SingleInstance.h"
@@ -16,8 +17,10 @@
 int main(int argc, char** argv)
 {
     // --help, --version and mistakes are answered before the display or the history is touched.
-    if (const std::optional<int> status = CommandLine::handle(argc, argv))
+    CommandLine line;
+    if (const std::optional<int> status = CommandLine::handle(argc, argv, &line))
         return *status;
+    const bool showPanel = line.request == CommandLine::Request::showPanel;
 
     // The global hot key, the synthetic paste and the window placement speak X11; under a
     // Wayland session the program runs through XWayland.
@@ -40,7 +43,7 @@ int main(int argc, char** argv)
     application.setQuitOnLastWindowClosed(false);
 
     SingleInstance instance;
-    if (!instance.claim())
+    if (!instance.claim(showPanel ? SingleInstance::Request::showPanel : SingleInstance::Request::reopen))
         return 0;
     QuitSignals::install();
 
@@ -54,7 +57,16 @@ int main(int argc, char** argv)
 
     auto* delegate = new AppDelegate(ClipboardStore::shared(), *desktop);
     QObject::connect(&instance, &SingleInstance::reopenRequested, delegate, &AppDelegate::applicationShouldHandleReopen);
-    QTimer::singleShot(0, delegate, &AppDelegate::applicationDidFinishLaunching);
+    QObject::connect(&instance, &SingleInstance::showPanelRequested, delegate, &AppDelegate::togglePanel);
+    auto* bus = new PanelBusService(delegate);
+    QObject::connect(bus, &PanelBusService::showPanelRequested, delegate, &AppDelegate::togglePanel);
+    QTimer::singleShot(0, delegate, [delegate, bus, showPanel] {
+        delegate->applicationDidFinishLaunching();
+        bus->publish();
+        // Started by --show-panel with no copy running: this copy opens the panel itself.
+        if (showPanel)
+            delegate->togglePanel();
+    });
 
     const int status = application.exec();
     ClipboardStore::shared().close();

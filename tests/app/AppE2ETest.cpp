@@ -140,6 +140,50 @@ TEST_F(AppE2ETest, CopyJustBeforeTheHotKeyIsInThePanel)
     stopSorvel();
 }
 
+// Guards the panel opened without a global key, as a desktop's own shortcut settings do: by a
+// second start with --show-panel and by the running copy's bus method, each opening the panel
+// with the keyboard so that a typed query and Return paste; the second call closes it.
+TEST_F(AppE2ETest, ShowPanelCommandAndBusMethodTogglePanel)
+{
+    startSorvel();
+    auto copied = e2e::xclipCopy(QStringLiteral("명령으로 연 창").toUtf8());
+    ASSERT_TRUE(waitFor([] { return storedTexts().value(0) == QStringLiteral("명령으로 연 창"); }, 5000));
+    e2e::TestWindow window;
+    ASSERT_TRUE(window.isReady());
+
+    const auto showPanel = [] {
+        e2e::Process command(QStringLiteral(SORVEL_EXECUTABLE), { QStringLiteral("--show-panel") }, QByteArray {},
+                             e2e::Process::Errors::merge);
+        EXPECT_TRUE(command.finish(15000)) << command.output().toStdString();
+        EXPECT_EQ(command.exitCode(), 0) << command.output().toStdString();
+    };
+
+    showPanel();
+    spin(700);
+    ASSERT_TRUE(e2e::xdotool({ "type", "--delay", "120", QStringLiteral("명령") }));
+    spin(500);
+    ASSERT_TRUE(e2e::xdotool({ "key", "Return" }));
+    ASSERT_TRUE(window.waitForText(QStringLiteral("명령으로 연 창"))) << window.text().toStdString();
+
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("com.tavrilo.app"), QStringLiteral("/com/tavrilo/app"),
+                                                       QStringLiteral("com.tavrilo.app"), QStringLiteral("ShowPanel"));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    spin(700);
+    ASSERT_TRUE(e2e::xdotool({ "key", "Return" }));
+    ASSERT_TRUE(window.waitForText(QStringLiteral("명령으로 연 창명령으로 연 창"))) << window.text().toStdString();
+
+    // Open, then closed by the second call: a typed key then goes to the window, not to the panel.
+    showPanel();
+    spin(700);
+    showPanel();
+    spin(700);
+    ASSERT_TRUE(window.activate());
+    ASSERT_TRUE(e2e::xdotool({ "type", "z" }));
+    EXPECT_TRUE(window.waitForText(QStringLiteral("명령으로 연 창명령으로 연 창z"))) << window.text().toStdString();
+    stopSorvel();
+}
+
 } // namespace
 
 namespace {

@@ -60,6 +60,14 @@ TEST(SingleInstanceTest, SecondStartHandsOverAndStaleSocketsAreTakenOver)
     SingleInstance third(path);
     EXPECT_FALSE(third.claim());
     EXPECT_TRUE(waitFor([&] { return reopened.count() == 2; }, 3000));
+
+    // A start with --show-panel asks for the panel, not for the settings.
+    QSignalSpy panel(&running, &SingleInstance::showPanelRequested);
+    SingleInstance fourth(path);
+    EXPECT_FALSE(fourth.claim(SingleInstance::Request::showPanel));
+    EXPECT_TRUE(waitFor([&] { return panel.count() == 1; }, 3000));
+    spin(100);
+    EXPECT_EQ(reopened.count(), 2);
 }
 
 // Each display has its own copy; the screen of a display is the same server. Paths too long for
