@@ -39,7 +39,7 @@ Item {
     // The tool tip follows the pointer from row to row and comes after a short rest on one.
     function pointerOver(row, over) {
         if (over && row.toolTip !== "") {
-            toolTip.close()
+            toolTip.dismiss()
             toolTip.row = row
             toolTipDelay.restart()
         } else if (toolTip.row === row) {
@@ -54,7 +54,7 @@ Item {
 
     function hideToolTip() {
         toolTipDelay.stop()
-        toolTip.close()
+        toolTip.dismiss()
         toolTip.row = null
     }
 
@@ -90,6 +90,15 @@ Item {
         // (and a tip shown for a row would now speak of another entry).
         function onQueryChanged() {
             clipColumn.startOver()
+        }
+    }
+
+    // The tip is a window of its own: it goes when the panel goes.
+    Connections {
+        target: clipColumn.Window.window
+        function onVisibleChanged() {
+            if (!clipColumn.Window.window.visible)
+                clipColumn.hideToolTip()
         }
     }
 
@@ -170,11 +179,8 @@ Item {
             const row = toolTip.row
             if (!row || menu.visible)
                 return
-            toolTip.parent = row
             toolTip.text = row.toolTip
-            toolTip.x = Math.min(24, row.width / 2)
-            toolTip.y = row.height + 2
-            toolTip.open()
+            toolTip.showFor(row)
         }
     }
 

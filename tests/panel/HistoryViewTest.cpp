@@ -3,6 +3,7 @@
 #include "panel/RelativeDate.h"
 #include "platform/Keys.h"
 
+#include <QCursor>
 #include <QInputMethodEvent>
 #include <QShortcut>
 #include <QTest>
@@ -371,11 +372,17 @@ TEST_F(ViewTest, PointerRestingOnRowShowsItsText)
     ASSERT_EQ(shownRows.size(), 2);
 
     const auto centre = [](QQuickItem* row) { return row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint(); };
-    QTest::mouseMove(controller->panel(), centre(shownRows[1]));
+    // The pointer itself goes there too: the tip is a window of its own, and which window is
+    // under the pointer decides where the pointer is.
+    const auto rest = [&](QPoint point) {
+        QCursor::setPos(controller->panel()->mapToGlobal(point));
+        QTest::mouseMove(controller->panel(), point);
+    };
+    rest(centre(shownRows[1]));
     EXPECT_TRUE(testsupport::waitFor([&] { return tip->property("visible").toBool(); }, 3000));
     EXPECT_EQ(tip->property("text").toString(), longText);
 
-    QTest::mouseMove(controller->panel(), centre(shownRows[0]));
+    rest(centre(shownRows[0]));
     EXPECT_TRUE(testsupport::waitFor([&] { return tip->property("text").toString() == "one"; }, 3000));
     QMetaObject::invokeMethod(clipColumn, "openMenu", Q_ARG(QVariant, QVariant::fromValue<QObject*>(shownRows[0])),
                               Q_ARG(QVariant, 40), Q_ARG(QVariant, 20));
@@ -384,7 +391,7 @@ TEST_F(ViewTest, PointerRestingOnRowShowsItsText)
 
     // A new query gives the rows other entries: the tip of the old one goes.
     QMetaObject::invokeMethod(clipColumn->findChild<QObject*>("rowMenu"), "close");
-    QTest::mouseMove(controller->panel(), centre(shownRows[1]));
+    rest(centre(shownRows[1]));
     ASSERT_TRUE(testsupport::waitFor([&] { return tip->property("visible").toBool(); }, 3000));
     controller->setQuery("o");
     settle();
@@ -392,7 +399,7 @@ TEST_F(ViewTest, PointerRestingOnRowShowsItsText)
 
     // So does a change of the history under the resting pointer, and the new entry's tip comes.
     controller->setQuery(QString());
-    QTest::mouseMove(controller->panel(), centre(shownRows[0]) + QPoint(1, 0));
+    rest(centre(shownRows[0]) + QPoint(1, 0));
     ASSERT_TRUE(testsupport::waitFor([&] { return tip->property("visible").toBool(); }, 3000));
     platform.pasteboard().copyText("newest");
     store->poll();

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using testsupport::waitFor;
@@ -182,6 +183,54 @@ TEST_F(PanelOnX11Test, DragsResizeByTheBorderAndMoveByTheBackground)
     controller->show();
     ASSERT_TRUE(waitFor([&] { return panel().isExposed(); }));
     EXPECT_EQ(panel().size(), resized);
+}
+
+// The pointer resting on a row shows the first 1,500 characters of its text in a tip that may
+// reach past the panel, and the tip stays while the pointer rests.
+TEST_F(PanelOnX11Test, ToolTipShowsTheFirst1500CharactersAndStays)
+{
+    QString longText;
+    for (int line = 0; longText.size() < 2000; ++line)
+        longText += QStringLiteral("%1번째 줄: the quick brown fox jumps over the lazy dog\n").arg(line + 1);
+    auto owner = e2e::xclipCopy(longText.toUtf8());
+    ASSERT_TRUE(waitFor([&] {
+        store->poll();
+        return store->items().first().text == longText;
+    }, 8000));
+
+    ASSERT_TRUE(e2e::xdotool({ "mousemove", "--sync", "200", "100" }));
+    controller->show();
+    ASSERT_TRUE(waitFor([&] { return panel().isExposed(); }));
+    QQuickItem* row = nullptr;
+    const std::function<void(QQuickItem*)> findFirstRow = [&](QQuickItem* item) {
+        if (item->objectName() == QStringLiteral("clipRow") && item->property("index").toInt() == 0 && item->isVisible())
+            row = item;
+        for (QQuickItem* child : item->childItems())
+            findFirstRow(child);
+    };
+    ASSERT_TRUE(waitFor([&] {
+        findFirstRow(panel().rootObject());
+        return row != nullptr;
+    }));
+    const QPoint centre = row->mapToGlobal(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+    ASSERT_TRUE(e2e::xdotool({ "mousemove", "--sync", QString::number(centre.x()), QString::number(centre.y()) }));
+
+    QWindow* tip = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            if (window->objectName() == QStringLiteral("rowToolTip") && window->isVisible())
+                tip = window;
+        return tip != nullptr;
+    }, 4000));
+    testsupport::spin(1500);
+    EXPECT_TRUE(tip->isVisible()) << "the tip must stay while the pointer rests";
+    EXPECT_EQ(tip->property("text").toString(), longText.left(1500));
+    auto* label = tip->findChild<QQuickItem*>(QStringLiteral("toolTipText"));
+    ASSERT_TRUE(label);
+    EXPECT_FALSE(label->property("truncated").toBool());
+    EXPECT_GT(label->property("lineCount").toInt(), 24);
+    EXPECT_GT(tip->height(), panel().height() / 2);
+    EXPECT_TRUE(controller->isPanelVisible());
 }
 
 // The whole road of one paste: Down, Return, and the entry arrives in the window that was in

@@ -2,7 +2,10 @@
 
 #include "platform/Keys.h"
 
+#include <QCursor>
 #include <QDir>
+#include <QGuiApplication>
+#include <QQuickWindow>
 #include <QPainter>
 #include <QTest>
 
@@ -27,10 +30,25 @@ protected:
         settle();
         const QImage panel = controller->panel()->grabWindow();
         ASSERT_FALSE(panel.isNull());
-        QImage shot(panel.size() + QSize(48, 48), QImage::Format_ARGB32);
+        // Tool tips are windows of their own, drawn where they stand beside the panel.
+        const QPoint origin = controller->panel()->position();
+        QRect area(QPoint(0, 0), panel.size());
+        QList<std::pair<QPoint, QImage>> tips;
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            auto* tip = qobject_cast<QQuickWindow*>(window);
+            if (!tip || !tip->isVisible() || tip->type() != Qt::ToolTip)
+                continue;
+            const QPoint at = tip->position() - origin;
+            tips.append({ at, tip->grabWindow() });
+            area |= QRect(at, tip->size());
+        }
+        QImage shot(area.size() + QSize(48, 48), QImage::Format_ARGB32);
         shot.fill(QColor(76, 86, 106));
         QPainter painter(&shot);
-        painter.drawImage(24, 24, panel);
+        const QPoint offset = QPoint(24, 24) - area.topLeft();
+        painter.drawImage(offset, panel);
+        for (const auto& [at, image] : tips)
+            painter.drawImage(offset + at, image);
         painter.end();
         const QString path = folder() + u'/' + name + QStringLiteral(".png");
         ASSERT_TRUE(shot.save(path)) << path.toStdString();
@@ -150,7 +168,9 @@ TEST_F(ScreenshotTest, RowToolTip)
     openShown(sampleHistory(false), rtf);
     QQuickItem* target = rows(PanelController::Column::recent).value(0);
     ASSERT_TRUE(target);
-    QTest::mouseMove(controller->panel(), target->mapToScene(QPointF(200, target->height() / 2)).toPoint());
+    const QPoint point = target->mapToScene(QPointF(200, target->height() / 2)).toPoint();
+    QCursor::setPos(controller->panel()->mapToGlobal(point)); // the tip is a window: the pointer must be there
+    QTest::mouseMove(controller->panel(), point);
     QObject* tip = column(PanelController::Column::recent)->findChild<QObject*>("rowToolTip");
     ASSERT_TRUE(tip);
     ASSERT_TRUE(testsupport::waitFor([&] { return tip->property("opened").toBool(); }, 3000));
