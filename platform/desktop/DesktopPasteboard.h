@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Pasteboard.h"
+#include "platform/desktop/SelectionReader.h"
 
 #include <QObject>
 
@@ -18,8 +19,9 @@ class QMimeData;
 //
 // The change count follows the selection's owners, watched through XFixes: every new owner,
 // this process's own writes included, gives a new count, made of the ownership timestamp and
-// the owner window. The owner last seen is written down in the session's runtime folder, so a
-// restart of the program while nothing is copied reads the same count again. No owner reads
+// the owner window. The owner last seen is written down in the session's runtime folder with a
+// fingerprint of its ownership, so a restart of the program while nothing is copied reads the
+// same count again, and one after the same window took the clipboard anew does not. No owner reads
 // as 0. Every read is a round trip to the owning client, so only the
 // formats asked for are fetched, and reading never changes the clipboard.
 //
@@ -32,7 +34,6 @@ class QMimeData;
 // Main thread only.
 namespace platform {
 
-class SelectionReader;
 class X11Session;
 
 class DesktopPasteboard final : public QObject, public Pasteboard {
@@ -77,7 +78,11 @@ private:
     void commit();
     bool handleEvent(void* event);
     void ownerChanged(Owner owner);
-    std::optional<Owner> ownerAtStart();
+    std::optional<Owner> ownerAtStart(QByteArray& fingerprint);
+    // What tells one ownership of a window from another: the offered targets and the owner's
+    // own ownership time. then runs on the main thread while the same owner holds the clipboard.
+    void takeFingerprint(std::function<void(const QByteArray&)> then);
+    static QByteArray fingerprintOf(const SelectionReader::Result& result);
     // The clipboard's owner window now (0: none); none when the server did not answer.
     std::optional<quint32> selectionOwner();
     static QString ownerRecordPath();
@@ -89,6 +94,7 @@ private:
     quint32 m_window { 0 }; // ours, unmapped: the XFixes selection events arrive on it
     std::optional<quint8> m_xfixesFirstEvent;
     QString m_recordPath;
+    QByteArray m_fingerprint; // of the present owner, once known
 
     qint64 m_count { 0 };
     Owner m_owner;

@@ -255,11 +255,13 @@ SelectionReader::Result SelectionReader::perform(Connection& x, const Job& job)
     };
 
     // Reads and deletes the property; deleting it is what asks an incremental owner for more.
+    const qsizetype maxBytes = job.request.maxBytes;
     auto takeProperty = [&](QByteArray& bytes, xcb_atom_t& type, int& format) -> bool {
+        const uint32_t words = maxBytes < 0 ? UINT32_MAX / 4 : uint32_t((maxBytes + 3) / 4);
         Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            c, xcb_get_property(c, 1, window, x.property, XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4), nullptr));
-        if (!reply)
-            return false;
+            c, xcb_get_property(c, 1, window, x.property, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr));
+        if (!reply || reply->bytes_after > 0)
+            return false; // or more than may be taken
         type = reply->type;
         format = reply->format;
         bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
@@ -289,6 +291,9 @@ SelectionReader::Result SelectionReader::perform(Connection& x, const Job& job)
             out.bytes = std::move(bytes);
             return out;
         }
+        // The owner announces at least as many bytes as it will send.
+        if (maxBytes >= 0 && bytes.size() >= 4 && *reinterpret_cast<const uint32_t*>(bytes.constData()) > uint32_t(maxBytes))
+            return out;
         // Incremental: each new value of the property is one more piece, an empty one the end.
         QByteArray whole;
         for (;;) {
@@ -305,6 +310,8 @@ SelectionReader::Result SelectionReader::perform(Connection& x, const Job& job)
             if (bytes.isEmpty())
                 break;
             whole += bytes;
+            if (maxBytes >= 0 && whole.size() > maxBytes)
+                return out;
         }
         out.bytes = std::move(whole);
         return out;

@@ -50,6 +50,8 @@ public:
         std::function<QStringList(const QStringList& targets)> choose;
         QDeadlineTimer deadline;
         std::function<void(Result)> done;
+        // A target whose bytes would be more than this is read as refused; -1: no limit.
+        qsizetype maxBytes { -1 };
     };
 
     // Connects to the display of DISPLAY when the first read starts.

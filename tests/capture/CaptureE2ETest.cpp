@@ -3,6 +3,9 @@
 #include "RecorderTest.h"
 
 #include <QFile>
+#include <QProcess>
+
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +104,53 @@ TEST_P(CaptureE2ETest, CopyWhilePausedIsNotPutBack)
     const std::optional<QByteArray> now = clipboardText();
     EXPECT_TRUE(!now || now->isEmpty()) << now->toStdString();
     EXPECT_EQ(history(), QStringList { older });
+}
+
+// A copy made while the program was not running is caught up at its next start, also when the
+// clipboard's owner has the window id of the owner it recorded last: the same application copying
+// again, or a new one that was given the id of one that quit (X hands a quit client's id range to
+// the next client that connects).
+TEST_P(CaptureE2ETest, CopyMadeWhileNotRunningIsCaughtUpUnderTheSameWindow)
+{
+    // The same application copies again.
+    ASSERT_TRUE(recorder->start());
+    auto again = std::make_unique<Owner>(QStringList { QStringLiteral("--data"), textMime + QStringLiteral(":다시 복사"),
+                                                       QStringLiteral("--series"), QStringLiteral("2"),
+                                                       QStringLiteral("--interval"), QStringLiteral("4000") });
+    ASSERT_TRUE(again->waitOwned(1));
+    ASSERT_TRUE(waitFor([&] { return history().contains(QStringLiteral("다시 복사#1")); }, 10000)) << history().join(", ").toStdString();
+    const quint32 window = clipboardOwnerWindow();
+    settle(); // the program has looked at its owner
+    recorder->kill();
+    // An application copies again when its user asks it to, and the user's key press moves its
+    // clock on; a change of a root window property, which every Qt client watches, does that
+    // here (without one the two copies could carry the same ownership time).
+    QProcess::execute(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("-f"), QStringLiteral("SORVEL_TEST_TICK"),
+                                                 QStringLiteral("8s"), QStringLiteral("-set"), QStringLiteral("SORVEL_TEST_TICK"),
+                                                 QStringLiteral("1") });
+    ASSERT_TRUE(again->waitOwned(2, 15000));
+    ASSERT_EQ(clipboardOwnerWindow(), window);
+    ASSERT_TRUE(recorder->start());
+    EXPECT_TRUE(waitFor([&] { return history().contains(QStringLiteral("다시 복사#2")); }, 10000)) << history().join(", ").toStdString();
+    recorder->kill();
+    again.reset();
+
+    // A new application under the window id of one that quit: the first takes the clipboard
+    // before the program connects, so that the id range it leaves is the first one free.
+    auto first = std::make_unique<Owner>(QStringList { QStringLiteral("--data"), textMime + QStringLiteral(":먼저 온 프로그램") });
+    ASSERT_TRUE(first->waitOwned());
+    ASSERT_TRUE(recorder->start());
+    ASSERT_TRUE(waitFor([&] { return history().contains(QStringLiteral("먼저 온 프로그램")); }, 10000));
+    const quint32 firstWindow = clipboardOwnerWindow();
+    settle();
+    recorder->kill();
+    first.reset();
+    Owner second({ QStringLiteral("--data"), textMime + QStringLiteral(":나중에 온 프로그램") });
+    ASSERT_TRUE(second.waitOwned());
+    if (clipboardOwnerWindow() != firstWindow)
+        std::cout << "note: the second owner got another window id; the case is ordinary here\n";
+    ASSERT_TRUE(recorder->start());
+    EXPECT_TRUE(waitFor([&] { return history().contains(QStringLiteral("나중에 온 프로그램")); }, 10000)) << history().join(", ").toStdString();
 }
 
 // With the 0.4 s poll alone, copies made within one interval keep only the last.

@@ -9,8 +9,10 @@
 #include <QThread>
 
 #include <sqlite3.h>
+#include <xcb/xcb.h>
 
 #include <csignal>
+#include <cstdlib>
 
 namespace capture {
 
@@ -146,6 +148,24 @@ std::unique_ptr<Owner> copyText(const QString& text)
 {
     auto owner = std::make_unique<Owner>(QStringList { QStringLiteral("--data"), QStringLiteral("text/plain:") + text });
     owner->waitOwned();
+    return owner;
+}
+
+quint32 clipboardOwnerWindow()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    quint32 owner = 0;
+    if (!xcb_connection_has_error(c)) {
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
+        if (atom) {
+            xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+            if (reply)
+                owner = reply->owner;
+            std::free(reply);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(c);
     return owner;
 }
 

@@ -80,6 +80,9 @@ private:
 // Copies text with a client that stays until another copy replaces it.
 std::unique_ptr<Owner> copyText(const QString& text);
 
+// The window that owns the clipboard now; 0 when none does.
+quint32 clipboardOwnerWindow();
+
 // What the clipboard holds as UTF-8 text now, read by xclip; none when it has no owner or
 // no text.
 std::optional<QByteArray> clipboardText();

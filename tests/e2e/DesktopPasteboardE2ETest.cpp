@@ -250,16 +250,21 @@ TEST_F(DesktopPasteboardTest, CountSurvivesARestartWhileNothingIsCopied)
     auto owner = e2e::xclipCopy("kept");
     ASSERT_TRUE(countMovesFrom(0));
     const qint64 seen = pasteboard->changeCount();
+    spin(300); // the owner has been looked at
     pasteboard.reset();
 
     auto restarted = std::make_unique<DesktopPasteboard>(session);
     EXPECT_EQ(restarted->changeCount(), seen);
+    spin(300); // and is looked at again: it is the same
+    EXPECT_EQ(restarted->changeCount(), seen);
     restarted.reset();
 
+    // Possibly under the window id of the owner before, which X gives to the next client once
+    // the first one quit: what the owner answers tells the new copy apart.
     auto next = e2e::xclipCopy("new");
     spin(200);
     DesktopPasteboard again(session);
-    EXPECT_NE(again.changeCount(), seen);
+    EXPECT_TRUE(waitFor([&] { return again.changeCount() != seen; }));
     EXPECT_NE(again.changeCount(), 0);
 }
 
