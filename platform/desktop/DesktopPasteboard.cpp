@@ -477,7 +477,7 @@ PasteboardContent DesktopPasteboard::readNow(const QStringList& wanted)
     constexpr int limit = 200; // ms
     PasteboardContent content;
     content.status = PasteboardContent::Status::timedOut;
-    if (m_owner.window && m_owner.window == m_unansweredOwner)
+    if (m_owner.window && m_owner.window == m_unansweredOwner.window && m_owner.timestamp == m_unansweredOwner.timestamp)
         return content;
     struct Shared {
         std::mutex mutex;
@@ -501,7 +501,7 @@ PasteboardContent DesktopPasteboard::readNow(const QStringList& wanted)
     std::unique_lock lock(shared->mutex);
     if (!shared->done.wait_for(lock, std::chrono::milliseconds(limit + 100), [&] { return shared->result.has_value(); })
         || shared->result->status == SelectionReader::Result::Status::timedOut) {
-        m_unansweredOwner = m_owner.window;
+        m_unansweredOwner = m_owner;
         return content;
     }
     return contentOf(*shared->result, wanted, bitmaps);

@@ -109,8 +109,8 @@ private:
     bool m_commitScheduled { false };
 
     std::unique_ptr<SelectionReader> m_reader;
-    // The owner a synchronous read waited for in vain: later ones do not wait for it again.
-    quint32 m_unansweredOwner { 0 };
+    // The ownership a synchronous read waited for in vain: later ones do not wait for it again.
+    Owner m_unansweredOwner;
 };
 
 } // namespace platform

@@ -452,8 +452,8 @@ TEST_F(RoadE2ETest, PauseFromTheTrayMenuStopsRecording)
 
 // Guards against waiting on another program: while a clipboard owner that never answers holds
 // the clipboard (a hung application), the panel opens for the first time, searches and closes
-// on Escape before the copy is given up; the copy is then given up with one log line, and the
-// panel still pastes.
+// on Escape before the copy is given up; the copy is then given up with one log line. With
+// another hung owner's copy being read, the panel pastes.
 TEST_F(RoadE2ETest, PanelServesTheUserWhileTheClipboardsOwnerHangs)
 {
     ASSERT_NO_FATAL_FAILURE(copyText(korean));
@@ -473,6 +473,9 @@ TEST_F(RoadE2ETest, PanelServesTheUserWhileTheClipboardsOwnerHangs)
     spin(1000);
     EXPECT_EQ(sorvel->output().count(skipped), 1);
 
+    // Another hung owner, and a paste while its copy is being read.
+    silent = std::make_unique<e2e::Process>(QStringLiteral(SORVEL_SILENT_OWNER), QStringList {});
+    ASSERT_TRUE(silent->waitForOutput("owned 1"));
     ASSERT_NO_FATAL_FAILURE(openPanel());
     ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("한국")));
     ASSERT_NO_FATAL_FAILURE(key(QStringLiteral("Return")));
