@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Shows Sorvel at work without touching the user's desktop: a private X server with a window
 # manager and a tray, a private D-Bus session and a throw-away home, all below the build folder.
-# Copies sample entries, opens the panel with the hot key, types a Hangul query and writes
-# screenshots of the panel, the tray menu and the settings window to BUILD/demo.
+# Copies sample entries, pins one, opens the panel with the hot key, types a Hangul query and
+# writes screenshots of the panel, the tray menu on a light and on a dark tray and the settings
+# window, on a 1366 × 768 screen, to BUILD/demo.
 #
 #   tools/demo.sh BUILD
 set -euo pipefail
@@ -23,7 +24,7 @@ if [[ "${1:-}" != --inner ]]; then
     rm -rf "$out" "$build/demo-session"
     mkdir -p "$out" "$build/demo-session"
     # with-x-session.sh makes its temporary home below TMPDIR and removes it afterwards.
-    TMPDIR="$build/demo-session" SORVEL_E2E_TIMEOUT=180 SORVEL_E2E_SCREEN=1440x960x24 \
+    TMPDIR="$build/demo-session" SORVEL_E2E_TIMEOUT=180 SORVEL_E2E_SCREEN=1366x768x24 \
         "$here/../tests/e2e/with-x-session.sh" "$here/demo.sh" --inner "$exe" "$out"
     rmdir "$build/demo-session" 2>/dev/null || true
     echo "demo: screenshots in $out:"
@@ -68,13 +69,18 @@ export LANGUAGE=ko
 # xdotool types Hangul only under a UTF-8 locale that exists; ko_KR.UTF-8 often is not built.
 xdo() { LANG=C.UTF-8 LC_ALL=C.UTF-8 xdotool "$@"; }
 
-convert -size 1440x960 gradient:'#e3e9f0'-'#b9c6d6' "$out/.background.png" &&
+convert -size 1366x768 gradient:'#e3e9f0'-'#b9c6d6' "$out/.background.png" &&
     display -window root "$out/.background.png" && rm -f "$out/.background.png"
 
-trayer --edge top --align right --widthtype request --height 28 --SetDockType true --SetPartialStrut true \
-       --transparent false --tint 0xf0f0f0 --expand true >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+# A panel along the top edge holding the tray, in a light or a dark tint.
+start_tray() {
+    trayer --edge top --align right --widthtype request --height 28 --SetDockType true --SetPartialStrut true \
+           --transparent true --alpha 0 --tint "$1" --expand true >/dev/null 2>&1 &
+    tray=$!
+    pids+=($tray)
+    sleep 1
+}
+start_tray 0xf0f0f0
 
 "$exe" >"$out/sorvel.log" 2>&1 &
 sorvel=$!
@@ -104,6 +110,14 @@ copy_text "회의록: 다음 주 화요일 오후 3시에 디자인 검토"
 copy_text "안녕하세요, 소르벨입니다."
 sleep 0.8
 
+log "pinning the newest entry"
+xdo key --clearmodifiers super+shift+v
+sleep 1.0
+xdo key ctrl+p
+sleep 0.5
+xdo key Escape
+sleep 0.5
+
 log "opening the panel with Super+Shift+V"
 xdo key --clearmodifiers super+shift+v
 shot panel 1.2
@@ -115,20 +129,32 @@ sleep 0.3
 xdo key Escape # hides the panel
 sleep 0.5
 
-log "opening the tray menu"
 # The tray icon is the program's window inside trayer's panel; a primary click opens its menu.
-icon=$(LC_ALL=C.UTF-8 LANG=C.UTF-8 xwininfo -root -tree 2>/dev/null | awk '/\("panel" "trayer"\)/ { inside = 1; next }
-    inside && /\("sorvel" "sorvel"\)/ { print $(NF - 1), $NF; exit }' || true)
-if [[ "$icon" =~ ^([0-9]+)x([0-9]+)\+.*\ \+(-?[0-9]+)\+(-?[0-9]+)$ ]]; then
-    xdo mousemove $((BASH_REMATCH[3] + BASH_REMATCH[1] / 2)) $((BASH_REMATCH[4] + BASH_REMATCH[2] / 2))
-    sleep 0.3
-    xdo click 1
-    shot status-menu 1.0
-    xdo key Escape
-    sleep 0.4
-else
-    log "no tray icon found; skipping the tray menu"
-fi
+tray_menu() {
+    local icon
+    icon=$(LC_ALL=C.UTF-8 LANG=C.UTF-8 xwininfo -root -tree 2>/dev/null | awk '/\("panel" "trayer"\)/ { inside = 1; next }
+        inside && /\("sorvel" "sorvel"\)/ { print $(NF - 1), $NF; exit }' || true)
+    if [[ "$icon" =~ ^([0-9]+)x([0-9]+)\+.*\ \+(-?[0-9]+)\+(-?[0-9]+)$ ]]; then
+        xdo mousemove $((BASH_REMATCH[3] + BASH_REMATCH[1] / 2)) $((BASH_REMATCH[4] + BASH_REMATCH[2] / 2))
+        sleep 0.3
+        xdo click 1
+        shot "$1" 1.0
+        xdo key Escape
+        sleep 0.4
+    else
+        log "no tray icon found; skipping $1"
+    fi
+}
+
+log "opening the tray menu on a light tray"
+tray_menu status-menu-light-tray
+
+log "opening the tray menu on a dark tray"
+kill -TERM "$tray" 2>/dev/null || true
+sleep 0.5
+start_tray 0x202020
+sleep 2 # the icon docks in the new tray and takes its colour
+tray_menu status-menu-dark-tray
 
 log "opening the settings (starting the program again)"
 "$exe" >>"$out/sorvel.log" 2>&1 || true
