@@ -205,16 +205,33 @@ Flickable {
                             id: excludedMenu
                             objectName: "excludedAppsMenu"
                             property real widestItem: 0
+                            readonly property real menuMargin: 8
                             width: Math.max(implicitWidth, widestItem + leftPadding + rightPadding)
+                            margins: menuMargin
+
+                            FontMetrics {
+                                id: menuMetrics
+                            }
 
                             function rebuild() {
                                 while (count > 0)
                                     takeItem(0).destroy()
                                 const identifiers = settings.excludedApps
                                 const names = settings.excludedAppNames
-                                for (let i = 0; i < identifiers.length; ++i)
-                                    addItem(removeItemComponent.createObject(null, {
-                                        text: names[i] + " 빼기", identifier: identifiers[i] }))
+                                // The widest an item can be with the menu inside the window; a
+                                // longer name gives up its middle, never its action word.
+                                const room = scroller.width - 2 * menuMargin - leftPadding - rightPadding
+                                for (let i = 0; i < identifiers.length; ++i) {
+                                    const item = removeItemComponent.createObject(null, {
+                                        text: names[i] + " 빼기", identifier: identifiers[i] })
+                                    addItem(item)
+                                    if (item.implicitWidth > room) {
+                                        menuMetrics.font = item.font
+                                        const nameRoom = menuMetrics.advanceWidth(names[i]) - (item.implicitWidth - room)
+                                        item.text = menuMetrics.elidedText(names[i], Qt.ElideMiddle, Math.max(nameRoom, 40))
+                                            + " 빼기"
+                                    }
+                                }
                                 if (identifiers.length > 0)
                                     addItem(separatorComponent.createObject(null))
                                 addItem(addItemComponent.createObject(null))

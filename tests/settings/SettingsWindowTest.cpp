@@ -214,4 +214,32 @@ TEST_F(SettingsWindowTest, ExcludedAppsMenuNeverCutsTheActionWord)
     EXPECT_EQ(first->property("text").toString(), QStringLiteral("org.example.a.very.long.application.identifier.Editor 빼기"));
 }
 
+// A name wider than the window gives up its middle: the menu stays inside the window and the
+// item still ends in its action word.
+TEST_F(SettingsWindowTest, NameWiderThanTheWindowKeepsTheActionWord)
+{
+    const QString huge = QStringLiteral("org.example.") + QString(120, u'x') + QStringLiteral(".Editor");
+    platform.defaults().setStringList(QStringLiteral("excludedApps"), { huge });
+    SettingsWindow& settings = makeWindow();
+    settings.show();
+    QQuickItem* button = item("excludedAppsButton");
+    QObject* menu = owner->view()->rootObject()->findChild<QObject*>(QStringLiteral("excludedAppsMenu"));
+    ASSERT_TRUE(button && menu);
+    QMetaObject::invokeMethod(button, "clicked");
+    ASSERT_TRUE(testsupport::waitFor([&] { return menu->property("opened").toBool(); }, 2000));
+    testsupport::spin(50);
+
+    QQuickItem* entry = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, 0));
+    ASSERT_TRUE(entry);
+    const QString text = entry->property("text").toString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("org.example."))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(".Editor 빼기"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("…"))) << text.toStdString();
+    EXPECT_GE(entry->width() + 0.5, entry->implicitWidth());
+    const QRectF shown = entry->mapRectToScene(QRectF(0, 0, entry->width(), entry->height()));
+    EXPECT_GE(shown.left(), 0);
+    EXPECT_LE(shown.right(), owner->view()->width());
+}
+
 } // namespace
