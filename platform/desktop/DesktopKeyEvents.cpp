@@ -95,8 +95,68 @@ bool DesktopKeyEvents::sendKey(quint8 keyCode, bool down)
     return true;
 }
 
+quint64 DesktopKeyEvents::pasteFlags(const KeyEvent& event, std::optional<quint32>* keysym)
+{
+    quint64 flags = event.flags & keys::modifierFlagsMask;
+    if (event.keyCode == keys::ansiV && flags == keys::commandFlag) {
+        const auto front = m_workspace.frontmostApplication();
+        const auto paste = front && front->bundleIdentifier ? DesktopWorkspace::pasteKeys(*front->bundleIdentifier)
+                                                            : DesktopWorkspace::PasteKeys::controlV;
+        if (paste == DesktopWorkspace::PasteKeys::controlShiftV) {
+            flags |= keys::shiftFlag;
+        } else if (paste == DesktopWorkspace::PasteKeys::shiftInsertPrimary) {
+            offerClipboardAsPrimary();
+            flags = keys::shiftFlag;
+            *keysym = xkInsert;
+        }
+    }
+    return flags;
+}
+
+bool DesktopKeyEvents::postThroughMutter(const KeyEvent& event)
+{
+    if (!event.down) {
+        const MutterKey posted = m_mutterPosted.take(event.keyCode);
+        if (!m_mutter.isOpen() || !posted.keysym)
+            return false;
+        bool ok = m_mutter.key(posted.keysym, false);
+        for (auto it = posted.pressed.crbegin(); it != posted.pressed.crend(); ++it)
+            ok = m_mutter.key(*it, false) && ok;
+        // Only when no other posted key is still down: its key-up comes through the same session.
+        if (m_mutterPosted.isEmpty())
+            m_mutter.close();
+        return ok;
+    }
+
+    const auto mapping = keyMappingForCode(event.keyCode);
+    if (!mapping || (!m_mutter.isOpen() && !m_mutter.isAvailable()))
+        return false;
+    std::optional<quint32> pasteKeysym;
+    const quint64 flags = pasteFlags(event, &pasteKeysym);
+    if (!m_mutter.open())
+        return false;
+    MutterKey posted;
+    posted.keysym = pasteKeysym.value_or(mapping->keysym);
+    bool ok = true;
+    for (const ModifierKey& modifier : modifierKeys) {
+        if (!(flags & modifier.flag))
+            continue;
+        ok = m_mutter.key(modifier.keysym, true) && ok;
+        posted.pressed.append(modifier.keysym);
+    }
+    ok = m_mutter.key(posted.keysym, true) && ok;
+    m_mutterPosted.insert(event.keyCode, posted);
+    return ok;
+}
+
 bool DesktopKeyEvents::post(const KeyEvent& event)
 {
+    // A key-down that went through mutter comes up there too; a session that cannot be opened
+    // leaves the key to XTest, which still reaches XWayland's windows.
+    if (!event.down && m_mutterPosted.contains(event.keyCode))
+        return postThroughMutter(event);
+    if (event.down && MutterKeyInjection::isWaylandSession() && postThroughMutter(event))
+        return true;
     if (!m_session.isValid() || !m_hasXTest)
         return false;
     std::optional<quint8> code = m_session.keyCodeForKey(event.keyCode);
@@ -128,19 +188,10 @@ bool DesktopKeyEvents::post(const KeyEvent& event)
         return ok;
     }
 
-    quint64 flags = event.flags & keys::modifierFlagsMask;
-    if (event.keyCode == keys::ansiV && flags == keys::commandFlag) {
-        const auto front = m_workspace.frontmostApplication();
-        const auto paste = front && front->bundleIdentifier ? DesktopWorkspace::pasteKeys(*front->bundleIdentifier)
-                                                            : DesktopWorkspace::PasteKeys::controlV;
-        if (paste == DesktopWorkspace::PasteKeys::controlShiftV) {
-            flags |= keys::shiftFlag;
-        } else if (paste == DesktopWorkspace::PasteKeys::shiftInsertPrimary) {
-            offerClipboardAsPrimary();
-            flags = keys::shiftFlag;
-            code = m_session.keyCodeForKeysym(xkInsert).value_or(insertFallback);
-        }
-    }
+    std::optional<quint32> pasteKeysym;
+    const quint64 flags = pasteFlags(event, &pasteKeysym);
+    if (pasteKeysym)
+        code = m_session.keyCodeForKeysym(*pasteKeysym).value_or(insertFallback);
 
     // The event carries exactly its own modifiers. People do not let go of Shift or Alt the
     // moment they chose an entry with them, and the server would add every modifier still down

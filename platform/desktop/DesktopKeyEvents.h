@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KeyMap.h"
+#include "MutterKeyInjection.h"
 #include "platform/KeyEvents.h"
 
 #include <QMap>
@@ -18,6 +19,10 @@
 // the primary selection first. Modifiers the user still holds that the event does not name
 // are released around it and pressed again after it (its key-up), so the application
 // receives exactly the posted combination.
+//
+// In a Wayland session XTest reaches only XWayland's windows; there the keys go through mutter's
+// RemoteDesktop service when it answers (GNOME), to Wayland and X windows alike, and through
+// XTest otherwise.
 //
 // The filter: no X client can watch every key press of the session, but the filter only ever
 // acts on the paste combination in the file manager. So, while a filter is installed and the
@@ -59,6 +64,10 @@ private:
     void setGrab(bool on);
     bool sendKey(quint8 keyCode, bool down);
     void offerClipboardAsPrimary();
+    // The paste shortcut as the front application takes it: the event's flags and, when it
+    // pastes with another key, that key's X key symbol.
+    quint64 pasteFlags(const KeyEvent& event, std::optional<quint32>* keysym);
+    bool postThroughMutter(const KeyEvent& event);
 
     X11Session& m_session;
     DesktopWorkspace& m_workspace;
@@ -81,6 +90,14 @@ private:
         QList<quint8> released;
     };
     QMap<int, PostedKey> m_posted;
+
+    // The same for a key-down typed through mutter, by key symbols; its key-up ends the session.
+    struct MutterKey {
+        quint32 keysym { 0 };
+        QList<quint32> pressed;
+    };
+    MutterKeyInjection m_mutter;
+    QMap<int, MutterKey> m_mutterPosted;
 };
 
 } // namespace platform

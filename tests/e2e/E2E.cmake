@@ -12,12 +12,19 @@ include_guard(GLOBAL)
 #   The cases see LANG=ko_KR.UTF-8, the ENVIRONMENT given, and SORVEL_TESTWINDOW, the path of the
 #   project's test window program; HOME, XDG_* and DISPLAY come from the script. PREFIX goes
 #   before every case's CTest name, for one source built for several sessions
-#   (ENVIRONMENT SORVEL_E2E_WM=…).
+#   (ENVIRONMENT SORVEL_E2E_WM=…). SCRIPT names another session script than with-x-session.sh
+#   (with-mutter-session.sh: a headless GNOME Wayland session with XWayland).
 set(SORVEL_E2E_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/with-x-session.sh)
+set(SORVEL_E2E_MUTTER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/with-mutter-session.sh)
 
 # The paste target and second clipboard owner of the tests (see testwindow/main.cpp).
 add_executable(sorvel-testwindow ${CMAKE_CURRENT_LIST_DIR}/testwindow/main.cpp)
 target_link_libraries(sorvel-testwindow PRIVATE Qt6::Widgets)
+
+# The keyboard of a headless mutter session's user (see mutterkeyboard/main.cpp).
+find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
+add_executable(sorvel-mutter-keyboard ${CMAKE_CURRENT_LIST_DIR}/mutterkeyboard/main.cpp)
+target_link_libraries(sorvel-mutter-keyboard PRIVATE Qt6::DBus)
 
 # Processes, xclip, xdotool and the test window for the tests (E2ESupport.h).
 add_library(sorvel_e2e_support STATIC ${CMAKE_CURRENT_LIST_DIR}/E2ESupport.cpp)
@@ -25,7 +32,10 @@ target_include_directories(sorvel_e2e_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(sorvel_e2e_support PUBLIC sorvel_test_support Qt6::Core)
 
 function(sorvel_add_e2e_test name)
-    cmake_parse_arguments(T "" "TIMEOUT;PREFIX" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(T "" "TIMEOUT;PREFIX;SCRIPT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    if(NOT T_SCRIPT)
+        set(T_SCRIPT ${SORVEL_E2E_SCRIPT})
+    endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 90)
     endif()
@@ -37,7 +47,7 @@ function(sorvel_add_e2e_test name)
     # of CMake 3.25 splits a list-valued ENVIRONMENT property into separate properties, so only
     # its first variable would arrive. Listing the cases runs through the script as well.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-        "env;LANG=ko_KR.UTF-8;SORVEL_E2E_TIMEOUT=${script_timeout};SORVEL_TESTWINDOW=$<TARGET_FILE:sorvel-testwindow>;${T_ENVIRONMENT};${SORVEL_E2E_SCRIPT}")
+        "env;LANG=ko_KR.UTF-8;SORVEL_E2E_TIMEOUT=${script_timeout};SORVEL_TESTWINDOW=$<TARGET_FILE:sorvel-testwindow>;${T_ENVIRONMENT};${T_SCRIPT}")
     gtest_discover_tests(${name}
         TEST_PREFIX "${T_PREFIX}"
         DISCOVERY_MODE PRE_TEST

@@ -1,0 +1,215 @@
+// The program in a GNOME Wayland session: a headless mutter with XWayland, where the program's
+// Qt runs on XWayland and the applications around it are Wayland clients.
+#include "E2ESupport.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+using testsupport::spin;
+using testsupport::waitFor;
+
+namespace {
+
+QString databasePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tavrilo/history.sqlite");
+}
+
+QStringList storedTexts()
+{
+    QStringList texts;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 1000);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT text FROM items ORDER BY date DESC", -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                texts.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return texts;
+}
+
+// Runs with the environment changed for one child process.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+// The project's test window as a native Wayland client: a text area whose text is mirrored to
+// a file.
+class WaylandTextWindow {
+public:
+    WaylandTextWindow()
+    {
+        QTemporaryFile output(QDir::tempPath() + QStringLiteral("/wayland-window-XXXXXX.txt"));
+        output.setAutoRemove(false);
+        output.open();
+        m_outputPath = output.fileName();
+        output.close();
+        ScopedEnvironment platform("QT_QPA_PLATFORM", "wayland");
+        m_process = std::make_unique<e2e::Process>(e2e::TestWindow::program(), QStringList { QStringLiteral("--output"), m_outputPath },
+                                                   QByteArray {}, e2e::Process::Errors::merge);
+        m_ready = m_process->waitForOutput("ready", 20000);
+    }
+    bool isReady() const { return m_ready; }
+    QString text() const
+    {
+        QFile file(m_outputPath);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString {};
+    }
+    bool waitForText(const QString& expected, int timeoutMs = 8000) const
+    {
+        return waitFor([&] { return text() == expected; }, timeoutMs);
+    }
+    e2e::Process& process() { return *m_process; }
+
+private:
+    std::unique_ptr<e2e::Process> m_process;
+    QString m_outputPath;
+    bool m_ready { false };
+};
+
+class MutterE2ETest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("SORVEL_E2E_WM") != QLatin1String("mutter-wayland"))
+            GTEST_SKIP() << "runs only in the headless mutter session of with-mutter-session.sh";
+        // The user's keyboard: Wayland clients that take the clipboard want one on the seat.
+        keyboard = std::make_unique<e2e::Process>(QStringLiteral(SORVEL_MUTTER_KEYBOARD), QStringList {}, QByteArray {},
+                                                  e2e::Process::Errors::merge);
+        ASSERT_TRUE(keyboard->waitForOutput("ready", 15000)) << keyboard->output().toStdString();
+    }
+    void TearDown() override
+    {
+        if (sorvel)
+            sorvel->stop();
+    }
+
+    void startSorvel()
+    {
+        sorvel = std::make_unique<e2e::Process>(QStringLiteral(SORVEL_EXECUTABLE), QStringList {}, QByteArray {},
+                                                e2e::Process::Errors::merge);
+        ASSERT_TRUE(sorvel->waitForOutput("start: accessibility trusted=true", 30000)) << sorvel->output().toStdString();
+        spin(300);
+    }
+    // A copy made by a Wayland client, as wl-copy makes it; the returned process keeps it.
+    static std::unique_ptr<e2e::Process> waylandCopy(const QString& text)
+    {
+        auto copy = std::make_unique<e2e::Process>(QStringLiteral("wl-copy"), QStringList { QStringLiteral("--foreground"), text },
+                                                   QByteArray {}, e2e::Process::Errors::merge);
+        return copy;
+    }
+    static void showPanel()
+    {
+        e2e::Process command(QStringLiteral(SORVEL_EXECUTABLE), { QStringLiteral("--show-panel") }, QByteArray {},
+                             e2e::Process::Errors::merge);
+        EXPECT_TRUE(command.finish(15000)) << command.output().toStdString();
+        EXPECT_EQ(command.exitCode(), 0) << command.output().toStdString();
+    }
+    // The program's visible windows on XWayland (the panel, when it is open).
+    QStringList visibleWindows() const
+    {
+        const auto ids = e2e::run(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                               QStringLiteral("--pid"), QString::number(sorvel->pid()) });
+        return ids ? QString::fromUtf8(*ids).split(u'\n', Qt::SkipEmptyParts) : QStringList {};
+    }
+    // Types X key symbols on a keyboard of the session, as the user would.
+    static bool type(std::initializer_list<quint32> keysyms)
+    {
+        QStringList arguments;
+        for (quint32 keysym : keysyms)
+            arguments << QStringLiteral("0x%1").arg(keysym, 0, 16);
+        e2e::Process typing(QStringLiteral(SORVEL_MUTTER_KEYBOARD), arguments);
+        return typing.finish(15000) && typing.exitCode() == 0;
+    }
+
+    std::unique_ptr<e2e::Process> keyboard;
+    std::unique_ptr<e2e::Process> sorvel;
+};
+
+// XWayland hands what Wayland clients copy on to X11, so the program records it as any copy,
+// also while no X window has the keyboard.
+TEST_F(MutterE2ETest, CopyOfAWaylandClientIsRecorded)
+{
+    startSorvel();
+    auto first = waylandCopy(QStringLiteral("웨일랜드에서 복사한 글"));
+    ASSERT_TRUE(waitFor([] { return storedTexts().value(0) == QStringLiteral("웨일랜드에서 복사한 글"); }, 10000))
+        << storedTexts().join(u'|').toStdString() << sorvel->output().toStdString();
+    auto second = waylandCopy(QStringLiteral("second Wayland copy"));
+    ASSERT_TRUE(waitFor([] { return storedTexts().value(0) == QStringLiteral("second Wayland copy"); }, 10000))
+        << storedTexts().join(u'|').toStdString();
+    spin(800);
+    EXPECT_EQ(storedTexts(), (QStringList { QStringLiteral("second Wayland copy"), QStringLiteral("웨일랜드에서 복사한 글") }));
+}
+
+// GNOME binds no global key for an X client: its custom shortcut runs sorvel --show-panel,
+// which opens the running copy's panel and closes it the second time.
+TEST_F(MutterE2ETest, ShowPanelCommandTogglesThePanel)
+{
+    startSorvel();
+    ASSERT_TRUE(visibleWindows().isEmpty()) << visibleWindows().join(u' ').toStdString();
+    showPanel();
+    EXPECT_TRUE(waitFor([this] { return !visibleWindows().isEmpty(); }, 8000)) << sorvel->output().toStdString();
+    showPanel();
+    EXPECT_TRUE(waitFor([this] { return visibleWindows().isEmpty(); }, 8000)) << visibleWindows().join(u' ').toStdString();
+}
+
+// The paste into a Wayland application: the entry chosen in the panel arrives in a native
+// Wayland text field, typed as Ctrl+V through mutter's remote-desktop keyboard.
+TEST_F(MutterE2ETest, ChosenEntryIsPastedIntoAWaylandWindow)
+{
+    startSorvel();
+    {
+        auto copy = waylandCopy(QStringLiteral("붙여넣을 항목"));
+        ASSERT_TRUE(waitFor([] { return storedTexts().value(0) == QStringLiteral("붙여넣을 항목"); }, 10000))
+            << storedTexts().join(u'|').toStdString();
+    }
+    {
+        auto other = waylandCopy(QStringLiteral("newer copy"));
+        ASSERT_TRUE(waitFor([] { return storedTexts().value(0) == QStringLiteral("newer copy"); }, 10000));
+    }
+    WaylandTextWindow window;
+    ASSERT_TRUE(window.isReady()) << window.process().output().toStdString();
+    spin(800);
+    // The window has the keyboard: a typed key arrives there.
+    ASSERT_TRUE(type({ 'z' }));
+    ASSERT_TRUE(window.waitForText(QStringLiteral("z"))) << window.text().toStdString();
+
+    showPanel();
+    ASSERT_TRUE(waitFor([this] { return !visibleWindows().isEmpty(); }, 8000)) << sorvel->output().toStdString();
+    spin(500);
+    // The newest entry is chosen; Down moves to the one before it.
+    ASSERT_TRUE(type({ 0xff54, 0xff0d })); // Down, Return
+    EXPECT_TRUE(window.waitForText(QStringLiteral("z붙여넣을 항목"))) << window.text().toStdString() << "\n"
+                                                                      << sorvel->output().toStdString();
+}
+
+} // namespace
