@@ -5,17 +5,16 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QWidget>
-
-#include <QCursor>
-#include <QTimer>
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
