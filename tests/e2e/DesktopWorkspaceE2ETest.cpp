@@ -12,7 +12,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QWidget>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -116,15 +115,15 @@ TEST_F(DesktopWorkspaceTest, PressesOutsideTheProgramsWindowsAreReported)
     QWidget ours;
     ours.setGeometry(100, 100, 300, 200);
     ours.show();
-    // On the screen, wherever the window manager has put it.
+    ours.activateWindow();
+    // Managed and on the screen, wherever the window manager has put it.
+    ASSERT_TRUE(waitFor([&] { return workspace.isActive(); }, 15000));
     std::optional<QRect> rect;
     ASSERT_TRUE(waitFor([&] {
         rect = e2e::windowRect(QString::number(ours.winId()));
-        return ours.windowHandle()->isExposed() && rect && ours.geometry() == *rect;
-    }, 10000)) << ours.windowHandle()->isExposed() << " " << (rect ? rect->x() : -1) << "," << (rect ? rect->y() : -1)
-               << " qt " << ours.geometry().x() << "," << ours.geometry().y();
-    spin(200);
-    rect = e2e::windowRect(QString::number(ours.winId()));
+        return rect && ours.geometry() == *rect;
+    })) << (rect ? rect->x() : -1) << "," << (rect ? rect->y() : -1) << " qt " << ours.geometry().x() << ","
+        << ours.geometry().y();
     const QPoint inside = rect->center();
     const QPoint outside(rect->right() < 700 ? 900 : 100, rect->bottom() < 500 ? 600 : 50);
     int presses = 0;
