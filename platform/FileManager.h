@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <variant>
 
 // The desktop's file manager: whether it is the front application, the folder its front window
@@ -19,6 +20,8 @@ public:
     virtual ~FileManager() = default;
     // Whether the application with this identifier is the desktop's file manager.
     virtual bool isFileManager(const QString& bundleIdentifier) = 0;
+    // Called when the desktop names another file manager (the user changed the handler).
+    virtual void setChangeHandler(std::function<void()> handler) { (void)handler; }
     // The folder a paste in the file manager's front window would go to.
     virtual std::variant<QString, FolderLookupError> insertionFolder() = 0;
     virtual void select(const QString& path) = 0;

@@ -143,15 +143,20 @@ bool FinderImagePaster::isTextEntryRole(const QString& role)
         QStringLiteral("AXTextField"), QStringLiteral("AXTextArea"), QStringLiteral("AXComboBox"),
         QStringLiteral("text"), QStringLiteral("entry"), QStringLiteral("password text"),
         QStringLiteral("paragraph"), QStringLiteral("editbar"), QStringLiteral("terminal"),
-        QStringLiteral("combo box"), QStringLiteral("document text"),
+        QStringLiteral("combo box"), QStringLiteral("document text"), QStringLiteral("text box"),
+        QStringLiteral("search box"),
     };
     return roles.contains(role);
 }
 
 bool FinderImagePaster::isEditingText(qint64 processId)
 {
-    const std::optional<QString> role = m_platform.accessibility().focusedElementRole(processId);
-    return role && isTextEntryRole(*role);
+    if (const std::optional<QString> role = m_platform.accessibility().focusedElementRole(processId))
+        return isTextEntryRole(*role);
+    // No answer (the file manager tells nothing of its focus): when the clipboard also holds
+    // text, the key goes on to the file manager. A text pasted where a file was meant is undone
+    // with one key; a file written into the folder instead of a rename is not.
+    return m_platform.pasteboard().types().contains(platform::PasteboardType::string);
 }
 
 std::optional<QByteArray> FinderImagePaster::clipboardPNG()

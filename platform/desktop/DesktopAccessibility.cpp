@@ -8,6 +8,8 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -47,18 +49,19 @@ namespace {
 
 const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
-constexpr int focusedState = 12;  // ATSPI_STATE_FOCUSED
-constexpr int showingState = 24;  // ATSPI_STATE_SHOWING
-constexpr int timeBudgetMs = 250; // the whole search, like an accessibility messaging timeout
+const QString busName = QStringLiteral("sorvel-a11y");
+const QString focusEvent = QStringLiteral("object:state-changed:focused");
+constexpr int timeBudgetMs = 250; // one answer, like an accessibility messaging timeout
 constexpr int nodeBudget = 2000;  // a huge tree (a spreadsheet) is not walked to its end
 
 class Deadline {
 public:
-    Deadline() { m_timer.start(); }
-    int remaining() const { return int(std::max<qint64>(0, timeBudgetMs - m_timer.elapsed())); }
+    explicit Deadline(int budgetMs = timeBudgetMs) : m_budget(budgetMs) { m_timer.start(); }
+    int remaining() const { return int(std::max<qint64>(0, m_budget - m_timer.elapsed())); }
     bool expired() const { return remaining() == 0; }
 
 private:
+    int m_budget;
     QElapsedTimer m_timer;
 };
 
@@ -76,7 +79,7 @@ std::optional<QDBusMessage> call(QDBusConnection& bus, const QString& service, c
     return reply;
 }
 
-QList<AtspiReference> children(QDBusConnection& bus, const AtspiReference& node, const Deadline& deadline)
+QList<AtspiReference> childrenOf(QDBusConnection& bus, const AtspiReference& node, const Deadline& deadline)
 {
     auto reply = call(bus, node.service, node.path.path(), accessibleInterface, QStringLiteral("GetChildren"), deadline);
     if (!reply)
@@ -104,6 +107,8 @@ DesktopAccessibility::DesktopAccessibility(X11Session& session) : m_session(sess
     qDBusRegisterMetaType<QList<AtspiReference>>();
 }
 
+DesktopAccessibility::~DesktopAccessibility() { followFocus(0); }
+
 bool DesktopAccessibility::isTrusted()
 {
     // The extension list of a running server does not change.
@@ -120,13 +125,15 @@ bool DesktopAccessibility::requestTrust()
 QString DesktopAccessibility::roleFromAtspi(const QString& roleName)
 {
     const QString name = roleName.trimmed().toLower();
+    // GTK 4 names its roles after ARIA's: "text box", "search box".
     if (name == QLatin1String("entry") || name == QLatin1String("password text") || name == QLatin1String("editbar")
-        || name == QLatin1String("spin button"))
+        || name == QLatin1String("spin button") || name == QLatin1String("text box") || name == QLatin1String("textbox")
+        || name == QLatin1String("search box") || name == QLatin1String("searchbox"))
         return QStringLiteral("AXTextField");
     if (name == QLatin1String("text") || name == QLatin1String("paragraph") || name == QLatin1String("document text")
         || name == QLatin1String("terminal"))
         return QStringLiteral("AXTextArea");
-    if (name == QLatin1String("combo box"))
+    if (name == QLatin1String("combo box") || name == QLatin1String("combobox"))
         return QStringLiteral("AXComboBox");
     QString out = QStringLiteral("AX");
     const QStringList words = name.split(QRegularExpression(QStringLiteral("[\\s_-]+")), Qt::SkipEmptyParts);
@@ -135,10 +142,16 @@ QString DesktopAccessibility::roleFromAtspi(const QString& roleName)
     return out == QLatin1String("AX") ? QStringLiteral("AXUnknown") : out;
 }
 
-std::optional<QString> DesktopAccessibility::focusedElementRole(qint64 processId)
+std::optional<QDBusConnection> DesktopAccessibility::accessibilityBus()
 {
-    if (processId <= 0)
-        return std::nullopt;
+    if (m_bus && m_bus->isConnected())
+        return m_bus;
+    if (m_bus) { // the bus went away: a new one has a new address
+        m_bus.reset();
+        m_listening = false;
+        m_processes.clear();
+        QDBusConnection::disconnectFromBus(busName);
+    }
     QDBusConnection session = QDBusConnection::sessionBus();
     if (!session.isConnected() || !session.interface())
         return std::nullopt;
@@ -150,19 +163,100 @@ std::optional<QString> DesktopAccessibility::focusedElementRole(qint64 processId
                         QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"), deadline);
     if (!address)
         return std::nullopt;
-    QDBusConnection bus = QDBusConnection::connectToBus(address->arguments().first().toString(), QStringLiteral("sorvel-a11y"));
+    QDBusConnection bus = QDBusConnection::connectToBus(address->arguments().first().toString(), busName);
     if (!bus.isConnected())
         return std::nullopt;
+    m_bus = bus;
+    return m_bus;
+}
 
+qint64 DesktopAccessibility::processOf(QDBusConnection& bus, const QString& service)
+{
+    if (auto it = m_processes.constFind(service); it != m_processes.cend())
+        return *it;
+    const Deadline deadline;
+    auto pid = call(bus, QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                    QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"), deadline,
+                    { service });
+    const qint64 processId = pid ? pid->arguments().first().toLongLong() : 0;
+    if (m_processes.size() > 500) // names of applications long gone
+        m_processes.clear();
+    m_processes.insert(service, processId);
+    return processId;
+}
+
+void DesktopAccessibility::followFocus(qint64 processId)
+{
+    if (processId == m_followed && (processId == 0 || m_listening))
+        return;
+    m_followed = processId;
+    m_focus.reset();
+    const QString registry = QStringLiteral("org.a11y.atspi.Registry");
+    const QString registryPath = QStringLiteral("/org/a11y/atspi/registry");
+    if (processId <= 0) {
+        // Applications send events only while someone listens: nobody is told of them now.
+        if (m_listening && m_bus && m_bus->isConnected()) {
+            m_bus->disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
+                              { QStringLiteral("focused") }, QString(), this, SLOT(stateChanged(QDBusMessage)));
+            QDBusMessage deregister = QDBusMessage::createMethodCall(registry, registryPath, registry, QStringLiteral("DeregisterEvent"));
+            deregister << focusEvent;
+            m_bus->call(deregister, QDBus::NoBlock);
+        }
+        m_listening = false;
+        return;
+    }
+    std::optional<QDBusConnection> bus = accessibilityBus();
+    if (!bus)
+        return;
+    if (!m_listening) {
+        m_listening = bus->connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
+                                   { QStringLiteral("focused") }, QString(), this, SLOT(stateChanged(QDBusMessage)));
+        const Deadline deadline;
+        if (!call(*bus, registry, registryPath, registry, QStringLiteral("RegisterEvent"), deadline, { focusEvent })) {
+            // Newer registries also take the properties to send along and the listener's name.
+            call(*bus, registry, registryPath, registry, QStringLiteral("RegisterEvent"), deadline,
+                 { focusEvent, QStringList(), bus->baseService() });
+        }
+    }
+    // Where the focus is now; the events tell where it goes from here.
+    m_focus = searchFocused(*bus, processId, timeBudgetMs);
+}
+
+void DesktopAccessibility::stateChanged(const QDBusMessage& message)
+{
+    const QList<QVariant> arguments = message.arguments();
+    if (!m_followed || !m_bus || arguments.size() < 2 || arguments[0].toString() != QLatin1String("focused"))
+        return;
+    // Only gains count. A key grab takes the focus away from the application for as long as
+    // it lasts and gives it back after, and the loss arrives after the key that caused it:
+    // following losses would turn a text field into "nothing focused" for the next key.
+    if (arguments[1].toInt() != 1)
+        return;
+    if (processOf(*m_bus, message.service()) != m_followed)
+        return;
+    m_focus = Element { message.service(), message.path(), std::nullopt };
+    QDBusMessage roleCall = QDBusMessage::createMethodCall(message.service(), message.path(), accessibleInterface,
+                                                           QStringLiteral("GetRoleName"));
+    auto* watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(roleCall, timeBudgetMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, service = message.service(), path = message.path()](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                const QDBusPendingReply<QString> reply = *finished;
+                if (reply.isValid() && m_focus && m_focus->service == service && m_focus->path == path)
+                    m_focus->role = reply.value();
+            });
+}
+
+std::optional<DesktopAccessibility::Element> DesktopAccessibility::searchFocused(QDBusConnection& bus, qint64 processId,
+                                                                                 int budgetMs)
+{
+    const Deadline deadline(budgetMs);
     // The application of that process among the registry's children.
     std::optional<AtspiReference> application;
     const QList<AtspiReference> applications =
-        children(bus, { QStringLiteral("org.a11y.atspi.Registry"), QDBusObjectPath(rootPath) }, deadline);
+        childrenOf(bus, { QStringLiteral("org.a11y.atspi.Registry"), QDBusObjectPath(rootPath) }, deadline);
     for (const AtspiReference& candidate : applications) {
-        auto pid = call(bus, QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"), deadline,
-                        { candidate.service });
-        if (pid && pid->arguments().first().toLongLong() == processId) {
+        if (processOf(bus, candidate.service) == processId) {
             application = candidate;
             break;
         }
@@ -182,14 +276,39 @@ std::optional<QString> DesktopAccessibility::focusedElementRole(qint64 processId
             auto role = call(bus, node.service, node.path.path(), accessibleInterface, QStringLiteral("GetRoleName"), deadline);
             if (!role)
                 return std::nullopt;
-            return roleFromAtspi(role->arguments().first().toString());
+            return Element { node.service, node.path.path(), role->arguments().first().toString() };
         }
         if (visited > 1 && !(bits & (1ull << showingState)))
             continue;
-        for (const AtspiReference& child : children(bus, node, deadline))
+        for (const AtspiReference& child : childrenOf(bus, node, deadline))
             queue.push_back(child);
     }
     return std::nullopt;
+}
+
+std::optional<QString> DesktopAccessibility::focusedElementRole(qint64 processId)
+{
+    if (processId <= 0)
+        return std::nullopt;
+    if (processId == m_followed && m_listening) {
+        if (!m_focus || !m_bus)
+            return std::nullopt;
+        if (!m_focus->role) {
+            const Deadline deadline;
+            auto role = call(*m_bus, m_focus->service, m_focus->path, accessibleInterface, QStringLiteral("GetRoleName"), deadline);
+            if (!role)
+                return std::nullopt;
+            m_focus->role = role->arguments().first().toString();
+        }
+        return roleFromAtspi(*m_focus->role);
+    }
+    std::optional<QDBusConnection> bus = accessibilityBus();
+    if (!bus)
+        return std::nullopt;
+    const std::optional<Element> focused = searchFocused(*bus, processId, timeBudgetMs);
+    if (!focused || !focused->role)
+        return std::nullopt;
+    return roleFromAtspi(*focused->role);
 }
 
 } // namespace platform

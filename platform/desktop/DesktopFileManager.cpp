@@ -2,16 +2,28 @@
 
 #include "DesktopEntries.h"
 #include "DesktopPaths.h"
+#include "X11Session.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QUrl>
+
+#include <xcb/xcb.h>
+
+#include <deque>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -24,6 +36,64 @@ const QString directoryType = QStringLiteral("inode/directory");
 // The call runs while the user waits for the paste; a file manager that does not answer soon
 // is as good as one that offers no folder.
 constexpr int lookupTimeoutMs = 1500;
+// Looking for the folder a window title names: so many folders below the home folder, so deep.
+constexpr int searchFolderBudget = 5000;
+constexpr int searchDepth = 6;
+
+// The file managers the desktops ship: the desktop (XDG_CURRENT_DESKTOP) that uses each one when
+// no list names a handler, the program its entries run, and whether its ShowItems selects the
+// file in the window already showing the folder (the others open a new window for it).
+struct KnownFileManager {
+    const char* desktops;
+    const char* id;
+    const char* program;
+    bool selectsInPlace;
+};
+constexpr KnownFileManager knownFileManagers[] {
+    { "GNOME:Unity:Budgie:Pantheon", "org.gnome.Nautilus", "nautilus", true },
+    { "KDE", "org.kde.dolphin", "dolphin", true },
+    { "XFCE", "thunar", "thunar", false },
+    { "MATE", "caja", "caja", false },
+    { "X-Cinnamon:Cinnamon", "nemo", "nemo", false },
+    { "LXQt", "pcmanfm-qt", "pcmanfm-qt", false },
+};
+
+// The program an entry runs, by its file name: "caja" for "caja --no-desktop %U". Launchers
+// that run whatever they are given do not make two entries the same program.
+QString programOf(const std::optional<DesktopEntry>& entry)
+{
+    if (!entry)
+        return {};
+    QStringList words = QProcess::splitCommand(entry->exec);
+    while (!words.isEmpty() && (words.first() == QLatin1String("env") || words.first().contains(QLatin1Char('='))))
+        words.removeFirst();
+    if (words.isEmpty())
+        return {};
+    const QString program = QFileInfo(words.first()).fileName();
+    static const QStringList launchers { QStringLiteral("exo-open"), QStringLiteral("xdg-open"), QStringLiteral("gio"),
+                                         QStringLiteral("kde-open"), QStringLiteral("kde-open5"), QStringLiteral("sh"),
+                                         QStringLiteral("bash"), QStringLiteral("flatpak"), QStringLiteral("snap") };
+    return launchers.contains(program) ? QString() : program;
+}
+
+const KnownFileManager* knownByProgram(const QString& program)
+{
+    for (const KnownFileManager& known : knownFileManagers)
+        if (program == QLatin1String(known.program))
+            return &known;
+    return nullptr;
+}
+
+// The file manager of the current desktop, when it is installed.
+QString desktopFileManager()
+{
+    for (const QString& desktop : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        for (const KnownFileManager& known : knownFileManagers)
+            if (QString::fromLatin1(known.desktops).split(QLatin1Char(':')).contains(desktop, Qt::CaseInsensitive))
+                if (auto entry = DesktopEntries::byId(QLatin1String(known.id)); entry && !entry->hidden)
+                    return entry->id;
+    return {};
+}
 
 QStringList baseFolders(const char* variable, const QString& fallback)
 {
@@ -79,10 +149,13 @@ DesktopFileManager::DesktopFileManager()
 {
 }
 
-DesktopFileManager::DesktopFileManager(QDBusConnection connection)
+DesktopFileManager::DesktopFileManager(QDBusConnection connection, X11Session* session)
     : m_connection(std::move(connection))
+    , m_session(session && session->isValid() ? session : nullptr)
 {
 }
+
+DesktopFileManager::~DesktopFileManager() = default;
 
 QStringList DesktopFileManager::defaultApplications(const QByteArray& list, const QString& type)
 {
@@ -105,13 +178,27 @@ QStringList DesktopFileManager::defaultApplications(const QByteArray& list, cons
     return {};
 }
 
-QString DesktopFileManager::identifier()
+namespace {
+
+// The handler the mimeapps.list files name, when one of them names an installed one.
+QString listedHandler()
 {
     for (const QString& file : mimeAppsFiles())
         for (const QString& id : defaultsIn(file, directoryType))
             if (auto entry = DesktopEntries::byId(id); entry && !entry->hidden)
                 return entry->id;
-    // No list names one: an installed file manager that says it opens folders.
+    return {};
+}
+
+} // namespace
+
+QString DesktopFileManager::identifier()
+{
+    if (const QString handler = listedHandler(); !handler.isEmpty())
+        return handler;
+    if (const QString own = desktopFileManager(); !own.isEmpty())
+        return own;
+    // Nothing names one: an installed file manager that says it opens folders.
     for (const DesktopEntry& entry : DesktopEntries::all())
         if (!entry.hidden && entry.mimeTypes.contains(directoryType)
             && entry.categories.contains(QLatin1String("FileManager")))
@@ -119,18 +206,92 @@ QString DesktopFileManager::identifier()
     return {};
 }
 
+QStringList DesktopFileManager::identifiers()
+{
+    const QString primary = identifier();
+    if (primary.isEmpty())
+        return {};
+    QStringList ids { primary };
+    // The handler is often an entry of its own (MATE's caja-folder-handler) while the windows
+    // belong to the program's main entry (caja): every entry running the same program counts.
+    const QString program = programOf(DesktopEntries::byId(primary));
+    if (program.isEmpty())
+        return ids;
+    for (const DesktopEntry& entry : DesktopEntries::all())
+        if (!entry.hidden && !ids.contains(entry.id) && programOf(entry) == program)
+            ids.append(entry.id);
+    return ids;
+}
+
 bool DesktopFileManager::isFileManager(const QString& bundleIdentifier)
 {
-    if (bundleIdentifier.isEmpty())
-        return false;
-    const QString id = identifier();
-    return !id.isEmpty() && id == bundleIdentifier;
+    return !bundleIdentifier.isEmpty() && identifiers().contains(bundleIdentifier);
+}
+
+void DesktopFileManager::setChangeHandler(std::function<void()> handler)
+{
+    m_changeHandler = std::move(handler);
+    if (m_watcher || !m_changeHandler)
+        return;
+    // The lists are replaced rather than written in place, so their folders are watched too.
+    m_watcher = std::make_unique<QFileSystemWatcher>();
+    QStringList paths;
+    for (const QString& file : mimeAppsFiles()) {
+        const QString folder = QFileInfo(file).absolutePath();
+        if (!paths.contains(folder) && QFileInfo(folder).isDir())
+            paths.append(folder);
+        if (QFileInfo::exists(file))
+            paths.append(file);
+    }
+    m_watcher->addPaths(paths);
+    const auto changed = [this](const QString& path) {
+        // A replaced list is a new file: watch it again.
+        if (QFileInfo(path).isFile() && !m_watcher->files().contains(path))
+            m_watcher->addPath(path);
+        if (m_changeHandler)
+            m_changeHandler();
+    };
+    QObject::connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, changed);
+    QObject::connect(m_watcher.get(), &QFileSystemWatcher::fileChanged, changed);
+}
+
+std::optional<DesktopFileManager::Window> DesktopFileManager::activeWindow()
+{
+    if (!m_session)
+        return std::nullopt;
+    const std::optional<quint32> active = m_session->windowProperty(m_session->root(), m_session->atom("_NET_ACTIVE_WINDOW"));
+    if (!active || !*active)
+        return std::nullopt;
+    Window window;
+    window.id = *active;
+    window.processId = m_session->cardinalProperty(window.id, m_session->atom("_NET_WM_PID")).value_or(0);
+    const quint32 utf8 = m_session->atom("UTF8_STRING");
+    if (auto path = m_session->rawProperty(window.id, m_session->atom("_GTK_WINDOW_OBJECT_PATH"), utf8))
+        window.objectPath = QString::fromUtf8(*path);
+    if (auto title = m_session->rawProperty(window.id, m_session->atom("_NET_WM_NAME"), utf8))
+        window.title = QString::fromUtf8(*title);
+    else if (auto name = m_session->rawProperty(window.id, XCB_ATOM_WM_NAME))
+        window.title = QString::fromLocal8Bit(*name);
+    return window;
 }
 
 std::variant<QString, FolderLookupError> DesktopFileManager::insertionFolder()
 {
+    return insertionFolder(activeWindow().value_or(Window {}));
+}
+
+std::variant<QString, FolderLookupError> DesktopFileManager::insertionFolder(const Window& window)
+{
+    const auto orFromTitle = [&](const FolderLookupError& error) -> std::variant<QString, FolderLookupError> {
+        if (window.title.isEmpty())
+            return error;
+        auto fromTitle = folderFromTitle(window);
+        if (auto* failed = std::get_if<FolderLookupError>(&fromTitle))
+            return failure(error.description + QStringLiteral("; ") + failed->description);
+        return fromTitle;
+    };
     if (!m_connection.isConnected())
-        return failure(QStringLiteral("no session bus"));
+        return orFromTitle(failure(QStringLiteral("no session bus")));
     QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << interface << QStringLiteral("OpenWindowsWithLocations");
@@ -140,10 +301,10 @@ std::variant<QString, FolderLookupError> DesktopFileManager::insertionFolder()
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.AccessDenied"))
             return FolderLookupError { FolderLookupError::Kind::notAllowed, reply.errorMessage() };
-        return failure(reply.errorName() + QStringLiteral(": ") + reply.errorMessage());
+        return orFromTitle(failure(reply.errorName() + QStringLiteral(": ") + reply.errorMessage()));
     }
     if (reply.arguments().isEmpty())
-        return failure(QStringLiteral("the file manager sent no windows"));
+        return orFromTitle(failure(QStringLiteral("the file manager sent no windows")));
 
     // a{sas}: each window's object path and the locations of its tabs, the shown one first.
     QVariant value = reply.arguments().constFirst().value<QDBusVariant>().variant();
@@ -151,17 +312,22 @@ std::variant<QString, FolderLookupError> DesktopFileManager::insertionFolder()
     if (value.canConvert<QDBusArgument>()) {
         const QDBusArgument argument = value.value<QDBusArgument>();
         if (argument.currentType() != QDBusArgument::MapType || argument.currentSignature() != QLatin1String("a{sas}"))
-            return failure(QStringLiteral("the file manager sent windows of type %1").arg(argument.currentSignature()));
+            return orFromTitle(failure(QStringLiteral("the file manager sent windows of type %1").arg(argument.currentSignature())));
         argument >> windows;
     }
     QStringList folders;
-    for (const QStringList& locations : std::as_const(windows))
-        if (!locations.isEmpty() && !folders.contains(locations.constFirst()))
-            folders.append(locations.constFirst());
+    if (auto front = windows.constFind(window.objectPath);
+        !window.objectPath.isEmpty() && front != windows.cend() && !front->isEmpty()) {
+        folders.append(front->constFirst());
+    } else {
+        for (const QStringList& locations : std::as_const(windows))
+            if (!locations.isEmpty() && !folders.contains(locations.constFirst()))
+                folders.append(locations.constFirst());
+    }
     if (folders.isEmpty())
-        return failure(QStringLiteral("no file-manager window is open"));
+        return orFromTitle(failure(QStringLiteral("no file-manager window is open")));
     if (folders.size() > 1)
-        return failure(QStringLiteral("%1 file-manager windows show different folders").arg(folders.size()));
+        return orFromTitle(failure(QStringLiteral("%1 file-manager windows show different folders").arg(folders.size())));
     const QUrl url(folders.constFirst());
     if (!url.isLocalFile())
         return failure(QStringLiteral("the file-manager window shows no local folder: %1").arg(url.scheme()));
@@ -171,9 +337,164 @@ std::variant<QString, FolderLookupError> DesktopFileManager::insertionFolder()
     return folder;
 }
 
+QStringList DesktopFileManager::folderNamesInTitle(const QString& title)
+{
+    QStringList names;
+    const QString whole = title.trimmed();
+    if (whole.isEmpty())
+        return names;
+    names.append(whole);
+    static const QRegularExpression suffix(QStringLiteral("\\s+[-–—]\\s+[^-–—/]+$"));
+    const QRegularExpressionMatch match = suffix.match(whole);
+    if (match.hasMatch() && match.capturedStart() > 0)
+        names.append(whole.left(match.capturedStart()));
+    return names;
+}
+
+std::optional<QList<std::pair<quint64, quint64>>> DesktopFileManager::watchedFolders(qint64 processId)
+{
+    if (processId <= 0)
+        return std::nullopt;
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(processId);
+    const QStringList entries = QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot);
+    if (entries.isEmpty())
+        return std::nullopt;
+    QList<std::pair<quint64, quint64>> watched;
+    static const QRegularExpression watch(QStringLiteral("^inotify wd:\\S+ ino:([0-9a-f]+) sdev:([0-9a-f]+)"),
+                                          QRegularExpression::MultilineOption);
+    for (const QString& fd : entries) {
+        char target[64] = {};
+        const QByteArray link = (fds + QLatin1Char('/') + fd).toLocal8Bit();
+        const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+        if (length <= 0 || qstrcmp(target, "anon_inode:inotify") != 0)
+            continue;
+        QFile info(QStringLiteral("/proc/%1/fdinfo/%2").arg(processId).arg(fd));
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromLatin1(info.read(1 << 20));
+        for (auto it = watch.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const quint64 device = m.captured(2).toULongLong(nullptr, 16);
+            // The kernel's own device number: 12 bits of major above 20 bits of minor.
+            const quint64 key = (quint64(device >> 20) << 32) | (device & 0xfffff);
+            watched.append({ key, m.captured(1).toULongLong(nullptr, 16) });
+        }
+    }
+    return watched;
+}
+
+std::optional<bool> DesktopFileManager::dolphinShows(const Window& window, const QString& folder)
+{
+    if (window.processId <= 0 || !m_connection.isConnected() || !m_connection.interface())
+        return std::nullopt;
+    const QString dolphin = QStringLiteral("org.kde.dolphin-%1").arg(window.processId);
+    if (!m_connection.interface()->isServiceRegistered(dolphin))
+        return std::nullopt;
+    QDBusMessage introspect = QDBusMessage::createMethodCall(dolphin, QStringLiteral("/dolphin"),
+                                                             QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                                             QStringLiteral("Introspect"));
+    const QDBusMessage nodes = m_connection.call(introspect, QDBus::Block, lookupTimeoutMs);
+    if (nodes.type() != QDBusMessage::ReplyMessage || nodes.arguments().isEmpty())
+        return std::nullopt;
+    static const QRegularExpression node(QStringLiteral("<node name=\"([A-Za-z0-9_]+)\""));
+    for (auto it = node.globalMatch(nodes.arguments().constFirst().toString()); it.hasNext();) {
+        const QString object = QStringLiteral("/dolphin/") + it.next().captured(1);
+        const QDBusMessage id = m_connection.call(
+            QDBusMessage::createMethodCall(dolphin, object, QStringLiteral("org.kde.KMainWindow"), QStringLiteral("winId")),
+            QDBus::Block, lookupTimeoutMs);
+        if (id.type() != QDBusMessage::ReplyMessage || id.arguments().isEmpty()
+            || id.arguments().constFirst().toLongLong() != qint64(window.id))
+            continue;
+        QDBusMessage ask = QDBusMessage::createMethodCall(dolphin, object, QStringLiteral("org.kde.dolphin.MainWindow"),
+                                                          QStringLiteral("isUrlOpen"));
+        ask << QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded);
+        const QDBusMessage open = m_connection.call(ask, QDBus::Block, lookupTimeoutMs);
+        if (open.type() != QDBusMessage::ReplyMessage || open.arguments().isEmpty())
+            return std::nullopt;
+        return open.arguments().constFirst().toBool();
+    }
+    return std::nullopt;
+}
+
+std::variant<QString, FolderLookupError> DesktopFileManager::folderFromTitle(const Window& window)
+{
+    const QStringList names = folderNamesInTitle(window.title);
+    QStringList candidates;
+    const auto add = [&](const QString& folder) {
+        const QString clean = QDir::cleanPath(folder);
+        if (!candidates.contains(clean))
+            candidates.append(clean);
+    };
+    const QString home = QDir::homePath();
+    QStringList plainNames;
+    for (const QString& name : names) {
+        if (QDir::isAbsolutePath(name) && QFileInfo(name).isDir())
+            add(name);
+        else if (name.startsWith(QLatin1String("~/")) && QFileInfo(home + name.mid(1)).isDir())
+            add(home + name.mid(1));
+        else if (!name.contains(QLatin1Char('/')))
+            plainNames.append(name);
+    }
+    if (!plainNames.isEmpty()) {
+        if (plainNames.contains(QFileInfo(home).fileName()))
+            add(home);
+        // Breadth first, nearest folders first, without following links (no loops) or going
+        // into hidden folders unless the name is one.
+        std::deque<std::pair<QString, int>> queue { { home, 0 } };
+        int visited = 0;
+        while (!queue.empty() && visited < searchFolderBudget) {
+            const auto [folder, depth] = queue.front();
+            queue.pop_front();
+            ++visited;
+            QDir::Filters filters = QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks;
+            const bool hiddenName = std::any_of(plainNames.cbegin(), plainNames.cend(),
+                                                [](const QString& name) { return name.startsWith(QLatin1Char('.')); });
+            if (hiddenName && depth == 0)
+                filters |= QDir::Hidden;
+            for (const QString& child : QDir(folder).entryList(filters)) {
+                const QString childPath = folder + QLatin1Char('/') + child;
+                if (plainNames.contains(child))
+                    add(childPath);
+                if (depth + 1 < searchDepth && !child.startsWith(QLatin1Char('.')))
+                    queue.push_back({ childPath, depth + 1 });
+            }
+        }
+    }
+    if (candidates.isEmpty())
+        return failure(QStringLiteral("no folder is named like the window \"%1\"").arg(window.title));
+
+    // Only a folder the file manager shows: the window is asked where it can be, else the
+    // folders the process watches.
+    const std::optional<QList<std::pair<quint64, quint64>>> watched = watchedFolders(window.processId);
+    QStringList shown;
+    for (const QString& candidate : std::as_const(candidates)) {
+        if (const std::optional<bool> dolphin = dolphinShows(window, candidate)) {
+            if (*dolphin)
+                shown.append(candidate);
+            continue;
+        }
+        struct stat info {};
+        if (!watched || ::stat(QFile::encodeName(candidate).constData(), &info) != 0)
+            continue;
+        const quint64 device = (quint64(major(info.st_dev)) << 32) | minor(info.st_dev);
+        if (watched->contains(std::pair<quint64, quint64> { device, quint64(info.st_ino) }))
+            shown.append(candidate);
+    }
+    if (shown.isEmpty())
+        return failure(QStringLiteral("the file manager shows none of the folders named like the window \"%1\"").arg(window.title));
+    if (shown.size() > 1)
+        return failure(QStringLiteral("%1 shown folders are named like the window \"%2\"").arg(shown.size()).arg(window.title));
+    return shown.constFirst();
+}
+
 void DesktopFileManager::select(const QString& filePath)
 {
     if (!m_connection.isConnected())
+        return;
+    // A file manager that would open a second window for the selection is not asked: the user's
+    // window already shows the new file.
+    if (const KnownFileManager* known = knownByProgram(programOf(DesktopEntries::byId(identifier())));
+        known && !known->selectsInPlace)
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("ShowItems"));
     call << QStringList { QUrl::fromLocalFile(filePath).toString(QUrl::FullyEncoded) } << QString();

@@ -3,34 +3,78 @@
 #include "platform/FileManager.h"
 
 #include <QDBusConnection>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QFileSystemWatcher;
 
 namespace platform {
 
+class X11Session;
+
 // The desktop's file manager: the application that opens folders (the default handler of
-// inode/directory in the mimeapps.list files), the folder its window shows through
-// org.freedesktop.FileManager1 where the file manager offers one, and selecting a file there.
+// inode/directory in the mimeapps.list files, else the desktop's own), the folder its front
+// window shows, and selecting a file there.
 class DesktopFileManager final : public FileManager {
 public:
-    DesktopFileManager(); // the session bus
-    explicit DesktopFileManager(QDBusConnection connection);
+    DesktopFileManager(); // the session bus, no X display
+    explicit DesktopFileManager(QDBusConnection connection, X11Session* session = nullptr);
+    ~DesktopFileManager() override;
 
     // The desktop-file id (without ".desktop") of the file manager, e.g. org.gnome.Nautilus;
     // empty when the desktop names none.
     static QString identifier();
+    // Every id the same file manager goes by: the handler's, the entries that run the same
+    // program (caja-folder-handler and caja), and, when no list names a handler, the desktop's
+    // own file manager (XDG_CURRENT_DESKTOP).
+    static QStringList identifiers();
     // The ids that a mimeapps.list names for the type in its [Default Applications] group, in order.
     static QStringList defaultApplications(const QByteArray& list, const QString& type);
 
+    // The file manager's front window, as far as the folder look-up needs it.
+    struct Window {
+        quint32 id { 0 };
+        qint64 processId { 0 };
+        QString objectPath; // _GTK_WINDOW_OBJECT_PATH, the key of the FileManager1 property
+        QString title;      // _NET_WM_NAME, else WM_NAME
+    };
+
     bool isFileManager(const QString& bundleIdentifier) override;
-    // Asks the file manager which folders its windows show (the OpenWindowsWithLocations
-    // property, as Nautilus and others publish it). Only an unambiguous answer counts: one window,
-    // or every window on the same local folder; otherwise an error, so that a file is never
-    // written into a folder the user is not looking at. A refusal of the bus is notAllowed.
+    void setChangeHandler(std::function<void()> handler) override;
+    // The folder of the active window (see the overload).
     std::variant<QString, FolderLookupError> insertionFolder() override;
-    // ShowItems with the file's URI; the answer is not waited for.
+    // The folder this window shows, from the first source that tells it:
+    //  1. the FileManager1 OpenWindowsWithLocations property (Nautilus), the window matched by
+    //     its object path, else every window on one folder;
+    //  2. the window's title, as a last resort: a folder path, or a folder name that exactly one
+    //     folder below the home folder has and that the file manager's process is watching
+    //     (every file manager watches the folders it shows; Dolphin is also asked whether the
+    //     window shows it).
+    // Otherwise an error, so that a file is never written into a folder the user is not looking
+    // at. A refusal of the bus is notAllowed.
+    std::variant<QString, FolderLookupError> insertionFolder(const Window& window);
+    // Selects the file in the window that shows its folder, where the file manager does that
+    // (Nautilus, Dolphin); those that open a new window for it (Thunar) are left alone.
     void select(const QString& path) override;
 
+    // The folder names a window title may stand for: the whole title, and the title without
+    // the program's name after " - " or " — " ("a - Thunar", "a — Dolphin").
+    static QStringList folderNamesInTitle(const QString& title);
+    // The directories (device, inode) a process watches with inotify, as /proc tells them.
+    static std::optional<QList<std::pair<quint64, quint64>>> watchedFolders(qint64 processId);
+
 private:
+    std::optional<Window> activeWindow();
+    std::variant<QString, FolderLookupError> folderFromTitle(const Window& window);
+    std::optional<bool> dolphinShows(const Window& window, const QString& folder);
+
     QDBusConnection m_connection;
+    X11Session* m_session { nullptr };
+    std::unique_ptr<QFileSystemWatcher> m_watcher;
+    std::function<void()> m_changeHandler;
 };
 
 } // namespace platform

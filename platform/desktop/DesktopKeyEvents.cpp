@@ -60,6 +60,11 @@ DesktopKeyEvents::DesktopKeyEvents(X11Session& session, DesktopWorkspace& worksp
         return;
     m_hasXTest = m_session.hasExtension("XTEST");
     m_listener = m_session.addListener([this](void* event) { return handleEvent(event); });
+    // Another handler of folders may be another program with other windows.
+    m_fileManager.setChangeHandler([this, alive = std::weak_ptr<int>(m_alive)] {
+        if (!alive.expired() && m_tap)
+            evaluate();
+    });
     // V may sit on another key in the new layout.
     m_session.addKeyboardListener([this, alive = std::weak_ptr<int>(m_alive)] {
         if (alive.expired() || !m_grabbed)
@@ -80,6 +85,7 @@ DesktopKeyEvents::~DesktopKeyEvents()
 {
     if (!m_session.isValid())
         return;
+    m_fileManager.setChangeHandler(nullptr);
     setGrab(false);
     m_session.removeListener(m_listener);
 }
@@ -253,11 +259,16 @@ void DesktopKeyEvents::removeTap()
 void DesktopKeyEvents::evaluate()
 {
     bool wanted = false;
+    qint64 processId = 0;
     if (m_tap && m_enabled) {
         const auto front = m_workspace.frontmostApplication();
         wanted = front && front->bundleIdentifier && m_fileManager.isFileManager(*front->bundleIdentifier);
+        if (wanted)
+            processId = front->processId;
     }
     setGrab(wanted);
+    if (m_fileManagerInFront)
+        m_fileManagerInFront(processId);
 }
 
 void DesktopKeyEvents::setGrab(bool on)

@@ -52,6 +52,13 @@ public:
 
     // Whether the paste combination is grabbed right now (the file manager is in front).
     bool isGrabbing() const { return m_grabbed.has_value(); }
+    // Told the file manager's process id each time the grab is evaluated while a filter is
+    // installed (0 when another application is in front), so that what the handler will ask
+    // about it can be followed before its key arrives.
+    void setFileManagerInFrontListener(std::function<void(qint64 processId)> listener)
+    {
+        m_fileManagerInFront = std::move(listener);
+    }
 
 private:
     struct Grab {
@@ -77,6 +84,7 @@ private:
     std::shared_ptr<int> m_alive { std::make_shared<int>(0) };
 
     std::function<bool(TapEventType, const KeyEvent&)> m_tap;
+    std::function<void(qint64)> m_fileManagerInFront;
     bool m_enabled { false };
     std::optional<Grab> m_grabbed;
     quint8 m_heldKey { 0 };

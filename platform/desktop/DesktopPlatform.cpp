@@ -28,7 +28,7 @@ DesktopPlatform::DesktopPlatform()
     , m_pasteboard(std::make_unique<DesktopPasteboard>(*m_x11))
     , m_workspace(std::make_unique<DesktopWorkspace>(*m_x11))
     , m_accessibility(std::make_unique<DesktopAccessibility>(*m_x11))
-    , m_fileManager(std::make_unique<DesktopFileManager>())
+    , m_fileManager(std::make_unique<DesktopFileManager>(QDBusConnection::sessionBus(), m_x11.get()))
     , m_keyEvents(std::make_unique<DesktopKeyEvents>(*m_x11, *m_workspace, *m_fileManager))
     , m_hotKeys(std::make_unique<DesktopHotKeys>(*m_x11))
     , m_notifications(std::make_unique<DesktopNotifications>())
@@ -37,6 +37,8 @@ DesktopPlatform::DesktopPlatform()
     , m_textRecognition(std::make_unique<TesseractTextRecognition>())
     , m_statusArea(std::make_unique<DesktopStatusArea>(*m_x11, QDBusConnection::sessionBus()))
 {
+    m_keyEvents->setFileManagerInFrontListener(
+        [accessibility = m_accessibility.get()](qint64 processId) { accessibility->followFocus(processId); });
 }
 
 DesktopPlatform::~DesktopPlatform() = default;

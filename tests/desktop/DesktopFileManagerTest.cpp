@@ -5,7 +5,9 @@
 
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileSystemWatcher>
 #include <QMap>
 #include <QUrl>
 
@@ -39,7 +41,7 @@ protected:
     void entry(const QString& folder, const QString& id, const QByteArray& extra = {})
     {
         writeFile(root.filePath(folder + QStringLiteral("/applications/") + id + QStringLiteral(".desktop")),
-                  "[Desktop Entry]\nType=Application\nName=" + id.toUtf8() + "\nExec=x\n" + extra);
+                  "[Desktop Entry]\nType=Application\nName=" + id.toUtf8() + "\n" + (extra.contains("Exec=") ? QByteArray() : "Exec=" + id.toUtf8() + "\n") + extra);
     }
 
     QTemporaryDir root;
@@ -82,6 +84,70 @@ TEST_F(DesktopFileManagerTest, IdentifierIsTheDefaultHandlerOfFolders)
     EXPECT_FALSE(manager.isFileManager(QString()));
 }
 
+// MATE names caja-folder-handler as the handler while Caja's windows belong to caja; without
+// any list, the desktop's own file manager. Guards against the paste never firing there.
+TEST_F(DesktopFileManagerTest, EveryIdOfTheFileManagerCounts)
+{
+    entry(QStringLiteral("system"), QStringLiteral("caja"), "Exec=caja %U\nMimeType=inode/directory;\nCategories=FileManager;\n");
+    entry(QStringLiteral("system"), QStringLiteral("caja-folder-handler"), "Exec=caja --no-desktop %U\nNoDisplay=true\n");
+    entry(QStringLiteral("system"), QStringLiteral("thunar"), "Exec=thunar %U\nMimeType=inode/directory;\nCategories=FileManager;\n");
+    entry(QStringLiteral("system"), QStringLiteral("exo-file-manager"), "Exec=exo-open --launch FileManager %u\n");
+    entry(QStringLiteral("system"), QStringLiteral("exo-web-browser"), "Exec=exo-open --launch WebBrowser %u\n");
+    DesktopFileManager manager(QDBusConnection(QStringLiteral("none")));
+
+    env.set("XDG_CURRENT_DESKTOP", "MATE");
+    EXPECT_EQ(DesktopFileManager::identifier(), QStringLiteral("caja"));
+    writeFile(root.filePath(QStringLiteral("system/applications/mimeapps.list")),
+              "[Default Applications]\ninode/directory=caja-folder-handler.desktop\n");
+    EXPECT_EQ(DesktopFileManager::identifiers(), (QStringList { "caja-folder-handler", "caja" }));
+    EXPECT_TRUE(manager.isFileManager(QStringLiteral("caja")));
+    EXPECT_FALSE(manager.isFileManager(QStringLiteral("thunar")));
+
+    // A launcher of whatever is configured makes no family of the entries that use it.
+    writeFile(root.filePath(QStringLiteral("config/mimeapps.list")),
+              "[Default Applications]\ninode/directory=exo-file-manager.desktop\n");
+    EXPECT_EQ(DesktopFileManager::identifiers(), (QStringList { "exo-file-manager" }));
+    EXPECT_FALSE(manager.isFileManager(QStringLiteral("exo-web-browser")));
+}
+
+// The last resort for file managers that tell no folder: the window title, only for a folder
+// the process watches and only when exactly one such folder has that name. This process plays
+// the file manager, watching folders as file managers do.
+TEST_F(DesktopFileManagerTest, FolderFromTheTitleOnlyWhenUnambiguous)
+{
+    EXPECT_EQ(DesktopFileManager::folderNamesInTitle(QStringLiteral("사진 - Thunar")), (QStringList { "사진 - Thunar", "사진" }));
+    EXPECT_EQ(DesktopFileManager::folderNamesInTitle(QStringLiteral("a — Dolphin")), (QStringList { "a — Dolphin", "a" }));
+    EXPECT_EQ(DesktopFileManager::folderNamesInTitle(QStringLiteral("/tmp/x - y")), (QStringList { "/tmp/x - y", "/tmp/x" }));
+    EXPECT_EQ(DesktopFileManager::folderNamesInTitle(QStringLiteral("- x")), (QStringList { "- x" }));
+    EXPECT_TRUE(DesktopFileManager::folderNamesInTitle(QStringLiteral("  ")).isEmpty());
+
+    const QString home = root.filePath(QStringLiteral("home"));
+    env.set("HOME", home.toUtf8());
+    for (const char* folder : { "사진", "work/보고서", "old/보고서", "work/a", "deep/1/2/3/b", ".hidden/사진" })
+        QDir().mkpath(home + QLatin1Char('/') + QString::fromUtf8(folder));
+    QFileSystemWatcher watcher;
+    DesktopFileManager manager(QDBusConnection(QStringLiteral("none")));
+    DesktopFileManager::Window window;
+    window.processId = QCoreApplication::applicationPid();
+    const auto folderFor = [&](const QString& title) {
+        window.title = title;
+        return folderOf(manager.insertionFolder(window));
+    };
+    watcher.addPaths({ home + QStringLiteral("/사진"), home + QStringLiteral("/work/보고서"), home + QStringLiteral("/work/a"),
+                       home + QStringLiteral("/deep/1/2/3/b") });
+    ASSERT_TRUE(DesktopFileManager::watchedFolders(window.processId).has_value());
+    EXPECT_EQ(folderFor(QStringLiteral("사진 - Thunar")), home + QStringLiteral("/사진")); // not the hidden one
+    EXPECT_EQ(folderFor(QStringLiteral("보고서 — Dolphin")), home + QStringLiteral("/work/보고서")); // the watched one
+    EXPECT_EQ(folderFor(QStringLiteral("b")), home + QStringLiteral("/deep/1/2/3/b"));
+    EXPECT_EQ(folderFor(home + QStringLiteral("/work/a - Thunar")), home + QStringLiteral("/work/a"));
+    EXPECT_EQ(folderFor(QStringLiteral("없음 - Thunar")), std::nullopt);
+    EXPECT_EQ(folderFor(QStringLiteral("old")), std::nullopt); // there, but not shown
+    watcher.addPath(home + QStringLiteral("/old/보고서"));
+    EXPECT_EQ(folderFor(QStringLiteral("보고서 - Thunar")), std::nullopt) << "two shown folders of that name";
+    window.processId = 0;
+    EXPECT_EQ(folderFor(QStringLiteral("사진 - Thunar")), std::nullopt) << "nothing confirms it";
+}
+
 // A table of what the file manager answers and the folder or error that must come of it.
 // Guards against a paste going into a folder the user is not looking at.
 TEST_F(DesktopFileManagerTest, InsertionFolderOnlyFromAnUnambiguousLocalWindow)
@@ -100,11 +166,16 @@ TEST_F(DesktopFileManagerTest, InsertionFolderOnlyFromAnUnambiguousLocalWindow)
         QString error;
         std::optional<QString> folder;
         FolderLookupError::Kind kind { FolderLookupError::Kind::other };
+        QString front {}; // the front window's object path
     };
     const QList<Case> cases {
         { "one window", Windows { { "/w/1", { shownUri, QUrl::fromLocalFile(other).toString() } } }, {}, shown },
         { "two windows on the same folder", Windows { { "/w/1", { shownUri } }, { "/w/2", { shownUri } } }, {}, shown },
         { "two windows on different folders", Windows { { "/w/1", { shownUri } }, { "/w/2", { QUrl::fromLocalFile(other).toString() } } }, {}, {} },
+        { "two windows, the front one known", Windows { { "/w/1", { QUrl::fromLocalFile(other).toString() } }, { "/w/2", { shownUri } } }, {}, shown,
+          FolderLookupError::Kind::other, QStringLiteral("/w/2") },
+        { "the front one is not among them", Windows { { "/w/1", { shownUri } }, { "/w/2", { QUrl::fromLocalFile(other).toString() } } }, {}, {},
+          FolderLookupError::Kind::other, QStringLiteral("/w/3") },
         { "no window", Windows {}, {}, {} },
         { "remote folder", Windows { { "/w/1", { QStringLiteral("sftp://host/home") } } }, {}, {} },
         { "missing folder", Windows { { "/w/1", { QUrl::fromLocalFile(root.filePath(QStringLiteral("gone"))).toString() } } }, {}, {} },
@@ -120,7 +191,9 @@ TEST_F(DesktopFileManagerTest, InsertionFolderOnlyFromAnUnambiguousLocalWindow)
                                         return call.createErrorReply(c.error, QStringLiteral("no"));
                                     return call.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(*c.windows))));
                                 });
-        auto answer = manager.insertionFolder();
+        DesktopFileManager::Window front;
+        front.objectPath = c.front;
+        auto answer = manager.insertionFolder(front);
         EXPECT_EQ(folderOf(answer), c.folder);
         if (auto* error = std::get_if<FolderLookupError>(&answer)) {
             EXPECT_EQ(error->kind, c.kind);

@@ -111,6 +111,16 @@ TEST_F(FinderImagePasterTest, HandleTestsEveryConditionInOrder)
         { "desktop search entry", [](FinderImagePasterTest& t) { t.platform.accessibility().focusedRole = "entry"; }, commandV, true, true, true },
         { "role compared exactly", [](FinderImagePasterTest& t) { t.platform.accessibility().focusedRole = "axtextfield"; }, commandV, false, true, true },
         { "file list focused", [](FinderImagePasterTest& t) { t.platform.accessibility().focusedRole = "table"; }, commandV, false, true, true },
+        { "GTK 4 rename field", [](FinderImagePasterTest& t) { t.platform.accessibility().focusedRole = "text box"; }, commandV, true, true, true },
+        // A browser's copied image comes with its address as text: without an answer about the
+        // focus, the file manager pastes the text rather than a file being written.
+        { "no answer, image and text", [](FinderImagePasterTest& t) {
+              t.platform.pasteboard().copy({ { platform::PasteboardType::png, t.png }, { platform::PasteboardType::string, "https://x/a.png" } });
+          }, commandV, true, true, true },
+        { "file list focused, image and text", [](FinderImagePasterTest& t) {
+              t.platform.pasteboard().copy({ { platform::PasteboardType::png, t.png }, { platform::PasteboardType::string, "https://x/a.png" } });
+              t.platform.accessibility().focusedRole = "table";
+          }, commandV, false, true, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
