@@ -100,6 +100,23 @@ std::unique_ptr<Process> xclipCopy(const QByteArray& bytes, const QString& targe
     return process;
 }
 
+std::unique_ptr<Process> offerClipboard(const QList<std::pair<QString, QByteArray>>& offers)
+{
+    QStringList arguments { QStringLiteral("--clipboard-only") };
+    for (const auto& [type, bytes] : offers) {
+        // Through a file: image bytes do not survive a command line.
+        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/offer-XXXXXX"));
+        file.setAutoRemove(false);
+        if (!file.open() || file.write(bytes) != bytes.size())
+            return nullptr;
+        arguments << QStringLiteral("--offer-file") << type + QLatin1Char('=') + file.fileName();
+    }
+    auto process = std::make_unique<Process>(TestWindow::program(), arguments);
+    if (!process->waitForOutput("ready"))
+        return nullptr;
+    return process;
+}
+
 std::optional<QByteArray> xclipRead(const QString& target)
 {
     return run(QStringLiteral("xclip"),

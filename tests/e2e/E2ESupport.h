@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <memory>
@@ -50,6 +51,10 @@ std::optional<QByteArray> run(const QString& program, const QStringList& argumen
 // Another client takes the clipboard with these bytes under one target, and keeps it until the
 // returned process ends (xclip in the foreground). Answers once xclip owns the clipboard.
 std::unique_ptr<Process> xclipCopy(const QByteArray& bytes, const QString& target = QStringLiteral("UTF8_STRING"));
+// Another client takes the clipboard offering exactly these MIME types with these bytes (and,
+// for text/plain, the X names of text), unlike xclip, which answers every target with its one
+// content. Kept until the returned process ends; none when it could not take the clipboard.
+std::unique_ptr<Process> offerClipboard(const QList<std::pair<QString, QByteArray>>& offers);
 // What another client reads from the clipboard under this target.
 std::optional<QByteArray> xclipRead(const QString& target = QStringLiteral("UTF8_STRING"));
 // xdotool with these arguments, to its end; true when it succeeded.

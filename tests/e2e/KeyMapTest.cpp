@@ -137,6 +137,9 @@ TEST(AtspiRoleTest, TextRolesMapToTheProgramsNames)
     EXPECT_EQ(DesktopAccessibility::roleFromAtspi(QStringLiteral("password text")), QStringLiteral("AXTextField"));
     EXPECT_EQ(DesktopAccessibility::roleFromAtspi(QStringLiteral("text")), QStringLiteral("AXTextArea"));
     EXPECT_EQ(DesktopAccessibility::roleFromAtspi(QStringLiteral("combo box")), QStringLiteral("AXComboBox"));
+    // GTK 4 (Nautilus 43) names them as ARIA does.
+    EXPECT_EQ(DesktopAccessibility::roleFromAtspi(QStringLiteral("text box")), QStringLiteral("AXTextField"));
+    EXPECT_EQ(DesktopAccessibility::roleFromAtspi(QStringLiteral("search box")), QStringLiteral("AXTextField"));
     EXPECT_EQ(DesktopAccessibility::roleFromAtspi(QStringLiteral("push button")), QStringLiteral("AXPushButton"));
     EXPECT_EQ(DesktopAccessibility::roleFromAtspi(QString()), QStringLiteral("AXUnknown"));
 }

@@ -3,16 +3,21 @@
 // when asked, a clipboard owner that offers several types at once (as xclip cannot).
 //
 // sorvel-testwindow [--output FILE] [--title TITLE] [--class NAME] [--terminal | --xterm]
-//                   [--offer MIME=VALUE]… [--offer-text TEXT]
+//                   [--offer MIME=VALUE]… [--offer-file MIME=PATH]… [--offer-text TEXT]
+//                   [--clipboard-only]
 //   --output      the file that always holds the text area's text (UTF-8); written at start
 //   --class       the window's WM_CLASS, instance and class (default sorvel-testwindow)
 //   --terminal    paste only on Ctrl+Shift+V, as terminal emulators do; Ctrl+V types nothing
 //   --xterm       paste only the primary selection, on Shift+Insert, as xterm does
-//   --offer…      put these types on the clipboard at start and keep them until the end
+//   --offer…      put these types on the clipboard at start and keep them until the end;
+//                 only these are offered (with the X names of text), unlike xclip, which
+//                 answers every target with its one content
+//   --clipboard-only  own the clipboard without showing a window
 // Prints "ready" on standard output once the window is shown.
 #include <QApplication>
 #include <QClipboard>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -77,7 +82,9 @@ int main(int argc, char** argv)
     QCommandLineOption xterm(QStringLiteral("xterm"), QStringLiteral("paste the primary selection with Shift+Insert"));
     QCommandLineOption offer(QStringLiteral("offer"), QStringLiteral("clipboard type"), QStringLiteral("mime=value"));
     QCommandLineOption offerText(QStringLiteral("offer-text"), QStringLiteral("clipboard text"), QStringLiteral("text"));
-    parser.addOptions({ output, title, klass, terminal, xterm, offer, offerText });
+    QCommandLineOption offerFile(QStringLiteral("offer-file"), QStringLiteral("clipboard type from a file"), QStringLiteral("mime=path"));
+    QCommandLineOption clipboardOnly(QStringLiteral("clipboard-only"), QStringLiteral("no window"));
+    parser.addOptions({ output, title, klass, terminal, xterm, offer, offerText, offerFile, clipboardOnly });
     parser.addHelpOption();
     parser.process(app);
 
@@ -100,7 +107,7 @@ int main(int argc, char** argv)
     QObject::connect(&area, &QPlainTextEdit::textChanged, save);
     save();
 
-    if (parser.isSet(offer) || parser.isSet(offerText)) {
+    if (parser.isSet(offer) || parser.isSet(offerText) || parser.isSet(offerFile)) {
         auto* mime = new QMimeData;
         if (parser.isSet(offerText))
             mime->setText(parser.value(offerText));
@@ -109,12 +116,20 @@ int main(int argc, char** argv)
             if (equals > 0)
                 mime->setData(pair.left(equals), pair.mid(equals + 1).toUtf8());
         }
+        for (const QString& pair : parser.values(offerFile)) {
+            const qsizetype equals = pair.indexOf(QLatin1Char('='));
+            QFile file(pair.mid(equals + 1));
+            if (equals > 0 && file.open(QIODevice::ReadOnly))
+                mime->setData(pair.left(equals), file.readAll());
+        }
         QApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
     }
 
-    area.show();
-    area.activateWindow();
-    area.setFocus();
+    if (!parser.isSet(clipboardOnly)) {
+        area.show();
+        area.activateWindow();
+        area.setFocus();
+    }
     QTimer::singleShot(0, [] {
         std::puts("ready");
         std::fflush(stdout);

@@ -1,0 +1,279 @@
+// The image paste in real file managers, each test on its own X server and D-Bus session
+// (tests/e2e/with-x-session.sh) with the file manager set as the handler of folders: the PNG
+// lands in the folder the front window shows, and Ctrl+V in a text field of the file manager
+// stays a text paste. The file managers start slowly on a loaded machine: every wait is long
+// and ends as soon as its condition holds.
+#include "system/FinderImagePaster.h"
+
+#include "platform/desktop/DesktopAccessibility.h"
+#include "platform/desktop/DesktopKeyEvents.h"
+#include "platform/desktop/DesktopPlatform.h"
+
+#include "E2ESupport.h"
+#include "support/TestSupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FileManager {
+    const char* name;
+    const char* desktopId;
+    const char* program;
+    QStringList arguments;  // before the folder
+    const char* windowClass; // WM_CLASS class, for counting its windows
+};
+
+void PrintTo(const FileManager& fileManager, std::ostream* out) { *out << fileManager.name; }
+
+constexpr int startMs = 45000;  // a file manager's first window on a loaded machine
+constexpr int answerMs = 15000; // a file manager's answer to a key
+constexpr int settleMs = 1500;  // long enough for a wrongly taken paste to have written its file
+
+QStringList lines(const std::optional<QByteArray>& output)
+{
+    QStringList out;
+    if (output)
+        for (const QByteArray& line : output->trimmed().split('\n'))
+            if (!line.isEmpty())
+                out.append(QString::fromUtf8(line));
+    return out;
+}
+
+QString windowTitle(const QString& window)
+{
+    const auto title = e2e::run(QStringLiteral("xdotool"), { QStringLiteral("getwindowname"), window });
+    return title ? QString::fromUtf8(title->trimmed()) : QString();
+}
+
+class FileManagerPasteE2ETest : public ::testing::TestWithParam<FileManager> {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs an X server (run through tests/e2e/with-x-session.sh)";
+        if (QStandardPaths::findExecutable(QLatin1String(GetParam().program)).isEmpty())
+            GTEST_SKIP() << GetParam().program << " is not installed (tools/install-deps.sh installs it)";
+        home = QDir::homePath();
+        ASSERT_TRUE(QDir().mkpath(folder("alpha")));
+        ASSERT_TRUE(QDir().mkpath(folder("beta")));
+        ASSERT_TRUE(QDir().mkpath(folder("Desktop")));
+        // The handler of folders, as the desktop's settings write it.
+        ASSERT_TRUE(testsupport::writeFile(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mimeapps.list"),
+                                           QByteArray("[Default Applications]\ninode/directory=") + GetParam().desktopId
+                                               + ".desktop\n"));
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        // A desktop session runs the accessibility bus before its applications start.
+        e2e::run(QStringLiteral("dbus-send"), { QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                                QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                QStringLiteral("org.a11y.Bus.GetAddress") });
+
+        QImage image(48, 32, QImage::Format_RGB32);
+        image.fill(QColor(20, 140, 220));
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+
+        platform = std::make_unique<platform::DesktopPlatform>();
+        paster = std::make_unique<FinderImagePaster>(*platform);
+        paster->sync(true);
+        ASSERT_TRUE(paster->isActive());
+    }
+
+    void TearDown() override
+    {
+        paster.reset();
+        processes.clear();
+    }
+
+    QString folder(const char* name) const { return home + QLatin1Char('/') + QLatin1String(name); }
+    QStringList pngs(const char* name) const { return QDir(folder(name)).entryList({ QStringLiteral("*.png") }, QDir::Files); }
+
+    // Opens a window of the file manager on the folder; answers its window once it is the
+    // active one, or empty.
+    QString openWindow(const char* name)
+    {
+        const QStringList before = windows();
+        processes.push_back(std::make_unique<e2e::Process>(QLatin1String(GetParam().program),
+                                                           GetParam().arguments + QStringList { folder(name) }));
+        QString window;
+        // Its title names the folder: "alpha", "alpha - Thunar", "alpha — Dolphin".
+        const QString title = QString::fromLatin1(name);
+        testsupport::waitFor([&] {
+            for (const QString& candidate : windows()) {
+                const QString shown = windowTitle(candidate);
+                if (!before.contains(candidate) && (shown == title || shown.startsWith(title + QLatin1Char(' '))))
+                    window = candidate;
+            }
+            return !window.isEmpty();
+        }, startMs);
+        if (window.isEmpty() || !activate(window))
+            return {};
+        return window;
+    }
+
+    QStringList windows() const
+    {
+        return lines(e2e::run(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                           QStringLiteral("--class"), QLatin1String(GetParam().windowClass) }));
+    }
+
+    bool activate(const QString& window)
+    {
+        return testsupport::waitFor([&] {
+            if (e2e::activeWindow() == window)
+                return true;
+            e2e::xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), window });
+            testsupport::spin(200);
+            return e2e::activeWindow() == window;
+        }, answerMs);
+    }
+
+    // The grab is on and the file manager's focus is followed: a Ctrl+V now reaches the paster.
+    bool readyForPaste()
+    {
+        auto& keyEvents = static_cast<platform::DesktopKeyEvents&>(platform->keyEvents());
+        auto& accessibility = static_cast<platform::DesktopAccessibility&>(platform->accessibility());
+        return testsupport::waitFor([&] {
+            const auto front = platform->workspace().frontmostApplication();
+            return keyEvents.isGrabbing() && front && accessibility.followedProcess() == front->processId;
+        }, answerMs);
+    }
+
+    // Waits until the file manager reports a text field focused, as a user waits to see the
+    // field. All three tell it on the accessibility bus (Dolphin because the bus ran before it
+    // started); without that answer the text on the clipboard alone would keep the key.
+    bool waitForTextField()
+    {
+        const bool told = testsupport::waitFor([&] {
+            const auto front = platform->workspace().frontmostApplication();
+            const auto role = front ? platform->accessibility().focusedElementRole(front->processId) : std::nullopt;
+            return role && FinderImagePaster::isTextEntryRole(*role);
+        }, 8000);
+        testsupport::spin(300);
+        return told;
+    }
+
+    bool key(const char* keys) { return e2e::xdotool({ QStringLiteral("key"), QLatin1String(keys) }); }
+
+    QString home;
+    QByteArray png;
+    std::unique_ptr<platform::DesktopPlatform> platform;
+    std::unique_ptr<FinderImagePaster> paster;
+    std::vector<std::unique_ptr<e2e::Process>> processes;
+};
+
+// Guards against the file landing on the Desktop, or the selection opening a second window.
+TEST_P(FileManagerPasteE2ETest, PngLandsInTheShownFolder)
+{
+    const QString window = openWindow("alpha");
+    ASSERT_FALSE(window.isEmpty()) << "no window on alpha";
+    auto owner = e2e::offerClipboard({ { QStringLiteral("image/png"), png } });
+    ASSERT_TRUE(owner);
+    ASSERT_TRUE(readyForPaste());
+
+    ASSERT_TRUE(key("ctrl+v"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return pngs("alpha").size() == 1; }, answerMs)) << "nothing written into alpha";
+    QFile file(folder("alpha") + QLatin1Char('/') + pngs("alpha").constFirst());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), png);
+    EXPECT_TRUE(file.fileName().contains(QStringLiteral("붙여넣은 이미지 ")));
+    testsupport::spin(settleMs); // the selection follows 0.3 s later
+    EXPECT_TRUE(pngs("Desktop").isEmpty());
+    EXPECT_EQ(windows().size(), 1) << "the file is shown in the user's window, not a new one";
+}
+
+// Two windows on two folders: each paste goes into the folder of the window in front.
+TEST_P(FileManagerPasteE2ETest, PngLandsInTheFrontWindowOfTwo)
+{
+    const QString alpha = openWindow("alpha");
+    ASSERT_FALSE(alpha.isEmpty()) << "no window on alpha";
+    const QString beta = openWindow("beta");
+    ASSERT_FALSE(beta.isEmpty()) << "no window on beta";
+    auto owner = e2e::offerClipboard({ { QStringLiteral("image/png"), png } });
+    ASSERT_TRUE(owner);
+
+    ASSERT_TRUE(activate(alpha));
+    ASSERT_TRUE(readyForPaste());
+    ASSERT_TRUE(key("ctrl+v"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return pngs("alpha").size() == 1; }, answerMs)) << "nothing written into alpha";
+    EXPECT_TRUE(pngs("beta").isEmpty());
+
+    ASSERT_TRUE(activate(beta));
+    ASSERT_TRUE(readyForPaste());
+    ASSERT_TRUE(key("ctrl+v"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return pngs("beta").size() == 1; }, answerMs)) << "nothing written into beta";
+    testsupport::spin(settleMs);
+    EXPECT_EQ(pngs("alpha").size(), 1);
+    EXPECT_TRUE(pngs("Desktop").isEmpty());
+}
+
+// A browser copies an image with a text; Ctrl+V while renaming pastes the text.
+TEST_P(FileManagerPasteE2ETest, RenameFieldPastesTheText)
+{
+    ASSERT_TRUE(testsupport::writeFile(folder("alpha") + QStringLiteral("/old.txt"), "x"));
+    const QString window = openWindow("alpha");
+    ASSERT_FALSE(window.isEmpty()) << "no window on alpha";
+    auto owner = e2e::offerClipboard({ { QStringLiteral("image/png"), png }, { QStringLiteral("text/plain"), "renamed" } });
+    ASSERT_TRUE(owner);
+    ASSERT_TRUE(readyForPaste());
+
+    // The only file selected, then its name edited (the name without the extension selected).
+    // A click on the empty part of the file view gives it the keyboard first.
+    testsupport::spin(500);
+    ASSERT_TRUE(e2e::xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("500"),
+                               QStringLiteral("420"), QStringLiteral("click"), QStringLiteral("1") }));
+    testsupport::spin(300);
+    ASSERT_TRUE(key("ctrl+a"));
+    testsupport::spin(300);
+    ASSERT_TRUE(key("F2"));
+    EXPECT_TRUE(waitForTextField()) << "the rename field is not reported focused";
+    ASSERT_TRUE(key("ctrl+v"));
+    testsupport::spin(500);
+    ASSERT_TRUE(key("Return"));
+    EXPECT_TRUE(testsupport::waitFor([&] { return QFile::exists(folder("alpha") + QStringLiteral("/renamed.txt")); }, answerMs))
+        << QDir(folder("alpha")).entryList(QDir::Files).join(QStringLiteral(", ")).toStdString();
+    testsupport::spin(settleMs);
+    EXPECT_TRUE(pngs("alpha").isEmpty());
+    EXPECT_TRUE(pngs("Desktop").isEmpty());
+}
+
+// Ctrl+V in the location bar pastes the text, which then takes the window to that folder.
+TEST_P(FileManagerPasteE2ETest, LocationBarPastesTheText)
+{
+    const QString window = openWindow("alpha");
+    ASSERT_FALSE(window.isEmpty()) << "no window on alpha";
+    auto owner = e2e::offerClipboard({ { QStringLiteral("image/png"), png }, { QStringLiteral("text/plain"), folder("beta").toUtf8() } });
+    ASSERT_TRUE(owner);
+    ASSERT_TRUE(readyForPaste());
+
+    testsupport::spin(500);
+    ASSERT_TRUE(key("ctrl+l"));
+    EXPECT_TRUE(waitForTextField()) << "the location bar is not reported focused";
+    ASSERT_TRUE(key("ctrl+a"));
+    ASSERT_TRUE(key("ctrl+v"));
+    testsupport::spin(500);
+    ASSERT_TRUE(key("Return"));
+    EXPECT_TRUE(testsupport::waitFor([&] { return windowTitle(window).startsWith(QStringLiteral("beta")); }, answerMs))
+        << windowTitle(window).toStdString();
+    testsupport::spin(settleMs);
+    EXPECT_TRUE(pngs("alpha").isEmpty());
+    EXPECT_TRUE(pngs("beta").isEmpty());
+    EXPECT_TRUE(pngs("Desktop").isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileManagers, FileManagerPasteE2ETest,
+    ::testing::Values(FileManager { "Nautilus", "org.gnome.Nautilus", "nautilus", { QStringLiteral("--new-window") }, "org.gnome.Nautilus" },
+                      FileManager { "Thunar", "thunar", "thunar", {}, "thunar" },
+                      FileManager { "Dolphin", "org.kde.dolphin", "dolphin", { QStringLiteral("--new-window") }, "dolphin" }),
+    [](const ::testing::TestParamInfo<FileManager>& info) { return std::string(info.param.name); });
+
+} // namespace
