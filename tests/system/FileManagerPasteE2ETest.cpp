@@ -206,6 +206,9 @@ TEST_P(FileManagerPasteE2ETest, PngLandsInTheFrontWindowOfTwo)
     ASSERT_TRUE(testsupport::waitFor([&] { return pngs("alpha").size() == 1; }, answerMs)) << "nothing written into alpha";
     EXPECT_TRUE(pngs("beta").isEmpty());
 
+    // The selection 0.3 s after the save brings the window showing the new file to the front
+    // (Dolphin activates it): the user's next window comes after that.
+    testsupport::spin(settleMs);
     ASSERT_TRUE(activate(beta));
     ASSERT_TRUE(readyForPaste());
     ASSERT_TRUE(key("ctrl+v"));
