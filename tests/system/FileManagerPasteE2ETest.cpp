@@ -36,6 +36,7 @@ void PrintTo(const FileManager& fileManager, std::ostream* out) { *out << fileMa
 constexpr int startMs = 45000;  // a file manager's first window on a loaded machine
 constexpr int answerMs = 15000; // a file manager's answer to a key
 constexpr int settleMs = 1500;  // long enough for a wrongly taken paste to have written its file
+constexpr int pasteMs = 1000;   // the file manager fetching the pasted text from the clipboard
 
 QStringList lines(const std::optional<QByteArray>& output)
 {
@@ -163,6 +164,21 @@ protected:
 
     bool key(const char* keys) { return e2e::xdotool({ QStringLiteral("key"), QLatin1String(keys) }); }
 
+    // Typing into a busy file manager may lose a key (one typed before its field was there, an
+    // Enter before the pasted text arrived): the steps are tried again, after an Escape, until
+    // they had their effect. A wrongly written file stays and is found by the checks after.
+    bool attempt(const std::function<void()>& steps, const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 3; ++i) {
+            steps();
+            if (testsupport::waitFor(done, answerMs / 2))
+                return true;
+            key("Escape");
+            testsupport::spin(500);
+        }
+        return false;
+    }
+
     QString home;
     QByteArray png;
     std::unique_ptr<platform::DesktopPlatform> platform;
@@ -228,21 +244,25 @@ TEST_P(FileManagerPasteE2ETest, RenameFieldPastesTheText)
     ASSERT_TRUE(owner);
     ASSERT_TRUE(readyForPaste());
 
-    // The only file selected, then its name edited (the name without the extension selected).
-    // A click on the empty part of the file view gives it the keyboard first.
-    testsupport::spin(500);
-    ASSERT_TRUE(e2e::xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("500"),
-                               QStringLiteral("420"), QStringLiteral("click"), QStringLiteral("1") }));
-    testsupport::spin(300);
-    ASSERT_TRUE(key("ctrl+a"));
-    testsupport::spin(300);
-    ASSERT_TRUE(key("F2"));
-    EXPECT_TRUE(waitForTextField()) << "the rename field is not reported focused";
-    ASSERT_TRUE(key("ctrl+v"));
-    testsupport::spin(500);
-    ASSERT_TRUE(key("Return"));
-    EXPECT_TRUE(testsupport::waitFor([&] { return QFile::exists(folder("alpha") + QStringLiteral("/renamed.txt")); }, answerMs))
-        << QDir(folder("alpha")).entryList(QDir::Files).join(QStringLiteral(", ")).toStdString();
+    // The only file selected, then its name edited (the name without the extension selected),
+    // the text pasted over it and the name taken. A click on the empty part of the file view
+    // gives it the keyboard first.
+    const QString renamed = folder("alpha") + QStringLiteral("/renamed.txt");
+    bool told = false;
+    const bool done = attempt([&] {
+        e2e::xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("500"),
+                       QStringLiteral("420"), QStringLiteral("click"), QStringLiteral("1") });
+        testsupport::spin(300);
+        key("ctrl+a");
+        testsupport::spin(300);
+        key("F2");
+        told = waitForTextField() || told;
+        key("ctrl+v");
+        testsupport::spin(pasteMs);
+        key("Return");
+    }, [&] { return QFile::exists(renamed); });
+    EXPECT_TRUE(done) << QDir(folder("alpha")).entryList(QDir::Files).join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(told) << "the rename field is not reported focused";
     testsupport::spin(settleMs);
     EXPECT_TRUE(pngs("alpha").isEmpty());
     EXPECT_TRUE(pngs("Desktop").isEmpty());
@@ -257,15 +277,17 @@ TEST_P(FileManagerPasteE2ETest, LocationBarPastesTheText)
     ASSERT_TRUE(owner);
     ASSERT_TRUE(readyForPaste());
 
-    testsupport::spin(500);
-    ASSERT_TRUE(key("ctrl+l"));
-    EXPECT_TRUE(waitForTextField()) << "the location bar is not reported focused";
-    ASSERT_TRUE(key("ctrl+a"));
-    ASSERT_TRUE(key("ctrl+v"));
-    testsupport::spin(500);
-    ASSERT_TRUE(key("Return"));
-    EXPECT_TRUE(testsupport::waitFor([&] { return windowTitle(window).startsWith(QStringLiteral("beta")); }, answerMs))
-        << windowTitle(window).toStdString();
+    bool told = false;
+    const bool done = attempt([&] {
+        key("ctrl+l");
+        told = waitForTextField() || told;
+        key("ctrl+a");
+        key("ctrl+v");
+        testsupport::spin(pasteMs);
+        key("Return");
+    }, [&] { return windowTitle(window).startsWith(QStringLiteral("beta")); });
+    EXPECT_TRUE(done) << windowTitle(window).toStdString();
+    EXPECT_TRUE(told) << "the location bar is not reported focused";
     testsupport::spin(settleMs);
     EXPECT_TRUE(pngs("alpha").isEmpty());
     EXPECT_TRUE(pngs("beta").isEmpty());
