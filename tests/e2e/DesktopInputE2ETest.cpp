@@ -11,6 +11,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -364,6 +365,27 @@ TEST_F(DesktopPasteGrabTest, GrabFollowsTheActiveWindow)
     EXPECT_EQ(calls, 0);
 
     ASSERT_TRUE(fileManagerWindow.activate());
+    EXPECT_TRUE(waitFor([&] { return keyEvents.isGrabbing(); }));
+}
+
+// Guards against a grab that waits for the next change of window after the user chose another
+// handler of folders in the desktop's settings.
+TEST_F(DesktopPasteGrabTest, GrabFollowsTheHandlerSetting)
+{
+    const QString list = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mimeapps.list");
+    e2e::TestWindow fileManagerWindow;
+    ASSERT_TRUE(fileManagerWindow.isReady());
+    ASSERT_TRUE(keyEvents.installTap([&](TapEventType, const KeyEvent&) { return true; }));
+    ASSERT_TRUE(waitFor([&] { return keyEvents.isGrabbing(); }));
+
+    e2e::installDesktopEntry(QStringLiteral("org.sorvel.Other"),
+                             QStringLiteral("[Desktop Entry]\nType=Application\nName=Other\nExec=other\n"));
+    // Written as the settings programs do: a new file moved over the old one.
+    ASSERT_TRUE(testsupport::writeFile(list + QStringLiteral(".new"), "[Default Applications]\ninode/directory=org.sorvel.Other.desktop\n"));
+    ASSERT_TRUE(QFile::remove(list) && QFile::rename(list + QStringLiteral(".new"), list));
+    EXPECT_TRUE(waitFor([&] { return !keyEvents.isGrabbing(); }));
+
+    ASSERT_TRUE(testsupport::writeFile(list, "[Default Applications]\ninode/directory=org.sorvel.TestWindow.desktop\n"));
     EXPECT_TRUE(waitFor([&] { return keyEvents.isGrabbing(); }));
 }
 
