@@ -233,21 +233,24 @@ void DesktopFileManager::setChangeHandler(std::function<void()> handler)
     m_changeHandler = std::move(handler);
     if (m_watcher || !m_changeHandler)
         return;
-    // The lists are replaced rather than written in place, so their folders are watched too.
+    // Lists are written in place or replaced by a new file: the files and their folders are
+    // watched, and a new file is watched from its first change on.
     m_watcher = std::make_unique<QFileSystemWatcher>();
-    QStringList paths;
-    for (const QString& file : mimeAppsFiles()) {
-        const QString folder = QFileInfo(file).absolutePath();
-        if (!paths.contains(folder) && QFileInfo(folder).isDir())
-            paths.append(folder);
-        if (QFileInfo::exists(file))
-            paths.append(file);
-    }
-    m_watcher->addPaths(paths);
-    const auto changed = [this](const QString& path) {
-        // A replaced list is a new file: watch it again.
-        if (QFileInfo(path).isFile() && !m_watcher->files().contains(path))
-            m_watcher->addPath(path);
+    const auto watch = [this] {
+        QStringList paths;
+        for (const QString& file : mimeAppsFiles()) {
+            const QString folder = QFileInfo(file).absolutePath();
+            if (!paths.contains(folder) && QFileInfo(folder).isDir() && !m_watcher->directories().contains(folder))
+                paths.append(folder);
+            if (QFileInfo::exists(file) && !m_watcher->files().contains(file))
+                paths.append(file);
+        }
+        if (!paths.isEmpty())
+            m_watcher->addPaths(paths);
+    };
+    watch();
+    const auto changed = [this, watch] {
+        watch();
         if (m_changeHandler)
             m_changeHandler();
     };
