@@ -21,9 +21,9 @@ class QMimeData;
 // this process's own writes included, gives a new count, made of the ownership timestamp and
 // the owner window. The owner last seen is written down in the session's runtime folder with a
 // fingerprint of its ownership, so a restart of the program while nothing is copied reads the
-// same count again, and one after the same window took the clipboard anew does not. No owner reads
-// as 0. Every read is a round trip to the owning client, so only the
-// formats asked for are fetched, and reading never changes the clipboard.
+// same count again, and one after the same window took the clipboard anew does not. No owner
+// reads as 0. Every read is a round trip to the owning client, so only the formats asked for
+// are fetched, and reading never changes the clipboard.
 //
 // Another application's content is read by a SelectionReader, on a connection and a thread of
 // its own: read() never makes the main loop wait for the owner. The synchronous reads wait for
