@@ -302,17 +302,18 @@ void DesktopPasteboard::takeFingerprint(std::function<void(const QByteArray&)> t
     QPointer<DesktopPasteboard> weak(this);
     m_reader->read({ [](const QStringList&) { return QStringList { passwordHint, QStringLiteral("TIMESTAMP") }; }, QDeadlineTimer(limit),
                      [weak, asked, then = std::move(then)](SelectionReader::Result result) {
-                         if (result.status != SelectionReader::Result::Status::answered || result.owner != asked.window)
+                         QCoreApplication* application = QCoreApplication::instance();
+                         if (!application || result.status != SelectionReader::Result::Status::answered || result.owner != asked.window)
                              return;
                          QMetaObject::invokeMethod(
-                             QCoreApplication::instance(),
+                             application,
                              [weak, asked, then, fingerprint = fingerprintOf(result)] {
                                  if (weak && weak->m_owner.window == asked.window && weak->m_owner.timestamp == asked.timestamp)
                                      then(fingerprint);
                              },
                              Qt::QueuedConnection);
                      },
-                     4096 });
+                     4096, true });
 }
 
 DesktopPasteboard::~DesktopPasteboard()
@@ -526,8 +527,12 @@ void DesktopPasteboard::read(const QStringList& wanted, QDeadlineTimer deadline,
                     },
                      deadline,
                      [weak, wanted, callback](SelectionReader::Result result) {
+                         // Reads still queued when the program ends have no loop to go back to.
+                         QCoreApplication* application = QCoreApplication::instance();
+                         if (!application)
+                             return;
                          QMetaObject::invokeMethod(
-                             QCoreApplication::instance(),
+                             application,
                              [weak, wanted, callback, result = std::move(result)] {
                                  if (weak)
                                      (*callback)(contentOf(result, wanted, bitmaps));

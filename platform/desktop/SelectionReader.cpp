@@ -7,6 +7,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -139,7 +140,11 @@ void SelectionReader::read(Request request)
     {
         std::lock_guard lock(m_mutex);
         if (!m_stopping) {
-            m_jobs.push_back({ std::move(request), m_nextSerial++ });
+            // A read someone is waiting for goes ahead of the queued background ones.
+            auto at = m_jobs.end();
+            if (!request.background)
+                at = std::find_if(m_jobs.begin(), m_jobs.end(), [](const Job& job) { return job.request.background; });
+            m_jobs.insert(at, { std::move(request), m_nextSerial++ });
             m_wake.notify_one();
             return;
         }

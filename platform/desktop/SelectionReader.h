@@ -18,8 +18,8 @@
 // waits at most until the read's deadline, and a read is abandoned as soon as the clipboard
 // changes hands.
 //
-// Reads run one after the other, in the order asked. Thread safety: read() and abandon() may
-// be called from any thread; callbacks run on the reader's thread.
+// Reads run one after the other, in the order asked, background ones last. Thread safety:
+// read() and abandon() may be called from any thread; callbacks run on the reader's thread.
 namespace platform {
 
 class SelectionReader {
@@ -52,6 +52,8 @@ public:
         std::function<void(Result)> done;
         // A target whose bytes would be more than this is read as refused; -1: no limit.
         qsizetype maxBytes { -1 };
+        // Nobody waits for it: it runs after the other reads queued before it ran.
+        bool background { false };
     };
 
     // Connects to the display of DISPLAY when the first read starts.
