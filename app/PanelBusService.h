@@ -5,8 +5,7 @@
 // The running copy's own name on the session bus, so that a desktop's shortcut settings, a
 // script or a key daemon can open the panel without starting the program again:
 //
-//   gdbus call --session --dest com.tavrilo.app --object-path /com/tavrilo/app \
-//       --method com.tavrilo.app.ShowPanel
+//   gdbus call --session --dest com.tavrilo.app --object-path /com/tavrilo/app --method com.tavrilo.app.ShowPanel
 //
 // ShowPanel opens the panel, or closes it when it is open, as `sorvel --show-panel` does. The
 // session bus is the user's own; the call carries nothing the program reads.

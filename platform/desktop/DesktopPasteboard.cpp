@@ -646,6 +646,26 @@ QStringList DesktopPasteboard::mimeTypesFor(const QString& type)
     return { type };
 }
 
+QStringList DesktopPasteboard::formatsToFetch(const QStringList& wanted, const QStringList& offered)
+{
+    static const QStringList bitmaps = otherBitmaps();
+    QStringList fetch;
+    if (offered.contains(passwordHint))
+        fetch.append(passwordHint);
+    for (const QString& type : wanted) {
+        const QString format = targetFor(type, offered, bitmaps);
+        if (!format.isEmpty() && !fetch.contains(format))
+            fetch.append(format);
+    }
+    return fetch;
+}
+
+PasteboardContent DesktopPasteboard::contentOfRead(const SelectionReader::Result& result, const QStringList& wanted)
+{
+    static const QStringList bitmaps = otherBitmaps();
+    return contentOf(result, wanted, bitmaps);
+}
+
 void DesktopPasteboard::clearContents()
 {
     m_pending = std::make_unique<QMimeData>();

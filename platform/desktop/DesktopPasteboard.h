@@ -59,6 +59,11 @@ public:
 
     // The MIME types a type identifier is written as and read from, most preferred first.
     static QStringList mimeTypesFor(const QString& type);
+    // For another road to the same clipboard (Wayland's data-control) that offers MIME types:
+    // the formats to fetch for the types wanted, the password hint first, and what a read of
+    // them brought back, in the program's types.
+    static QStringList formatsToFetch(const QStringList& wanted, const QStringList& offered);
+    static PasteboardContent contentOfRead(const SelectionReader::Result& result, const QStringList& wanted);
 
 private:
     struct Owner {

@@ -17,7 +17,35 @@
 #include "TesseractTextRecognition.h"
 #include "X11Session.h"
 
+#ifdef SORVEL_HAVE_WAYLAND
+#include "wayland/WaylandPasteboard.h"
+#endif
+
 namespace platform {
+
+namespace {
+
+bool isWaylandSession()
+{
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+}
+
+// In a Wayland session the compositor's data-control sees every copy whichever window has focus
+// and takes writes without an input serial; XWayland's clipboard does neither for Wayland
+// windows. Where the compositor offers none (GNOME forwards Wayland copies to X11), the X11
+// clipboard through XWayland it is.
+std::unique_ptr<Pasteboard> makePasteboard(X11Session& x11)
+{
+#ifdef SORVEL_HAVE_WAYLAND
+    if (isWaylandSession()) {
+        if (std::unique_ptr<WaylandPasteboard> wayland = WaylandPasteboard::connect())
+            return wayland;
+    }
+#endif
+    return std::make_unique<DesktopPasteboard>(x11);
+}
+
+} // namespace
 
 DesktopPlatform::DesktopPlatform()
     : m_x11(std::make_unique<X11Session>())
@@ -25,7 +53,7 @@ DesktopPlatform::DesktopPlatform()
     , m_defaults(std::make_unique<DesktopDefaults>())
     , m_log(std::make_unique<DesktopLog>())
     , m_paths(std::make_unique<DesktopPaths>())
-    , m_pasteboard(std::make_unique<DesktopPasteboard>(*m_x11))
+    , m_pasteboard(makePasteboard(*m_x11))
     , m_workspace(std::make_unique<DesktopWorkspace>(*m_x11))
     , m_accessibility(std::make_unique<DesktopAccessibility>(*m_x11))
     , m_fileManager(std::make_unique<DesktopFileManager>(QDBusConnection::sessionBus(), m_x11.get()))

@@ -66,7 +66,7 @@ private:
     std::unique_ptr<DesktopDefaults> m_defaults;
     std::unique_ptr<DesktopLog> m_log;
     std::unique_ptr<DesktopPaths> m_paths;
-    std::unique_ptr<DesktopPasteboard> m_pasteboard;
+    std::unique_ptr<Pasteboard> m_pasteboard;
     std::unique_ptr<DesktopWorkspace> m_workspace;
     std::unique_ptr<DesktopAccessibility> m_accessibility;
     std::unique_ptr<DesktopFileManager> m_fileManager;

@@ -13,9 +13,11 @@ include_guard(GLOBAL)
 #   project's test window program; HOME, XDG_* and DISPLAY come from the script. PREFIX goes
 #   before every case's CTest name, for one source built for several sessions
 #   (ENVIRONMENT SORVEL_E2E_WM=…). SCRIPT names another session script than with-x-session.sh
-#   (with-mutter-session.sh: a headless GNOME Wayland session with XWayland).
+#   (with-mutter-session.sh: a headless GNOME Wayland session with XWayland; with-sway.sh: a
+#   headless sway with XWayland).
 set(SORVEL_E2E_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/with-x-session.sh)
 set(SORVEL_E2E_MUTTER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/with-mutter-session.sh)
+set(SORVEL_E2E_SWAY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/with-sway.sh)
 
 # The paste target and second clipboard owner of the tests (see testwindow/main.cpp).
 add_executable(sorvel-testwindow ${CMAKE_CURRENT_LIST_DIR}/testwindow/main.cpp)
