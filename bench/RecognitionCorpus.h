@@ -252,6 +252,52 @@ inline Sample applicationWindow(const QString& family, bool dark)
              roundTrip(c.finish()), c.truth };
 }
 
+// A settings window: an icon beside the program's name and a line about it, then groups of
+// settings, each a bold title over a smaller line of explanation set closely below it, with
+// drop-down boxes and switches on the right.
+inline Sample settingsWindow(const QString& family)
+{
+    const QColor ink(30, 30, 30), dim(100, 100, 100), panel(228, 228, 228);
+    Canvas c(520, 640, QColor(240, 240, 240));
+    c.fill({ 20, 20, 42, 42 }, Qt::white);
+    c.frame({ 20, 20, 42, 42 }, QColor(200, 200, 200));
+    c.fill({ 33, 28, 16, 26 }, QColor(40, 50, 60));
+    c.fill({ 36, 32, 10, 4 }, Qt::white);
+    c.text(76, 38, QStringLiteral("클립보드 도우미"), family, 20, ink);
+    c.text(76, 58, QStringLiteral("복사한 것을 한데 담아 두고 다시 꺼내 씁니다."), family, 12, dim);
+    struct Setting {
+        const char* title;
+        const char* detail;
+        const char* value;
+    };
+    const Setting settings[] = { { "기록 창 열기", "어느 앱에서든 누르면 기록 창이 열립니다.", "Shift+Super+V" },
+                                 { "글과 파일 보관 기간", "마지막으로 쓴 날부터 셉니다.", "1년" },
+                                 { "이미지 보관 기간", "이미지 속 글자도 검색할 수 있습니다.", "30일" },
+                                 { "기록하지 않을 앱", "org.keepassxc.KeePassXC 외 7개", "9개" },
+                                 { "Launch at login", "Starts when you sign in to the computer.", "" },
+                                 { "저장된 기록", "이 컴퓨터에만 저장됩니다. 지금 12.3 kB입니다.", "폴더 열기" } };
+    int y = 96;
+    for (const Setting& setting : settings) {
+        c.fill({ 20, y, 480, 52 }, panel);
+        c.text(34, y + 20, QString::fromUtf8(setting.title), family, 15, ink);
+        c.text(34, y + 37, QString::fromUtf8(setting.detail), family, 12, dim);
+        if (*setting.value) {
+            c.fill({ 360, y + 12, 126, 26 }, Qt::white);
+            c.frame({ 360, y + 12, 126, 26 }, QColor(170, 170, 170));
+            c.text(368, y + 30, QString::fromUtf8(setting.value), family, 14, ink);
+        } else {
+            c.painter.setRenderHint(QPainter::Antialiasing);
+            c.painter.setPen(Qt::NoPen);
+            c.painter.setBrush(QColor(40, 120, 200));
+            c.painter.drawRoundedRect(QRectF(446, y + 16, 40, 20), 10, 10);
+            c.painter.setBrush(Qt::white);
+            c.painter.drawEllipse(QRectF(467, y + 18, 16, 16));
+        }
+        y += 64;
+    }
+    return { QStringLiteral("window labels"), QStringLiteral("settings %1").arg(family), family, 15, roundTrip(c.finish()), c.truth };
+}
+
 // A terminal: light monospace text on black, dense lines of commands, paths and Korean commit
 // messages.
 inline Sample terminal()
@@ -520,6 +566,8 @@ inline std::vector<Sample> build()
         for (const bool dark : { false, true })
             samples.push_back(applicationWindow(family, dark));
     samples.push_back(terminal());
+    for (const QString& family : fonts())
+        samples.push_back(settingsWindow(family));
     for (const QString& family : fonts())
         samples.push_back(receipt(family, 16));
     samples.push_back(receipt(QStringLiteral("NanumGothic"), 22));

@@ -154,7 +154,7 @@ std::vector<Box> glyphs(std::vector<Box> boxes, const std::vector<uchar>& mask, 
     });
     // A frame is a drawn rectangle (its corners may be rounded) that encloses its label: three or
     // more shapes, or two that fill less than 60 % of its height (a glyph such as B or 8 encloses
-    // its holes, which are taller), or one that fills less than half of it (a label whose glyphs
+    // its holes, which are taller), or one that fills less than 60 % of it (a label whose glyphs
     // touch; the hole of ㅁ fills two thirds). The strokes of a word whose glyphs touch can
     // enclose parts of it as well, but they never run along its edges.
     std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.left < b.left; });
@@ -172,7 +172,7 @@ std::vector<Box> glyphs(std::vector<Box> boxes, const std::vector<uchar>& mask, 
             }
         }
         const int span = bottom - top + 1;
-        if ((inside >= 3 || (inside == 2 && span * 10 < outer.height() * 6) || (inside == 1 && span * 2 < outer.height()))
+        if ((inside >= 3 || (inside == 2 && span * 10 < outer.height() * 6) || (inside == 1 && span * 10 < outer.height() * 6))
             && isRectangular(outer, mask, w))
             frame[i] = true;
     }
@@ -198,8 +198,10 @@ Box bounds(const std::vector<Box>& boxes)
 }
 
 // Rows of shapes separated by blank pixel rows. The separate strokes of one line of Hangul
-// (the consonant over the vowel of a syllable) can leave a thin gap: a row much lower than its
-// neighbour, or very close to it, joins it.
+// (the consonant over the vowel of a syllable) can leave a thin gap across a short word: a row
+// of less than 60 % of its neighbour's height joins it when close (a title and its smaller
+// subtitle are closer in height), and any row joins its neighbour when they almost touch and make
+// a short word together (two lines of a dense layout, a pixel apart, are longer).
 std::vector<std::vector<Box>> rowsOf(std::vector<Box> boxes)
 {
     std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.top < b.top; });
@@ -217,7 +219,8 @@ std::vector<std::vector<Box>> rowsOf(std::vector<Box> boxes)
             const Box a = bounds(merged.back()), b = bounds(row);
             const int gap = b.top - a.bottom - 1;
             const int high = std::max(a.height(), b.height()), low = std::min(a.height(), b.height());
-            if (gap * 10 <= std::max(10, 3 * high) && (low * 4 < high * 3 || gap * 20 <= 3 * high)) {
+            const int width = std::max(a.right, b.right) - std::min(a.left, b.left) + 1;
+            if ((gap * 10 <= 3 * high && low * 10 < high * 6) || (gap <= std::max(1, high / 8) && width <= 8 * high)) {
                 merged.back().insert(merged.back().end(), row.begin(), row.end());
                 continue;
             }
@@ -272,19 +275,21 @@ void cut(std::vector<Box> boxes, std::vector<std::vector<Box>>& pieces, int dept
 }
 
 // The slope of the lines of a piece, in degrees, between -6 and 6: the angle at which the
-// centres of its shapes fall into the fewest, fullest rows.
-double slopeOf(const std::vector<Box>& boxes)
+// centres of its shapes fall into the fewest, fullest rows. With `clearly`, level unless that
+// angle is clearly better than level (scattered shapes are about as full at every angle; the
+// lines of a turned page twice as full and more).
+double slopeOf(const std::vector<Box>& boxes, bool clearly)
 {
     double best = 0.0;
-    long bestScore = -1;
-    std::vector<int> bins;
+    long bestScore = -1, levelScore = 0;
+    std::vector<int> bins, keys;
+    keys.reserve(boxes.size());
     for (int step = -24; step <= 24; ++step) {
         const double angle = step * 0.25;
         const double slope = std::tan(angle * M_PI / 180.0);
         bins.clear();
+        keys.clear();
         int low = INT_MAX;
-        std::vector<int> keys;
-        keys.reserve(boxes.size());
         for (const Box& b : boxes) {
             const double cx = (b.left + b.right) / 2.0, cy = (b.top + b.bottom) / 2.0;
             const int key = int(std::floor((cy - cx * slope) / 3.0));
@@ -300,13 +305,15 @@ double slopeOf(const std::vector<Box>& boxes)
         long score = 0;
         for (const int count : bins)
             score += long(count) * count;
+        if (step == 0)
+            levelScore = score;
         // The level reading wins a tie.
         if (score > bestScore || (score == bestScore && std::abs(angle) < std::abs(best))) {
             bestScore = score;
             best = angle;
         }
     }
-    return best;
+    return !clearly || bestScore * 5 >= levelScore * 8 ? best : 0.0;
 }
 
 // The box of the grey image turned so that lines of the given slope become level; the corners
@@ -376,15 +383,31 @@ std::vector<Region> found(const QImage& grey, bool mayLevel)
     std::vector<Box> boxes = glyphs(components(mask, grey.width(), grey.height()), mask, grey.width());
     if (boxes.empty())
         return regions;
+    // A turned picture (a photographed page): all its lines share one slope. Levelled, they
+    // come apart as in a screenshot.
+    if (mayLevel && boxes.size() >= 8) {
+        const double angle = slopeOf(boxes, true);
+        if (std::abs(angle) >= 0.5) {
+            const QImage level = levelled(grey, grey.rect(), angle, medianOfRing(grey, grey.rect()));
+            if (!level.isNull()) {
+                for (Region region : found(level, false)) {
+                    region.image = level;
+                    regions.push_back(std::move(region));
+                }
+                return regions;
+            }
+        }
+    }
     std::vector<std::vector<Box>> pieces;
     cut(std::move(boxes), pieces, 0);
-    for (const std::vector<Box>& piece : pieces) {
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        const std::vector<Box> piece = pieces[p];
         const Box b = bounds(piece);
         const int glyphHeight = medianHeight(piece);
-        // Far taller than its glyphs: lines that run into each other because the picture is
-        // turned (a photographed page). Levelled, the lines come apart.
+        // Far taller than its glyphs: lines that run into each other because this part of the
+        // picture is turned (a photograph inside a screenshot). Levelled, the lines come apart.
         if (mayLevel && b.height() > 3 * glyphHeight && piece.size() >= 8) {
-            const double angle = slopeOf(piece);
+            const double angle = slopeOf(piece, false);
             if (std::abs(angle) >= 0.5) {
                 const int margin = glyphHeight;
                 const QRect box = QRect(b.left, b.top, b.width(), b.height()).adjusted(-margin, -margin, margin, margin).intersected(grey.rect());
@@ -396,6 +419,24 @@ std::vector<Region> found(const QImage& grey, bool mayLevel)
                     }
                     continue;
                 }
+            }
+        }
+        // An icon beside a title and its subtitle holds the two lines together: without the one
+        // or two shapes far taller than the rest, the piece falls apart into lines of several
+        // shapes each, which are read in its place (the icon on its own is no text).
+        if (b.height() > 2 * glyphHeight && piece.size() >= 4) {
+            std::vector<Box> rest;
+            for (const Box& box : piece)
+                if (box.height() * 10 <= glyphHeight * 22)
+                    rest.push_back(box);
+            const std::vector<std::vector<Box>> lines = rowsOf(rest);
+            const bool textLike = lines.size() > 1 && piece.size() - rest.size() <= 2
+                && std::all_of(lines.begin(), lines.end(), [](const std::vector<Box>& line) { return line.size() >= 3; });
+            if (textLike) {
+                std::vector<std::vector<Box>> parts;
+                cut(std::move(rest), parts, 0);
+                pieces.insert(pieces.begin() + qsizetype(p) + 1, parts.begin(), parts.end());
+                continue;
             }
         }
         // Glyphs are a good part of the height of their line; a piece of mostly tiny shapes is
