@@ -421,18 +421,22 @@ std::vector<Region> found(const QImage& grey, bool mayLevel)
                 }
             }
         }
-        // An icon beside a title and its subtitle holds the two lines together: without the one
-        // or two shapes far taller than the rest, the piece falls apart into lines of several
+        // An icon beside a title and its subtitle holds the two lines together: without up to
+        // three shapes much taller than the rest, the piece falls apart into lines of several
         // shapes each, which are read in its place (the icon on its own is no text).
         if (b.height() > 2 * glyphHeight && piece.size() >= 4) {
-            std::vector<Box> rest;
-            for (const Box& box : piece)
-                if (box.height() * 10 <= glyphHeight * 22)
-                    rest.push_back(box);
-            const std::vector<std::vector<Box>> lines = rowsOf(rest);
-            const bool textLike = lines.size() > 1 && piece.size() - rest.size() <= 2
-                && std::all_of(lines.begin(), lines.end(), [](const std::vector<Box>& line) { return line.size() >= 3; });
-            if (textLike) {
+            std::vector<Box> rest = piece;
+            std::sort(rest.begin(), rest.end(), [](const Box& x, const Box& y) { return x.height() > y.height(); });
+            bool split = false;
+            for (int removed = 1; removed <= 3 && !split && rest.size() > 1; ++removed) {
+                if (rest.front().height() * 2 <= glyphHeight * 3)
+                    break;
+                rest.erase(rest.begin());
+                const std::vector<std::vector<Box>> lines = rowsOf(rest);
+                split = lines.size() > 1
+                    && std::all_of(lines.begin(), lines.end(), [](const std::vector<Box>& line) { return line.size() >= 3; });
+            }
+            if (split) {
                 std::vector<std::vector<Box>> parts;
                 cut(std::move(rest), parts, 0);
                 pieces.insert(pieces.begin() + qsizetype(p) + 1, parts.begin(), parts.end());

@@ -130,6 +130,30 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase { "LargeFont", "회의실 예약 완료", "/usr/share/fonts/truetype/nanum/NanumGothic.ttf", 75, Qt::black, Qt::white }),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
+// A settings row: an icon beside a bold title set closely over its smaller explanation. The two
+// are two lines; the icon holds them together in one box and is no text.
+TEST_F(TesseractTextRecognitionTest, TitleOverItsExplanationBesideAnIconIsTwoLines)
+{
+    const QStringList families = QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(QString::fromUtf8(notoSans)));
+    const auto korean = std::find_if(families.begin(), families.end(), [](const QString& f) { return f.contains(QLatin1String("KR")); });
+    ASSERT_NE(korean, families.end()) << "fonts-noto-cjk is missing";
+    QImage image(420, 64, QImage::Format_RGB32);
+    image.fill(QColor(240, 240, 240));
+    QPainter painter(&image);
+    painter.fillRect(10, 10, 42, 42, Qt::white);
+    painter.setPen(QColor(200, 200, 200));
+    painter.drawRect(10, 10, 42, 42);
+    painter.fillRect(23, 18, 16, 26, QColor(40, 50, 60));
+    painter.setPen(QColor(30, 30, 30));
+    painter.setFont(hangulFont(15, *korean));
+    painter.drawText(66, 28, QStringLiteral("이미지 보관 기간"));
+    painter.setPen(QColor(100, 100, 100));
+    painter.setFont(hangulFont(12, *korean));
+    painter.drawText(66, 45, QStringLiteral("이미지 속 글자도 검색할 수 있습니다."));
+    painter.end();
+    EXPECT_EQ(linesOf(engine.recognize(image)), "이미지 보관 기간 | 이미지 속 글자도 검색할 수 있습니다.");
+}
+
 // The memory platform with the real engine.
 class TesseractPlatform final : public platform::Platform {
 public:
