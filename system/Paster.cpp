@@ -13,14 +13,26 @@
 
 namespace {
 
-void postPasteKeys(platform::Platform& platform)
+void postPasteKeys(platform::Platform& platform, bool& toldToPasteByHand)
 {
     // Both events carry exactly the Command flag, whatever modifiers the user still holds.
     platform::KeyEvent down { platform::keys::ansiV, platform::keys::commandFlag, true, false };
     platform::KeyEvent up { platform::keys::ansiV, platform::keys::commandFlag, false, false };
     platform::KeyEvents& keyEvents = platform.keyEvents();
-    keyEvents.post(down);
-    keyEvents.post(up);
+    if (keyEvents.post(down)) {
+        keyEvents.post(up);
+        return;
+    }
+    // A notification, not an alert: the user's application keeps the keyboard for the Ctrl+V.
+    if (toldToPasteByHand)
+        return;
+    toldToPasteByHand = true;
+    platform::Notification notice;
+    notice.identifier = QStringLiteral("paste-by-hand");
+    notice.title = QStringLiteral("클립보드에 복사했습니다");
+    notice.body = QStringLiteral("Ctrl + V로 붙여넣으십시오. 이 세션에서는 고른 항목을 바로 붙여넣을 수 없습니다.");
+    notice.sound = false;
+    platform.notifications().add(notice);
 }
 
 } // namespace
@@ -65,7 +77,7 @@ void Paster::paste(const ClipItem& item, bool plainText, double delay)
     // instead of reaching a platform that no longer exists.
     const double seconds = std::isfinite(delay) ? std::clamp(delay, 0.0, 86400.0) : 0.0;
     const int milliseconds = int(std::lround(seconds * 1000));
-    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &m_store, [&platform] { postPasteKeys(platform); });
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &m_store, [&platform, told = m_toldToPasteByHand] { postPasteKeys(platform, *told); });
 }
 
 void Paster::openAccessibilitySettings(platform::Platform& platform)

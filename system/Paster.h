@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 class ClipboardStore;
 struct ClipItem;
 
@@ -14,7 +16,9 @@ class Platform;
 // forward for its alert; the callers put the previous application back in front first.
 //
 // One paster serves the whole run (the panel and the tray menu share it), so "once per run" is
-// once per paster. Main thread only. The keystroke is posted later on the main thread; it is
+// once per paster. Where the keystroke cannot be posted (a Wayland session whose compositor
+// lets no program type), the entry stays on the clipboard and a notification says, once per
+// run, to paste it with Ctrl+V. Main thread only. The keystroke is posted later on the main thread; it is
 // dropped when the store is destroyed before then.
 class Paster {
 public:
@@ -37,4 +41,6 @@ private:
 
     ClipboardStore& m_store;
     bool m_askedThisSession { false };
+    // Shared with the pending keystrokes, which may run after the paster is gone.
+    std::shared_ptr<bool> m_toldToPasteByHand { std::make_shared<bool>(false) };
 };

@@ -161,8 +161,14 @@ bool DesktopKeyEvents::post(const KeyEvent& event)
     // leaves the key to XTest, which still reaches XWayland's windows.
     if (!event.down && m_mutterPosted.contains(event.keyCode))
         return postThroughMutter(event);
-    if (event.down && MutterKeyInjection::isWaylandSession() && postThroughMutter(event))
-        return true;
+    if (event.down && MutterKeyInjection::isWaylandSession()) {
+        if (postThroughMutter(event))
+            return true;
+        // XTest types only into XWayland's windows: with a Wayland window in front (no X window
+        // active) the key would reach nobody, and the caller tells the user to type it.
+        if (!m_workspace.activeWindow())
+            return false;
+    }
     if (!m_session.isValid() || !m_hasXTest)
         return false;
     std::optional<quint8> code = m_session.keyCodeForKey(event.keyCode);

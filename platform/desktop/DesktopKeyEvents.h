@@ -22,7 +22,8 @@
 //
 // In a Wayland session XTest reaches only XWayland's windows; there the keys go through mutter's
 // RemoteDesktop service when it answers (GNOME), to Wayland and X windows alike, and through
-// XTest otherwise.
+// XTest otherwise. Without mutter, a key meant for a Wayland window (no X window is active) is
+// not posted at all: post answers false, so that the user is told to paste by hand.
 //
 // The filter: no X client can watch every key press of the session, but the filter only ever
 // acts on the paste combination in the file manager. So, while a filter is installed and the

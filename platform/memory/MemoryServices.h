@@ -39,7 +39,13 @@ public:
 
 class MemoryKeyEvents final : public KeyEvents {
 public:
-    bool post(const KeyEvent& event) override { posted.append(event); return true; }
+    bool post(const KeyEvent& event) override
+    {
+        if (refusePost)
+            return false;
+        posted.append(event);
+        return true;
+    }
     bool installTap(std::function<bool(TapEventType, const KeyEvent&)> handler) override
     {
         if (refuseTap)
@@ -59,6 +65,7 @@ public:
     }
 
     QList<KeyEvent> posted;
+    bool refusePost { false }; // as a session in which no program may type
     bool refuseTap { false };
     bool tapEnabled { false };
 

@@ -75,6 +75,29 @@ TEST_F(PasterTest, TrustedPastePostsOneCommandVAfterTheDelay)
     EXPECT_EQ(platform.workspace().beeps, 0);
 }
 
+// A session in which no program may type (a Wayland compositor without key injection): the entry
+// stays on the clipboard and one notification in the run, never an alert, says to paste by hand.
+TEST_F(PasterTest, KeysThatCannotBePostedLeaveTheEntryAndOneNotice)
+{
+    platform.accessibility().trusted = true;
+    platform.keyEvents().refusePost = true;
+    paster.paste(textItem(QStringLiteral("손으로 붙여넣기")), false, 0.05);
+    ASSERT_TRUE(testsupport::waitFor([&] { return platform.notifications().posts == 1; }));
+    EXPECT_EQ(platform.pasteboard().string(platform::PasteboardType::string), QStringLiteral("손으로 붙여넣기"));
+    const platform::Notification& notice = platform.notifications().delivered.first();
+    EXPECT_EQ(notice.title, QStringLiteral("클립보드에 복사했습니다"));
+    EXPECT_EQ(notice.body, QStringLiteral("Ctrl + V로 붙여넣으십시오. 이 세션에서는 고른 항목을 바로 붙여넣을 수 없습니다."));
+    EXPECT_FALSE(notice.sound);
+
+    paster.paste(textItem(QStringLiteral("두 번째")), false, 0.05);
+    testsupport::spin(200);
+    EXPECT_EQ(platform.notifications().posts, 1);
+    EXPECT_EQ(platform.pasteboard().string(platform::PasteboardType::string), QStringLiteral("두 번째"));
+    EXPECT_TRUE(platform.keyEvents().posted.isEmpty());
+    EXPECT_TRUE(platform.dialogs().alerts.isEmpty());
+    EXPECT_EQ(platform.workspace().beeps, 0);
+}
+
 // Two quick pastes must each post their own pair, in the order they were asked for.
 TEST_F(PasterTest, QuickSuccessiveTrustedPastesPostTwoPairsInOrder)
 {
