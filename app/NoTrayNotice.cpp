@@ -3,7 +3,6 @@
 #include "platform/Platform.h"
 #include "system/AppInfo.h"
 
-#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -45,32 +44,20 @@ void NoTrayNotice::check()
 {
     if (m_platform.statusArea().isAvailable())
         return;
-    QPointer<NoTrayNotice> self(this);
-    m_platform.notifications().requestAuthorization([self](bool granted) {
-        if (!self)
+    platform::whenAuthorized(m_platform.notifications(), this, [this](bool granted) {
+        if (granted) {
+            platform::Notification notification;
+            notification.identifier = noticeIdentifier;
+            notification.title = title();
+            notification.body = body(m_hotKey);
+            notification.sound = false;
+            m_platform.notifications().add(notification);
             return;
-        // The answer may come from another thread; the notice is shown on the main one.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, granted] {
-                if (!self)
-                    return;
-                platform::Platform& platform = self->m_platform;
-                if (granted) {
-                    platform::Notification notification;
-                    notification.identifier = noticeIdentifier;
-                    notification.title = title();
-                    notification.body = body(self->m_hotKey);
-                    notification.sound = false;
-                    platform.notifications().add(notification);
-                    return;
-                }
-                platform::Alert alert;
-                alert.message = title();
-                alert.informative = body(self->m_hotKey);
-                alert.buttons = { QStringLiteral("확인") };
-                platform.dialogs().notify(alert);
-            },
-            Qt::QueuedConnection);
+        }
+        platform::Alert alert;
+        alert.message = title();
+        alert.informative = body(m_hotKey);
+        alert.buttons = { QStringLiteral("확인") };
+        m_platform.dialogs().notify(alert);
     });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -26,5 +28,22 @@ public:
     // Called with the identifier of a notification the user clicked.
     virtual void setClickHandler(std::function<void(const QString& identifier)> handler) = 0;
 };
+
+// Asks for authorization and hands the answer to then on context's thread, on a later turn of
+// its loop (the answer itself may come on any thread), unless context is gone by then.
+inline void whenAuthorized(Notifications& notifications, QObject* context, std::function<void(bool granted)> then)
+{
+    QPointer<QObject> guard(context);
+    notifications.requestAuthorization([guard, then = std::move(then)](bool granted) {
+        if (QObject* target = guard.data())
+            QMetaObject::invokeMethod(
+                target,
+                [guard, then, granted] {
+                    if (guard)
+                        then(granted);
+                },
+                Qt::QueuedConnection);
+    });
+}
 
 } // namespace platform

@@ -70,22 +70,11 @@ void PermissionMonitor::check()
 
 void PermissionMonitor::notifyLost()
 {
-    // The answer may arrive on any thread; only the granted flag counts.
-    QPointer<PermissionMonitor> self(this);
-    m_platform.notifications().requestAuthorization([self](bool granted) {
-        if (!self)
-            return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, granted] {
-                if (!self)
-                    return;
-                if (granted)
-                    self->postLostNotification();
-                else
-                    self->showLostAlert();
-            },
-            Qt::QueuedConnection);
+    platform::whenAuthorized(m_platform.notifications(), this, [this](bool granted) {
+        if (granted)
+            postLostNotification();
+        else
+            showLostAlert();
     });
 }
 

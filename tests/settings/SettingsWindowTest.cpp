@@ -23,6 +23,28 @@ protected:
     {
         return owner->view()->rootObject()->findChild<QQuickItem*>(QString::fromLatin1(name));
     }
+    // Shows the window with these applications excluded and opens their pull-down as a click
+    // does; the opened menu.
+    QObject* openExcludedMenu(const QStringList& excluded)
+    {
+        platform.defaults().setStringList(QStringLiteral("excludedApps"), excluded);
+        makeWindow().show();
+        QQuickItem* button = item("excludedAppsButton");
+        QObject* menu = owner->view()->rootObject()->findChild<QObject*>(QStringLiteral("excludedAppsMenu"));
+        if (!button || !menu)
+            return nullptr;
+        QMetaObject::invokeMethod(button, "clicked");
+        if (!testsupport::waitFor([&] { return menu->property("opened").toBool(); }, 2000))
+            return nullptr;
+        testsupport::spin(50);
+        return menu;
+    }
+    static QQuickItem* menuItem(QObject* menu, int index)
+    {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, index));
+        return entry;
+    }
 
     std::unique_ptr<SettingsWindow> owner;
 };
@@ -190,47 +212,26 @@ TEST_F(SettingsWindowTest, ExcludedAppsPullDown)
 // takes its width, so a long name keeps its action word instead of ending in "…".
 TEST_F(SettingsWindowTest, ExcludedAppsMenuNeverCutsTheActionWord)
 {
-    platform.defaults().setStringList(QStringLiteral("excludedApps"),
-                                      { QStringLiteral("org.example.a.very.long.application.identifier.Editor"), QStringLiteral("x") });
-    SettingsWindow& settings = makeWindow();
-    settings.show();
-    QQuickItem* button = item("excludedAppsButton");
-    QObject* menu = owner->view()->rootObject()->findChild<QObject*>(QStringLiteral("excludedAppsMenu"));
-    ASSERT_TRUE(button && menu);
-    QMetaObject::invokeMethod(button, "clicked");
-    ASSERT_TRUE(testsupport::waitFor([&] { return menu->property("opened").toBool(); }, 2000));
-    testsupport::spin(50);
-
+    QObject* menu = openExcludedMenu({ QStringLiteral("org.example.a.very.long.application.identifier.Editor"), QStringLiteral("x") });
+    ASSERT_TRUE(menu);
     const int count = menu->property("count").toInt();
     ASSERT_EQ(count, 4);
     for (int i = 0; i < count; ++i) {
-        QQuickItem* entry = nullptr;
-        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+        QQuickItem* entry = menuItem(menu, i);
         ASSERT_TRUE(entry);
         EXPECT_GE(entry->width() + 0.5, entry->implicitWidth()) << entry->property("text").toString().toStdString();
     }
-    QQuickItem* first = nullptr;
-    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
-    EXPECT_EQ(first->property("text").toString(), QStringLiteral("org.example.a.very.long.application.identifier.Editor 빼기"));
+    EXPECT_EQ(menuItem(menu, 0)->property("text").toString(),
+              QStringLiteral("org.example.a.very.long.application.identifier.Editor 빼기"));
 }
 
 // A name wider than the window gives up its middle: the menu stays inside the window and the
 // item still ends in its action word.
 TEST_F(SettingsWindowTest, NameWiderThanTheWindowKeepsTheActionWord)
 {
-    const QString huge = QStringLiteral("org.example.") + QString(120, u'x') + QStringLiteral(".Editor");
-    platform.defaults().setStringList(QStringLiteral("excludedApps"), { huge });
-    SettingsWindow& settings = makeWindow();
-    settings.show();
-    QQuickItem* button = item("excludedAppsButton");
-    QObject* menu = owner->view()->rootObject()->findChild<QObject*>(QStringLiteral("excludedAppsMenu"));
-    ASSERT_TRUE(button && menu);
-    QMetaObject::invokeMethod(button, "clicked");
-    ASSERT_TRUE(testsupport::waitFor([&] { return menu->property("opened").toBool(); }, 2000));
-    testsupport::spin(50);
-
-    QQuickItem* entry = nullptr;
-    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, 0));
+    QObject* menu = openExcludedMenu({ QStringLiteral("org.example.") + QString(120, u'x') + QStringLiteral(".Editor") });
+    ASSERT_TRUE(menu);
+    QQuickItem* entry = menuItem(menu, 0);
     ASSERT_TRUE(entry);
     const QString text = entry->property("text").toString();
     EXPECT_TRUE(text.startsWith(QStringLiteral("org.example."))) << text.toStdString();
