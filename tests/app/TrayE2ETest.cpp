@@ -99,6 +99,13 @@ protected:
                                                 e2e::Process::Errors::merge);
         ASSERT_TRUE(sorvel->waitForOutput("start: accessibility trusted=true", 20000)) << sorvel->output().toStdString();
     }
+    // A tray of this tint, then the program, whose icon docks in it.
+    void startDocked(QColor tint, std::optional<QRect>& icon)
+    {
+        ASSERT_NO_FATAL_FAILURE(startTray(tint));
+        ASSERT_NO_FATAL_FAILURE(startSorvel());
+        ASSERT_TRUE(waitFor([&] { return (icon = trayIcon()).has_value(); }, 10000)) << treeLines().toStdString();
+    }
     // The window that holds the system-tray selection of the screen.
     quint32 owner()
     {
@@ -144,10 +151,8 @@ protected:
 TEST_F(TrayE2ETest, MarkStandsOutOnADarkTrayAndFollowsItsHint)
 {
     const QColor dark(0x20, 0x20, 0x20);
-    ASSERT_NO_FATAL_FAILURE(startTray(dark));
-    ASSERT_NO_FATAL_FAILURE(startSorvel());
     std::optional<QRect> icon;
-    ASSERT_TRUE(waitFor([&] { return (icon = trayIcon()).has_value(); }, 10000)) << treeLines().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startDocked(dark, icon));
     spin(500);
 
     setTrayHint(QColor(0xee, 0xee, 0xee));
@@ -165,10 +170,8 @@ TEST_F(TrayE2ETest, MarkStandsOutOnADarkTrayAndFollowsItsHint)
 TEST_F(TrayE2ETest, MarkStandsOutOnADarkTrayWithoutAHint)
 {
     const QColor dark(0x20, 0x20, 0x20);
-    ASSERT_NO_FATAL_FAILURE(startTray(dark));
-    ASSERT_NO_FATAL_FAILURE(startSorvel());
     std::optional<QRect> icon;
-    ASSERT_TRUE(waitFor([&] { return (icon = trayIcon()).has_value(); }, 10000)) << treeLines().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startDocked(dark, icon));
     // Judged once the icon is docked and drawn; a freshly mapped icon may still show stray pixels.
     spin(2500);
     EXPECT_GE(markContrast(*icon, dark), 3.0);
@@ -178,10 +181,8 @@ TEST_F(TrayE2ETest, MarkStandsOutOnADarkTrayWithoutAHint)
 TEST_F(TrayE2ETest, MarkStandsOutOnALightTray)
 {
     const QColor light(0xf0, 0xf0, 0xf0);
-    ASSERT_NO_FATAL_FAILURE(startTray(light));
-    ASSERT_NO_FATAL_FAILURE(startSorvel());
     std::optional<QRect> icon;
-    ASSERT_TRUE(waitFor([&] { return (icon = trayIcon()).has_value(); }, 10000)) << treeLines().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startDocked(light, icon));
     spin(500);
     EXPECT_GE(markContrast(*icon, light), 3.0);
 
