@@ -103,7 +103,15 @@ void DesktopStatusArea::setChangeHandler(std::function<void()> handler)
     // is docked too and the tray's pixels beside it can be judged.
     for (int delay : { 0, 1000 })
         QTimer::singleShot(delay, this, &DesktopStatusArea::watchOwner);
-    QTimer::singleShot(1000, this, &DesktopStatusArea::changed);
+    judgeSoon();
+}
+
+void DesktopStatusArea::judgeSoon()
+{
+    // The tray maps, sizes and paints the icon's socket in its own time; a look too early
+    // finds no pixels yet, so it is looked at a few times.
+    for (int delay : { 300, 1000, 2500 })
+        QTimer::singleShot(delay, this, &DesktopStatusArea::changed);
 }
 
 std::optional<QColor> DesktopStatusArea::colorFromTrayHint(const QByteArray& property)
@@ -235,7 +243,7 @@ bool DesktopStatusArea::handleEvent(void* event)
             findTray();
             changed();
             // Again once Qt has docked the icon in the new tray.
-            QTimer::singleShot(1000, this, &DesktopStatusArea::changed);
+            judgeSoon();
         }
         break;
     }
@@ -243,6 +251,17 @@ bool DesktopStatusArea::handleEvent(void* event)
         const auto* property = static_cast<xcb_property_notify_event_t*>(event);
         if (m_owner && property->window == m_owner && property->atom == m_colors)
             changed();
+        break;
+    }
+    case XCB_REPARENT_NOTIFY: {
+        // One of this program's windows moved into another: the tray icon docking (or a window
+        // manager framing a window). Qt has just taken the owner's events over for the icon, and
+        // the tray's pixels beside it are there to be judged.
+        const auto* reparent = static_cast<xcb_reparent_notify_event_t*>(event);
+        if (m_owner && reparent->parent != m_session.root()) {
+            QTimer::singleShot(0, this, &DesktopStatusArea::watchOwner);
+            judgeSoon();
+        }
         break;
     }
     case XCB_DESTROY_NOTIFY: {

@@ -55,6 +55,8 @@ public slots:
 private:
     void findTray();
     void watchOwner();
+    // Tells the handler again a few times over the next seconds, as the docked icon settles.
+    void judgeSoon();
     // The pixels of the tray just around the docked icon; empty when it is not docked or the
     // tray is translucent.
     QList<QRgb> backgroundAroundIcon();

@@ -69,10 +69,14 @@ double contrast(QColor a, QColor b)
 }
 
 // The contrast of the mark with the tray, by the icon's pixels on the screen: the icon pixel
-// farthest from the tray's colour is the mark's ink.
-double markContrast(const QRect& icon, QColor tray)
+// farthest from the tray's colour is the mark's ink. The icon is looked up each time: the tray
+// lays its icons out again (and moves itself) as they dock.
+double markContrast(QColor tray)
 {
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(icon);
+    const std::optional<QRect> icon = trayIcon();
+    if (!icon)
+        return 0;
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(*icon);
     double best = 1.0;
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x)
@@ -126,8 +130,11 @@ protected:
         xcb_flush(session.connection());
     }
     // Opens the tray menu with a click on the icon and leaves its picture for a person to look at.
-    void screenshotMenu(const QRect& icon, const QString& name)
+    void screenshotMenu(const QString& name)
     {
+        const std::optional<QRect> found = trayIcon();
+        ASSERT_TRUE(found);
+        const QRect icon = *found;
         ASSERT_TRUE(e2e::xdotool({ "mousemove", QString::number(icon.center().x()), QString::number(icon.center().y()) }));
         spin(200);
         ASSERT_TRUE(e2e::xdotool({ "click", "1" }));
@@ -156,13 +163,16 @@ TEST_F(TrayE2ETest, MarkStandsOutOnADarkTrayAndFollowsItsHint)
     spin(500);
 
     setTrayHint(QColor(0xee, 0xee, 0xee));
-    EXPECT_TRUE(waitFor([&] { return markContrast(*icon, dark) >= 3.0; }, 5000))
-        << "contrast " << markContrast(*icon, dark);
-    ASSERT_NO_FATAL_FAILURE(screenshotMenu(*icon, QStringLiteral("status-menu-dark-tray.png")));
+    EXPECT_TRUE(waitFor([&] { return markContrast(dark) >= 3.0; }, 5000))
+        << "contrast " << markContrast(dark);
+    ASSERT_NO_FATAL_FAILURE(screenshotMenu(QStringLiteral("status-menu-dark-tray.png")));
 
     // The tray switches to a dark-ink hint (its theme changed): the mark follows.
     setTrayHint(QColor(0x30, 0x30, 0x30));
-    EXPECT_TRUE(waitFor([&] { return markContrast(*icon, dark) < 1.5; }, 5000)) << "contrast " << markContrast(*icon, dark);
+    EXPECT_TRUE(waitFor([&] {
+        const double contrast = markContrast(dark);
+        return contrast > 0 && contrast < 1.5;
+    }, 5000)) << "contrast " << markContrast(dark);
 }
 
 // A dark tray that gives no hint (trayer, tint2): the mark is judged by the tray's own pixels
@@ -174,7 +184,7 @@ TEST_F(TrayE2ETest, MarkStandsOutOnADarkTrayWithoutAHint)
     ASSERT_NO_FATAL_FAILURE(startDocked(dark, icon));
     // Judged once the icon is docked and drawn; a freshly mapped icon may still show stray pixels.
     spin(2500);
-    EXPECT_GE(markContrast(*icon, dark), 3.0);
+    EXPECT_GE(markContrast(dark), 3.0);
 }
 
 // The light tray of most themes without a hint: dark on light.
@@ -184,12 +194,12 @@ TEST_F(TrayE2ETest, MarkStandsOutOnALightTray)
     std::optional<QRect> icon;
     ASSERT_NO_FATAL_FAILURE(startDocked(light, icon));
     spin(500);
-    EXPECT_GE(markContrast(*icon, light), 3.0);
+    EXPECT_GE(markContrast(light), 3.0);
 
     setTrayHint(QColor(0x10, 0x10, 0x10));
     spin(500);
-    EXPECT_GE(markContrast(*icon, light), 3.0);
-    ASSERT_NO_FATAL_FAILURE(screenshotMenu(*icon, QStringLiteral("status-menu-light-tray.png")));
+    EXPECT_GE(markContrast(light), 3.0);
+    ASSERT_NO_FATAL_FAILURE(screenshotMenu(QStringLiteral("status-menu-light-tray.png")));
 
     // Taskbars tie the program's windows to its desktop entry by their class.
     QFile entry(QStringLiteral(SORVEL_DESKTOP_ENTRY));
