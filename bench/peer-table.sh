@@ -7,8 +7,9 @@
 #
 # Both programs hold the same generated history of 10,000 texts. Each measuring round runs one
 # program in a private session of its own (tests/e2e/with-x-session.sh: Xvfb, openbox, a D-Bus
-# session, a throw-away home) with trayer as its tray; the rounds alternate between the two, so
-# that a change in the machine's load falls on both. Timings are medians over the rounds.
+# session, a throw-away home) with trayer as its tray, and starts it once before the start that
+# is measured; the rounds alternate between the two, so that a change in the machine's load
+# falls on both. Timings are medians over the rounds.
 # Nothing outside BUILD is written and nothing is left running.
 #
 # Settings (environment): PEER_ROUNDS (default 3), PEER_IDLE_SECONDS (the idle window, default 60).
@@ -134,10 +135,15 @@ cpu_ticks() {
     done
     echo "$total"
 }
+# Context switches per thread, "PID/TID COUNT" sorted; wake-ups are counted over the threads
+# alive at both ends of the window, so a pool thread that ends in between takes nothing away.
 switches() {
-    local pid
-    for pid in $(tree "$main_pid"); do cat /proc/"$pid"/task/*/status 2>/dev/null; done |
-        awk '/^(non)?voluntary_ctxt_switches:/ { n += $2 } END { print n + 0 }'
+    local pid task
+    for pid in $(tree "$main_pid"); do
+        for task in /proc/"$pid"/task/*; do
+            awk -v id="$pid/${task##*/}" '/^(non)?voluntary_ctxt_switches:/ { n += $2 } END { if (NR) print id, n + 0 }' "$task/status" 2>/dev/null
+        done
+    done | sort
 }
 memory() { # memory SUFFIX: records rss, pss, distinct and anonymous memory in MiB
     local out
@@ -274,6 +280,13 @@ if [[ "$round" == 1 && "$what" != sorvel-100000 ]]; then
     fi
 fi
 
+# One start before the measured one, as every start but the very first finds the program's
+# caches warm (Qt's compiled QML, the system's file cache) for both programs alike.
+place_history full
+if start_program; then
+    stop_program
+fi
+
 place_history full
 start_program || exit 1
 record startup_ms "$startup_ms"
@@ -284,12 +297,12 @@ memory idle
 if [[ "$round" == 1 ]]; then
     say "idle for ${idle_seconds} s"
     before_ticks=$(cpu_ticks)
-    before_switches=$(switches)
+    switches >"$work/switches.before"
     sleep "$idle_seconds"
     after_ticks=$(cpu_ticks)
-    after_switches=$(switches)
+    switches >"$work/switches.after"
     record cpu "$(awk -v d=$((after_ticks - before_ticks)) -v t="$tick" -v s="$idle_seconds" 'BEGIN { printf "%.3f", d / t / s * 100 }')"
-    record wakeups "$(awk -v d=$((after_switches - before_switches)) -v s="$idle_seconds" 'BEGIN { printf "%.1f", d / s }')"
+    record wakeups "$(join "$work/switches.before" "$work/switches.after" | awk -v s="$idle_seconds" '{ d += $3 - $2 } END { printf "%.1f", d / s }')"
 fi
 
 for i in 1 2 3; do

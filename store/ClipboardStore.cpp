@@ -15,6 +15,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThreadPool>
 
@@ -328,9 +329,11 @@ void ClipboardStore::record(const std::optional<platform::RunningApplication>& f
 {
     platform::Pasteboard& pasteboard = m_platform.pasteboard();
     m_lastChangeCount = pasteboard.changeCount();
-    m_platform.defaults().setInteger(lastChangeCountKey, m_lastChangeCount);
     // A read still pending belongs to an older change from here on.
     const quint64 id = ++m_captureId;
+    // Saving the preferences is a synced write of their file; asked for the clipboard first, the
+    // owner answers meanwhile instead of after it (a few milliseconds per copy on a busy disk).
+    const auto saveChangeCount = qScopeGuard([this] { m_platform.defaults().setInteger(lastChangeCountKey, m_lastChangeCount); });
     if (m_isPaused)
         return;
 
