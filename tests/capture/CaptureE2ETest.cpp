@@ -35,6 +35,17 @@ TEST_P(CaptureE2ETest, CopyOutlivesItsOwner)
     settle();
     EXPECT_EQ(history(), QStringList { text });
     EXPECT_EQ(clipboardText(), text.toUtf8());
+
+    // Putting it back is no use of the entry: its date, from which it expires, stays.
+    const QString later = QStringLiteral("나중에 닫힌 창의 복사");
+    auto keeper = copyText(later);
+    ASSERT_TRUE(waitFor([&] { return history().contains(later); }, 10000));
+    const std::optional<double> copied = History::date(recorder->databasePath(), later);
+    spin(1200);
+    keeper.reset();
+    EXPECT_TRUE(waitFor([&] { return clipboardText() == later.toUtf8(); }, 10000)) << "the clipboard died with its owner";
+    settle();
+    EXPECT_EQ(History::date(recorder->databasePath(), later), copied);
 }
 
 // Whatever went away without being recorded must not be replaced by an older entry: the user

@@ -257,6 +257,17 @@ QList<qint64> textLengths(const QString& path)
     return out;
 }
 
+std::optional<double> date(const QString& path, const QString& text)
+{
+    std::optional<double> out;
+    const QByteArray utf8 = text.toUtf8();
+    Connection(path).each(
+        "SELECT date FROM items WHERE text = ?1",
+        [&](sqlite3_stmt* statement) { sqlite3_bind_text(statement, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT); },
+        [&](sqlite3_stmt* statement) { out = sqlite3_column_double(statement, 0); });
+    return out;
+}
+
 QString integrity(const QString& path)
 {
     QStringList out;

@@ -94,6 +94,7 @@ namespace History {
 QStringList texts(const QString& path);                 // newest first; empty when unreadable
 int count(const QString& path, const QString& text);     // rows whose text is exactly text
 QList<qint64> textLengths(const QString& path);          // characters of each text, newest first
+std::optional<double> date(const QString& path, const QString& text); // of the entry with this text
 QString integrity(const QString& path);                  // PRAGMA integrity_check's answer
 } // namespace History
 
