@@ -468,6 +468,11 @@ void ClipboardStore::captureImage(const QByteArray& data, const std::optional<QS
     const QImage image = reader.read();
     if (image.isNull())
         return;
+    // The PNG reader takes no more than a million rows or columns (libpng's limit, kept by Qt):
+    // a longer strip would be kept as a file that nothing here could show or read again.
+    constexpr int maximumImageSide = 1'000'000;
+    if (image.width() > maximumImageSide || image.height() > maximumImageSide)
+        return;
 
     const std::optional<QByteArray> encoded = PngEncoder::encode(image);
     if (!encoded)

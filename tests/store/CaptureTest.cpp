@@ -194,10 +194,18 @@ TEST_F(CaptureTest, UndecodableImagesRecordNothing)
         copy({ { Type::png, data } });
         copy({ { Type::tiff, data } });
     }
+    // A strip longer than the PNG reader takes back (a million rows) would be kept as a file
+    // that neither the panel nor text recognition can read; one at the limit is kept.
+    copy({ { Type::tiff, encoded(picture(1, 1'000'001), "bmp") } });
     EXPECT_TRUE(store->items().isEmpty());
     EXPECT_TRUE(imageFiles().isEmpty());
     copyText(QStringLiteral("still recording"));
     EXPECT_EQ(texts(), QStringList { "still recording" });
+    copy({ { Type::tiff, encoded(picture(1'000'000, 1), "bmp") } });
+    ASSERT_EQ(store->items().size(), 2);
+    const std::optional<QString> strip = store->imagePath(store->items().first());
+    ASSERT_TRUE(strip);
+    EXPECT_EQ(QImage(*strip).size(), QSize(1'000'000, 1));
 }
 
 TEST_F(CaptureTest, FailedImageWriteRecordsNothing)
