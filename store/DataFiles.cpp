@@ -1,5 +1,6 @@
 #include "store/DataFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -77,8 +78,18 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, 
     const std::unique_ptr<QFile> file = openRegularFile(path, maxBytes, error);
     if (!file)
         return std::nullopt;
-    // One byte more than allowed tells a file that grew since it was looked at.
-    QByteArray bytes = file->read(maxBytes + 1);
+    // Read as it comes rather than into a buffer of the largest size allowed, which would take
+    // hundreds of megabytes for a file of a few kilobytes. One byte more than allowed tells a
+    // file that grew since it was looked at.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(std::clamp<qint64>(file->size(), 0, maxBytes) + 1));
+    char chunk[1 << 16];
+    while (bytes.size() <= maxBytes) {
+        const qint64 read = file->read(chunk, std::min<qint64>(sizeof chunk, maxBytes + 1 - bytes.size()));
+        if (read <= 0)
+            break;
+        bytes.append(chunk, qsizetype(read));
+    }
     if (file->error() != QFileDevice::NoError) {
         report(error, EIO);
         return std::nullopt;
