@@ -193,51 +193,40 @@ protected:
     std::vector<std::unique_ptr<e2e::Process>> processes;
 };
 
-// Guards against the file landing on the Desktop, or the selection opening a second window.
-TEST_P(FileManagerPasteE2ETest, PngLandsInTheShownFolder)
+// Guards against the file landing on the Desktop, in a window behind the front one, or the
+// selection opening a second window: with one window, then two on two folders, each paste goes
+// into the folder of the window in front.
+TEST_P(FileManagerPasteE2ETest, PngLandsInTheFolderOfTheFrontWindow)
 {
-    const QString window = openWindow("alpha");
-    ASSERT_FALSE(window.isEmpty()) << "no window on alpha";
+    const QString alpha = openWindow("alpha");
+    ASSERT_FALSE(alpha.isEmpty()) << "no window on alpha";
     auto owner = e2e::offerClipboard({ { QStringLiteral("image/png"), png } });
     ASSERT_TRUE(owner);
     ASSERT_TRUE(readyForPaste());
-
     ASSERT_TRUE(key("ctrl+v"));
     ASSERT_TRUE(testsupport::waitFor([&] { return pngs("alpha").size() == 1; }, answerMs)) << "nothing written into alpha";
     QFile file(folder("alpha") + QLatin1Char('/') + pngs("alpha").constFirst());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), png);
     EXPECT_TRUE(file.fileName().contains(QStringLiteral("붙여넣은 이미지 ")));
-    testsupport::spin(settleMs); // the selection follows 0.3 s later
-    EXPECT_TRUE(pngs("Desktop").isEmpty());
+    // The selection follows 0.3 s later; it brings the window showing the new file to the front
+    // (Dolphin activates it), so the next window is opened after that.
+    testsupport::spin(settleMs);
     EXPECT_EQ(windows().size(), 1) << "the file is shown in the user's window, not a new one";
-}
 
-// Two windows on two folders: each paste goes into the folder of the window in front.
-TEST_P(FileManagerPasteE2ETest, PngLandsInTheFrontWindowOfTwo)
-{
-    const QString alpha = openWindow("alpha");
-    ASSERT_FALSE(alpha.isEmpty()) << "no window on alpha";
     const QString beta = openWindow("beta");
     ASSERT_FALSE(beta.isEmpty()) << "no window on beta";
-    auto owner = e2e::offerClipboard({ { QStringLiteral("image/png"), png } });
-    ASSERT_TRUE(owner);
-
-    ASSERT_TRUE(activate(alpha));
-    ASSERT_TRUE(readyForPaste());
-    ASSERT_TRUE(key("ctrl+v"));
-    ASSERT_TRUE(testsupport::waitFor([&] { return pngs("alpha").size() == 1; }, answerMs)) << "nothing written into alpha";
-    EXPECT_TRUE(pngs("beta").isEmpty());
-
-    // The selection 0.3 s after the save brings the window showing the new file to the front
-    // (Dolphin activates it): the user's next window comes after that.
-    testsupport::spin(settleMs);
-    ASSERT_TRUE(activate(beta));
     ASSERT_TRUE(readyForPaste());
     ASSERT_TRUE(key("ctrl+v"));
     ASSERT_TRUE(testsupport::waitFor([&] { return pngs("beta").size() == 1; }, answerMs)) << "nothing written into beta";
     testsupport::spin(settleMs);
-    EXPECT_EQ(pngs("alpha").size(), 1);
+
+    ASSERT_TRUE(activate(alpha));
+    ASSERT_TRUE(readyForPaste());
+    ASSERT_TRUE(key("ctrl+v"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return pngs("alpha").size() == 2; }, answerMs)) << "nothing more written into alpha";
+    testsupport::spin(settleMs);
+    EXPECT_EQ(pngs("beta").size(), 1);
     EXPECT_TRUE(pngs("Desktop").isEmpty());
 }
 
