@@ -439,7 +439,10 @@ std::variant<QString, FolderLookupError> DesktopFileManager::folderFromTitle(con
             plainNames.append(name);
     }
     if (!plainNames.isEmpty()) {
-        if (plainNames.contains(QFileInfo(home).fileName()))
+        // The home folder goes by its own name (Thunar) or by the word for it (Dolphin, Nemo).
+        static const QStringList homeNames { QStringLiteral("Home"), QStringLiteral("홈") };
+        if (plainNames.contains(QFileInfo(home).fileName())
+            || std::any_of(homeNames.cbegin(), homeNames.cend(), [&](const QString& name) { return plainNames.contains(name); }))
             add(home);
         // Breadth first, nearest folders first, without following links (no loops) or going
         // into hidden folders unless the name is one.

@@ -142,6 +142,10 @@ TEST_F(DesktopFileManagerTest, FolderFromTheTitleOnlyWhenUnambiguous)
     EXPECT_EQ(folderFor(home + QStringLiteral("/work/a - Thunar")), home + QStringLiteral("/work/a"));
     EXPECT_EQ(folderFor(QStringLiteral("없음 - Thunar")), std::nullopt);
     EXPECT_EQ(folderFor(QStringLiteral("old")), std::nullopt); // there, but not shown
+    EXPECT_EQ(folderFor(QStringLiteral("홈 — Dolphin")), std::nullopt);
+    watcher.addPath(home);
+    EXPECT_EQ(folderFor(QStringLiteral("홈 — Dolphin")), home);
+    EXPECT_EQ(folderFor(QStringLiteral("home - Thunar")), home);
     watcher.addPath(home + QStringLiteral("/old/보고서"));
     EXPECT_EQ(folderFor(QStringLiteral("보고서 - Thunar")), std::nullopt) << "two shown folders of that name";
     window.processId = 0;
