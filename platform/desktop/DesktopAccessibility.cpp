@@ -10,6 +10,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QDBusReply>
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -191,6 +192,7 @@ void DesktopAccessibility::followFocus(qint64 processId)
         return;
     m_followed = processId;
     m_focus.reset();
+    m_focusSurvivesGrab = false;
     const QString registry = QStringLiteral("org.a11y.atspi.Registry");
     const QString registryPath = QStringLiteral("/org/a11y/atspi/registry");
     if (processId <= 0) {
@@ -219,7 +221,11 @@ void DesktopAccessibility::followFocus(qint64 processId)
         }
     }
     // Where the focus is now; the events tell where it goes from here.
-    m_focus = searchFocused(*bus, processId, timeBudgetMs);
+    QString toolkit;
+    m_focus = searchFocused(*bus, processId, timeBudgetMs, &toolkit);
+    // Qt leaves the focus where it is while another client grabs a key (GTK takes it away), so
+    // for Qt programs the element can be asked at the key itself.
+    m_focusSurvivesGrab = toolkit.contains(QLatin1String("qt"), Qt::CaseInsensitive);
 }
 
 void DesktopAccessibility::stateChanged(const QDBusMessage& message)
@@ -248,7 +254,7 @@ void DesktopAccessibility::stateChanged(const QDBusMessage& message)
 }
 
 std::optional<DesktopAccessibility::Element> DesktopAccessibility::searchFocused(QDBusConnection& bus, qint64 processId,
-                                                                                 int budgetMs)
+                                                                                 int budgetMs, QString* toolkit)
 {
     const Deadline deadline(budgetMs);
     // The application of that process among the registry's children.
@@ -263,6 +269,14 @@ std::optional<DesktopAccessibility::Element> DesktopAccessibility::searchFocused
     }
     if (!application)
         return std::nullopt;
+    if (toolkit) {
+        QDBusMessage get = QDBusMessage::createMethodCall(application->service, rootPath,
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.a11y.atspi.Application") << QStringLiteral("ToolkitName");
+        const QDBusMessage reply = bus.call(get, QDBus::Block, std::max(1, deadline.remaining()));
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            *toolkit = reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
+    }
 
     // Breadth first through what is showing, to the element with the focused state.
     std::deque<AtspiReference> queue { *application };
@@ -291,7 +305,18 @@ std::optional<QString> DesktopAccessibility::focusedElementRole(qint64 processId
     if (processId <= 0)
         return std::nullopt;
     if (processId == m_followed && m_listening) {
-        if (!m_focus || !m_bus)
+        if (!m_bus)
+            return std::nullopt;
+        if (m_focusSurvivesGrab) {
+            // A focus event that has not come yet (a slow or busy program) would leave the
+            // element of before: what still has the focus is asked, else the tree searched.
+            const Deadline deadline;
+            const bool stillFocused = m_focus
+                && (states(*m_bus, { m_focus->service, QDBusObjectPath(m_focus->path) }, deadline) & (1ull << focusedState));
+            if (!stillFocused)
+                m_focus = searchFocused(*m_bus, processId, timeBudgetMs);
+        }
+        if (!m_focus)
             return std::nullopt;
         if (!m_focus->role) {
             const Deadline deadline;

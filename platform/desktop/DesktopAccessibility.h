@@ -16,8 +16,9 @@
 // The role of another application's focused element comes from the AT-SPI accessibility bus
 // when the session runs one (it is never started from here). While followFocus() names an
 // application, its focus events are followed, so the answer is the element that had the focus
-// before a key grab took it away; otherwise the tree is searched, bounded in time. Without the
-// bus or an answer there is no role.
+// before a key grab took it away (GTK programs lose their focus to the grab; Qt programs keep
+// it, so for them the element is checked, or the tree searched, at the key itself); otherwise
+// the tree is searched, bounded in time. Without the bus or an answer there is no role.
 namespace platform {
 
 class X11Session;
@@ -56,7 +57,9 @@ private:
         std::optional<QString> role;
     };
     std::optional<QDBusConnection> accessibilityBus();
-    std::optional<Element> searchFocused(QDBusConnection& bus, qint64 processId, int budgetMs);
+    // The focused element of the application, within the budget; toolkit, when given, receives
+    // the application's toolkit name ("Qt", "GTK").
+    std::optional<Element> searchFocused(QDBusConnection& bus, qint64 processId, int budgetMs, QString* toolkit = nullptr);
     qint64 processOf(QDBusConnection& bus, const QString& service);
 
     X11Session& m_session;
@@ -65,6 +68,7 @@ private:
     bool m_listening { false };
     qint64 m_followed { 0 };
     std::optional<Element> m_focus; // of m_followed
+    bool m_focusSurvivesGrab { false }; // m_followed keeps its focus during a key grab (Qt)
     QHash<QString, qint64> m_processes; // bus name → process id
 };
 
