@@ -1,5 +1,9 @@
 #include "DesktopKeyEvents.h"
 
+#ifdef SORVEL_HAVE_WAYLAND
+#include "wayland/WaylandKeyboard.h"
+#endif
+
 #include "DesktopWorkspace.h"
 #include "KeyMap.h"
 #include "X11Session.h"
@@ -119,27 +123,42 @@ quint64 DesktopKeyEvents::pasteFlags(const KeyEvent& event, std::optional<quint3
     return flags;
 }
 
+KeyInjection& DesktopKeyEvents::injection()
+{
+#ifdef SORVEL_HAVE_WAYLAND
+    // wlroots compositors take a virtual keyboard of the program's own; kept for the whole run,
+    // as a keyboard made for each key loses keys.
+    if (!m_virtualKeyboardTried) {
+        m_virtualKeyboardTried = true;
+        m_virtualKeyboard = WaylandKeyboard::connect();
+    }
+    if (m_virtualKeyboard)
+        return *m_virtualKeyboard;
+#endif
+    return m_mutter;
+}
+
 bool DesktopKeyEvents::postThroughMutter(const KeyEvent& event)
 {
     if (!event.down) {
         const MutterKey posted = m_mutterPosted.take(event.keyCode);
-        if (!m_mutter.isOpen() || !posted.keysym)
+        if (!injection().isOpen() || !posted.keysym)
             return false;
-        bool ok = m_mutter.key(posted.keysym, false);
+        bool ok = injection().key(posted.keysym, false);
         for (auto it = posted.pressed.crbegin(); it != posted.pressed.crend(); ++it)
-            ok = m_mutter.key(*it, false) && ok;
+            ok = injection().key(*it, false) && ok;
         // Only when no other posted key is still down: its key-up comes through the same session.
         if (m_mutterPosted.isEmpty())
-            m_mutter.close();
+            injection().close();
         return ok;
     }
 
     const auto mapping = keyMappingForCode(event.keyCode);
-    if (!mapping || (!m_mutter.isOpen() && !m_mutter.isAvailable()))
+    if (!mapping || (!injection().isOpen() && !injection().isAvailable()))
         return false;
     std::optional<quint32> pasteKeysym;
     const quint64 flags = pasteFlags(event, &pasteKeysym);
-    if (!m_mutter.open())
+    if (!injection().open())
         return false;
     MutterKey posted;
     posted.keysym = pasteKeysym.value_or(mapping->keysym);
@@ -147,10 +166,10 @@ bool DesktopKeyEvents::postThroughMutter(const KeyEvent& event)
     for (const ModifierKey& modifier : modifierKeys) {
         if (!(flags & modifier.flag))
             continue;
-        ok = m_mutter.key(modifier.keysym, true) && ok;
+        ok = injection().key(modifier.keysym, true) && ok;
         posted.pressed.append(modifier.keysym);
     }
-    ok = m_mutter.key(posted.keysym, true) && ok;
+    ok = injection().key(posted.keysym, true) && ok;
     m_mutterPosted.insert(event.keyCode, posted);
     return ok;
 }

@@ -20,10 +20,13 @@
 // are released around it and pressed again after it (its key-up), so the application
 // receives exactly the posted combination.
 //
-// In a Wayland session XTest reaches only XWayland's windows; there the keys go through mutter's
-// RemoteDesktop service when it answers (GNOME), to Wayland and X windows alike, and through
-// XTest otherwise. Without mutter, a key meant for a Wayland window (no X window is active) is
-// not posted at all: post answers false, so that the user is told to paste by hand.
+// In a Wayland session XTest reaches only XWayland's windows; there the keys go through a virtual
+// keyboard of the program's own where the compositor offers one (wlroots: sway, Hyprland …) or
+// mutter's RemoteDesktop service when it answers (GNOME), to Wayland and X windows alike, and
+// through XTest otherwise. The virtual keyboard has a state of its own: modifiers the user holds
+// on the real keyboard do not join its keys, so the application receives exactly the posted
+// combination, as with XTest. With neither, a key meant for a Wayland window (no X window is
+// active) is not posted at all: post answers false, so that the user is told to paste by hand.
 //
 // The filter: no X client can watch every key press of the session, but the filter only ever
 // acts on the paste combination in the file manager. So, while a filter is installed and the
@@ -76,6 +79,9 @@ private:
     // pastes with another key, that key's X key symbol.
     quint64 pasteFlags(const KeyEvent& event, std::optional<quint32>* keysym);
     bool postThroughMutter(const KeyEvent& event);
+    // The way keys reach Wayland windows: a virtual keyboard where the compositor offers one
+    // (wlroots), else mutter's RemoteDesktop.
+    KeyInjection& injection();
 
     X11Session& m_session;
     DesktopWorkspace& m_workspace;
@@ -106,6 +112,8 @@ private:
         QList<quint32> pressed;
     };
     MutterKeyInjection m_mutter;
+    std::unique_ptr<KeyInjection> m_virtualKeyboard;
+    bool m_virtualKeyboardTried { false };
     QMap<int, MutterKey> m_mutterPosted;
 };
 

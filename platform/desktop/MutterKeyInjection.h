@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeyInjection.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -18,25 +20,25 @@ class QDBusConnection;
 // Main thread only; every call is bounded by a short time-out.
 namespace platform {
 
-class MutterKeyInjection {
+class MutterKeyInjection final : public KeyInjection {
 public:
     MutterKeyInjection();
-    ~MutterKeyInjection();
+    ~MutterKeyInjection() override;
     MutterKeyInjection(const MutterKeyInjection&) = delete;
     MutterKeyInjection& operator=(const MutterKeyInjection&) = delete;
 
     // Whether this is a Wayland session (of any compositor).
     static bool isWaylandSession();
     // Whether mutter's service is on the bus now.
-    bool isAvailable() const;
+    bool isAvailable() const override;
 
     // Opens a session (if none is open); false when mutter refused or did not answer.
-    bool open();
+    bool open() override;
     // Presses or releases the key of this X11 key symbol in the open session.
-    bool key(quint32 keysym, bool pressed);
+    bool key(quint32 keysym, bool pressed) override;
     // Ends the open session; its keys still down come up.
-    void close();
-    bool isOpen() const { return !m_session.isEmpty(); }
+    void close() override;
+    bool isOpen() const override { return !m_session.isEmpty(); }
 
 private:
     QString m_session; // the session's object path

@@ -6,7 +6,8 @@
 #     to the full path of its socket and DISPLAY to its XWayland server;
 #   - a private D-Bus session bus, DBUS_SESSION_BUS_ADDRESS set;
 #   - a temporary HOME with XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME below it, a private
-#     XDG_RUNTIME_DIR and TMPDIR; XDG_SESSION_TYPE=wayland.
+#     XDG_RUNTIME_DIR and TMPDIR; XDG_SESSION_TYPE=wayland, QT_QPA_PLATFORM=xcb (as the program
+#     itself runs; a Wayland client of the tests asks for Qt's wayland platform).
 # sway refuses to run as root: run by root, the script first moves into a private mount
 # namespace with a /tmp of its own (XWayland's sockets and locks then meet no other X server of
 # the machine) and runs sway as the unprivileged user nobody; COMMAND stays root and reaches
@@ -105,6 +106,7 @@ export WAYLAND_DISPLAY="$socket"
 export DISPLAY=$(cat "$compositor/display")
 export SWAYSOCK=$(ls "$compositor"/run/sway-ipc.*.sock 2>/dev/null | head -n 1)
 export XDG_SESSION_TYPE=wayland
+export QT_QPA_PLATFORM=xcb
 export HOME="$root/home"
 export XDG_CONFIG_HOME="$HOME/.config"
 export XDG_DATA_HOME="$HOME/.local/share"

@@ -1,0 +1,211 @@
+#include "WaylandKeyboard.h"
+
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr uint32_t keymapFormatXkbV1 = 1; // wl_keyboard's keymap format
+// Evdev key codes are X key codes less 8.
+constexpr xkb_keycode_t evdevOffset = 8;
+
+struct KeyPlace {
+    xkb_keycode_t code { 0 };
+    xkb_level_index_t level { 0 };
+};
+
+} // namespace
+
+struct WaylandKeyboard::Connection {
+    wl_display* display { nullptr };
+    wl_registry* registry { nullptr };
+    wl_seat* seat { nullptr };
+    zwp_virtual_keyboard_manager_v1* manager { nullptr };
+    zwp_virtual_keyboard_v1* keyboard { nullptr };
+    xkb_context* context { nullptr };
+    xkb_keymap* keymap { nullptr };
+    xkb_state* state { nullptr };
+    QHash<quint32, KeyPlace> places; // the first key and level of each key symbol
+    QElapsedTimer clock;
+    bool broken { false };
+
+    ~Connection()
+    {
+        if (keyboard)
+            zwp_virtual_keyboard_v1_destroy(keyboard);
+        if (manager)
+            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(manager));
+        if (seat)
+            wl_seat_destroy(seat);
+        if (registry)
+            wl_registry_destroy(registry);
+        if (display) {
+            wl_display_flush(display);
+            wl_display_disconnect(display);
+        }
+        if (state)
+            xkb_state_unref(state);
+        if (keymap)
+            xkb_keymap_unref(keymap);
+        if (context)
+            xkb_context_unref(context);
+    }
+
+    static void registryGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
+    {
+        auto* self = static_cast<Connection*>(data);
+        if (!std::strcmp(interface, wl_seat_interface.name) && !self->seat)
+            self->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+        else if (!std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) && !self->manager)
+            self->manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
+                wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    }
+    static void registryGlobalRemove(void*, wl_registry*, uint32_t) { }
+    static constexpr wl_registry_listener registryListener { registryGlobal, registryGlobalRemove };
+
+    bool makeKeymap(const QString& layout)
+    {
+        context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        if (!context)
+            return false;
+        const QByteArray layoutName = layout.toUtf8();
+        const xkb_rule_names names { "evdev", "pc105", layoutName.constData(), "", "" };
+        keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (!keymap)
+            return false;
+        state = xkb_state_new(keymap);
+        for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap); ++code) {
+            for (xkb_level_index_t level = 0; level < 2; ++level) {
+                const xkb_keysym_t* syms = nullptr;
+                const int count = xkb_keymap_key_get_syms_by_level(keymap, code, 0, level, &syms);
+                for (int i = 0; i < count; ++i)
+                    if (!places.contains(syms[i]))
+                        places.insert(syms[i], { code, level });
+            }
+        }
+        return true;
+    }
+
+    bool sendKeymap()
+    {
+        char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+        if (!text)
+            return false;
+        const size_t size = std::strlen(text) + 1;
+        const int fd = ::memfd_create("sorvel-keymap", MFD_CLOEXEC);
+        bool written = fd >= 0;
+        for (size_t done = 0; written && done < size;) {
+            const ssize_t put = ::write(fd, text + done, size - done);
+            written = put > 0;
+            done += written ? size_t(put) : 0;
+        }
+        std::free(text);
+        if (written)
+            zwp_virtual_keyboard_v1_keymap(keyboard, keymapFormatXkbV1, fd, uint32_t(size));
+        if (fd >= 0)
+            ::close(fd);
+        return written;
+    }
+
+    bool press(xkb_keycode_t code, bool down)
+    {
+        if (broken)
+            return false;
+        zwp_virtual_keyboard_v1_key(keyboard, uint32_t(clock.elapsed()), code - evdevOffset, down ? 1 : 0);
+        xkb_state_update_key(state, code, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+        zwp_virtual_keyboard_v1_modifiers(keyboard, xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED),
+                                          xkb_state_serialize_mods(state, XKB_STATE_MODS_LATCHED),
+                                          xkb_state_serialize_mods(state, XKB_STATE_MODS_LOCKED),
+                                          xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE));
+        if (wl_display_flush(display) < 0 || wl_display_get_error(display) != 0) {
+            broken = true;
+            qWarning("wayland keyboard: the compositor connection broke");
+            return false;
+        }
+        return true;
+    }
+};
+
+std::unique_ptr<WaylandKeyboard> WaylandKeyboard::connect(const QString& layout)
+{
+    auto connection = std::make_unique<Connection>();
+    connection->display = wl_display_connect(nullptr);
+    if (!connection->display)
+        return nullptr;
+    connection->registry = wl_display_get_registry(connection->display);
+    wl_registry_add_listener(connection->registry, &Connection::registryListener, connection.get());
+    if (wl_display_roundtrip(connection->display) < 0 || !connection->seat || !connection->manager)
+        return nullptr;
+    if (!connection->makeKeymap(layout)) {
+        qWarning("wayland keyboard: no keymap for the layout %s", qPrintable(layout));
+        return nullptr;
+    }
+    connection->keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(connection->manager, connection->seat);
+    if (!connection->sendKeymap() || wl_display_roundtrip(connection->display) < 0) {
+        qWarning("wayland keyboard: the compositor refused the virtual keyboard");
+        return nullptr;
+    }
+    connection->clock.start();
+    qInfo("wayland keyboard: keys go through the compositor's virtual keyboard");
+    return std::unique_ptr<WaylandKeyboard>(new WaylandKeyboard(std::move(connection)));
+}
+
+WaylandKeyboard::WaylandKeyboard(std::unique_ptr<Connection> connection)
+    : m_connection(std::move(connection))
+{
+}
+
+WaylandKeyboard::~WaylandKeyboard() = default;
+
+bool WaylandKeyboard::isAvailable() const { return !m_connection->broken; }
+
+bool WaylandKeyboard::key(quint32 keysym, bool pressed)
+{
+    const auto it = m_connection->places.constFind(keysym);
+    if (it == m_connection->places.constEnd()) {
+        qWarning("wayland keyboard: no key for the key symbol 0x%x", keysym);
+        return false;
+    }
+    return m_connection->press(it->code, pressed);
+}
+
+bool WaylandKeyboard::type(const QString& text)
+{
+    const std::optional<KeyPlace> shift = [&]() -> std::optional<KeyPlace> {
+        if (const auto it = m_connection->places.constFind(XKB_KEY_Shift_L); it != m_connection->places.constEnd())
+            return *it;
+        return std::nullopt;
+    }();
+    for (const uint codePoint : text.toUcs4()) {
+        const xkb_keysym_t keysym = xkb_utf32_to_keysym(codePoint);
+        const auto it = m_connection->places.constFind(keysym);
+        if (it == m_connection->places.constEnd() || (it->level == 1 && !shift))
+            return false;
+        bool ok = true;
+        if (it->level == 1)
+            ok = m_connection->press(shift->code, true);
+        ok = m_connection->press(it->code, true) && m_connection->press(it->code, false) && ok;
+        if (it->level == 1)
+            ok = m_connection->press(shift->code, false) && ok;
+        if (!ok)
+            return false;
+        // One key after the other, as typed: clients read a burst in one go otherwise.
+        ::usleep(20000);
+    }
+    return true;
+}
+
+} // namespace platform
