@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
@@ -16,6 +17,9 @@ public:
     // and stores a reference in ref; any other value is the refusal.
     virtual int registerHotKey(int keyCode, quint32 modifiers, quint64& ref) = 0;
     virtual void unregisterHotKey(quint64 ref) = 0;
+    // Where a registered hot key does not reach every window of the session, how the user binds
+    // the panel's command in the desktop's own shortcut settings instead; empty elsewhere.
+    virtual QString desktopShortcutAdvice() { return {}; }
 };
 
 } // namespace platform

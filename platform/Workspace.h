@@ -29,6 +29,9 @@ public:
     virtual ~Workspace() = default;
 
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    // False where the session does not tell which application is in front (then
+    // frontmostApplication() knows only some of them).
+    virtual bool canTellFrontApplication() { return true; }
     // Where the application with this identifier is installed, or none.
     virtual std::optional<QString> urlForApplication(const QString& bundleIdentifier) = 0;
     // The name the desktop shows for the application installed at path.

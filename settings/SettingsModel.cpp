@@ -346,3 +346,7 @@ void SettingsModel::grantAccessibility()
 }
 
 void SettingsModel::openHistoryFolder() { m_platform.workspace().openURL(QUrl::fromLocalFile(m_store.baseDir())); }
+
+QString SettingsModel::shortcutAdvice() const { return m_platform.hotKeys().desktopShortcutAdvice(); }
+
+bool SettingsModel::frontApplicationKnown() const { return m_platform.workspace().canTellFrontApplication(); }

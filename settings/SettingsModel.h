@@ -41,6 +41,10 @@ class SettingsModel : public QObject {
     Q_PROPERTY(QStringList hotKeyTitles READ hotKeyTitles CONSTANT)
     Q_PROPERTY(QStringList periodLabels READ periodLabels CONSTANT)
     Q_PROPERTY(QString appName READ appName CONSTANT)
+    // How to bind the panel's command in the desktop's own shortcut settings, where the hot key
+    // does not reach every window; empty elsewhere.
+    Q_PROPERTY(QString shortcutAdvice READ shortcutAdvice CONSTANT)
+    Q_PROPERTY(bool frontApplicationKnown READ frontApplicationKnown CONSTANT)
 
 public:
     using Period = ClipboardStore::Period;
@@ -106,6 +110,8 @@ signals:
 private:
     int hotKeyIndex() const;
     QString hotKeyMessageText() const { return m_hotKeyMessage.value_or(QString()); }
+    QString shortcutAdvice() const;
+    bool frontApplicationKnown() const;
     int textPeriodIndex() const { return periodChoices().indexOf(m_textPeriod); }
     int imagePeriodIndex() const { return periodChoices().indexOf(m_imagePeriod); }
     QStringList hotKeyTitles() const;

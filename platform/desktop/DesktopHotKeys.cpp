@@ -1,4 +1,5 @@
 #include "DesktopHotKeys.h"
+#include "MutterKeyInjection.h"
 
 #include "KeyMap.h"
 #include "X11Session.h"
@@ -146,6 +147,35 @@ bool DesktopHotKeys::handleEvent(void* message)
     // the user's latest action and stamps the windows it shows with it. Stamped with an older
     // time, the panel would lose the keyboard to the application the user typed in last.
     return false;
+}
+
+} // namespace platform
+
+namespace platform {
+
+QString DesktopHotKeys::desktopShortcutAdvice()
+{
+    return desktopShortcutAdviceFor(MutterKeyInjection::isWaylandSession(), qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+}
+
+QString DesktopHotKeys::desktopShortcutAdviceFor(bool wayland, const QString& desktop)
+{
+    if (!wayland)
+        return {};
+    const QString lead = QStringLiteral("Wayland 세션에서는 이 단축키가 다른 앱 창에서 눌리면 소르벨에 오지 않습니다. ");
+    // XDG_CURRENT_DESKTOP is a colon-separated list, "ubuntu:GNOME" and the like.
+    const QStringList names = desktop.toLower().split(u':', Qt::SkipEmptyParts);
+    if (names.contains(QLatin1String("gnome")))
+        return lead + QStringLiteral("설정 → 키보드 → 키보드 단축키 → 사용자 지정 단축키에서 명령 "
+                                     "sorvel --show-panel 을 원하는 키(예: Shift+Super+V)에 지정하세요.");
+    if (names.contains(QLatin1String("sway")))
+        return lead + QStringLiteral("sway 설정 파일(~/.config/sway/config)에 다음 줄을 넣고 설정을 다시 읽으세요:\n"
+                                     "bindsym Mod4+Shift+v exec sorvel --show-panel\n"
+                                     "기록 창을 띄워 두려면: for_window [class=\"sorvel\"] floating enable");
+    if (names.contains(QLatin1String("kde")))
+        return lead + QStringLiteral("시스템 설정 → 바로 가기 → 새로 추가 → 명령 또는 스크립트에서 "
+                                     "sorvel --show-panel 을 원하는 키에 지정하세요.");
+    return lead + QStringLiteral("데스크톱의 단축키 설정에서 명령 sorvel --show-panel 을 원하는 키에 지정하세요.");
 }
 
 } // namespace platform

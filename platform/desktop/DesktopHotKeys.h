@@ -31,6 +31,11 @@ public:
     void installHandler(std::function<void()> onPressed) override;
     int registerHotKey(int keyCode, quint32 modifiers, quint64& ref) override;
     void unregisterHotKey(quint64 ref) override;
+    // In a Wayland session X grabs see only XWayland's windows: the desktop's own shortcut
+    // settings have to run `sorvel --show-panel`.
+    QString desktopShortcutAdvice() override;
+    // The advice for a session (wayland or not) of a desktop as XDG_CURRENT_DESKTOP names it.
+    static QString desktopShortcutAdviceFor(bool wayland, const QString& desktop);
 
 private:
     struct Grab {

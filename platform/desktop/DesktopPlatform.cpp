@@ -14,6 +14,7 @@
 #include "DesktopPaths.h"
 #include "DesktopStatusArea.h"
 #include "DesktopWorkspace.h"
+#include "MutterKeyInjection.h"
 #include "TesseractTextRecognition.h"
 #include "X11Session.h"
 
@@ -25,11 +26,6 @@ namespace platform {
 
 namespace {
 
-bool isWaylandSession()
-{
-    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
-}
-
 // In a Wayland session the compositor's data-control sees every copy whichever window has focus
 // and takes writes without an input serial; XWayland's clipboard does neither for Wayland
 // windows. Where the compositor offers none (GNOME forwards Wayland copies to X11), the X11
@@ -37,7 +33,7 @@ bool isWaylandSession()
 std::unique_ptr<Pasteboard> makePasteboard(X11Session& x11)
 {
 #ifdef SORVEL_HAVE_WAYLAND
-    if (isWaylandSession()) {
+    if (MutterKeyInjection::isWaylandSession()) {
         if (std::unique_ptr<WaylandPasteboard> wayland = WaylandPasteboard::connect())
             return wayland;
     }

@@ -1,4 +1,5 @@
 #include "DesktopWorkspace.h"
+#include "MutterKeyInjection.h"
 
 #include "DesktopEntries.h"
 #include "X11Session.h"
@@ -575,5 +576,7 @@ DesktopWorkspace::PasteKeys DesktopWorkspace::pasteKeys(const QString& bundleIde
         return PasteKeys::controlShiftV;
     return PasteKeys::controlV;
 }
+
+bool DesktopWorkspace::canTellFrontApplication() { return !MutterKeyInjection::isWaylandSession(); }
 
 } // namespace platform

@@ -26,6 +26,8 @@ public:
     ~DesktopWorkspace() override;
 
     std::optional<RunningApplication> frontmostApplication() override;
+    // In a Wayland session only XWayland's windows are seen: a Wayland window in front is not.
+    bool canTellFrontApplication() override;
     std::optional<QString> urlForApplication(const QString& bundleIdentifier) override;
     QString displayName(const QString& path) override;
     std::optional<QString> bundleIdentifier(const QString& path) override;

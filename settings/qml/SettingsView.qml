@@ -133,6 +133,17 @@ Flickable {
                     }
                 }
                 Label {
+                    objectName: "shortcutAdvice"
+                    visible: settings.shortcutAdvice.length > 0
+                    text: settings.shortcutAdvice
+                    font.pixelSize: Theme.calloutSize
+                    color: Theme.secondary
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 10
+                }
+                Label {
                     objectName: "hotKeyMessage"
                     visible: settings.hotKeyMessage.length > 0
                     text: settings.hotKeyMessage
@@ -260,6 +271,16 @@ Flickable {
                             }
                         }
                     }
+                }
+                Label {
+                    objectName: "frontApplicationUnknown"
+                    visible: !settings.frontApplicationKnown
+                    text: "이 세션에서는 앞에 있는 앱을 알 수 없어, 제외한 앱에서 복사한 것도 알아보지 못하고 기록합니다. 비밀번호처럼 감춰진 복사는 여전히 기록하지 않습니다."
+                    font.pixelSize: Theme.calloutSize
+                    color: Theme.secondary
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 10
                 }
             }
 
