@@ -2,6 +2,7 @@
 // Qt runs on XWayland and the applications around it are Wayland clients.
 #include "E2ESupport.h"
 #include "TestSupport.h"
+#include "WaylandSessionSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,82 +20,8 @@ using testsupport::waitFor;
 
 namespace {
 
-QString databasePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tavrilo/history.sqlite");
-}
-
-QStringList storedTexts()
-{
-    QStringList texts;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 1000);
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT text FROM items ORDER BY date DESC", -1, &statement, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW)
-                texts.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return texts;
-}
-
-// Runs with the environment changed for one child process.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had;
-};
-
-// The project's test window as a native Wayland client: a text area whose text is mirrored to
-// a file.
-class WaylandTextWindow {
-public:
-    WaylandTextWindow()
-    {
-        QTemporaryFile output(QDir::tempPath() + QStringLiteral("/wayland-window-XXXXXX.txt"));
-        output.setAutoRemove(false);
-        output.open();
-        m_outputPath = output.fileName();
-        output.close();
-        ScopedEnvironment platform("QT_QPA_PLATFORM", "wayland");
-        m_process = std::make_unique<e2e::Process>(e2e::TestWindow::program(), QStringList { QStringLiteral("--output"), m_outputPath },
-                                                   QByteArray {}, e2e::Process::Errors::merge);
-        m_ready = m_process->waitForOutput("ready", 20000);
-    }
-    bool isReady() const { return m_ready; }
-    QString text() const
-    {
-        QFile file(m_outputPath);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString {};
-    }
-    bool waitForText(const QString& expected, int timeoutMs = 8000) const
-    {
-        return waitFor([&] { return text() == expected; }, timeoutMs);
-    }
-    e2e::Process& process() { return *m_process; }
-
-private:
-    std::unique_ptr<e2e::Process> m_process;
-    QString m_outputPath;
-    bool m_ready { false };
-};
+using waylandsession::storedTexts;
+using waylandsession::WaylandTextWindow;
 
 class MutterE2ETest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // and the applications around it are Wayland clients.
 #include "E2ESupport.h"
 #include "TestSupport.h"
+#include "WaylandSessionSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,28 +22,8 @@ using testsupport::waitFor;
 
 namespace {
 
-QString databasePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tavrilo/history.sqlite");
-}
-
-// The stored entries, newest first, as "text|types" read as another program would.
-QStringList stored()
-{
-    QStringList rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 1000);
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT text FROM items ORDER BY date DESC", -1, &statement, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW)
-                rows.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return rows;
-}
+using waylandsession::storedTexts;
+using waylandsession::WaylandTextWindow;
 
 // The user's keyboard: one virtual keyboard for the whole test, driven line by line.
 class Keyboard {
@@ -80,37 +61,6 @@ private:
 
     QProcess m_process;
     QByteArray m_output;
-    bool m_ready { false };
-};
-
-// The project's test window as a native Wayland client: a text area whose text is mirrored to
-// a file.
-class WaylandTextWindow {
-public:
-    WaylandTextWindow()
-    {
-        QTemporaryFile output(QDir::tempPath() + QStringLiteral("/wayland-window-XXXXXX.txt"));
-        output.setAutoRemove(false);
-        output.open();
-        m_outputPath = output.fileName();
-        output.close();
-        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-        qputenv("QT_QPA_PLATFORM", "wayland");
-        m_process = std::make_unique<e2e::Process>(e2e::TestWindow::program(), QStringList { QStringLiteral("--output"), m_outputPath },
-                                                   QByteArray {}, e2e::Process::Errors::merge);
-        qputenv("QT_QPA_PLATFORM", platform);
-        m_ready = m_process->waitForOutput("ready", 20000);
-    }
-    bool isReady() const { return m_ready; }
-    QString text() const
-    {
-        QFile file(m_outputPath);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString {};
-    }
-
-private:
-    std::unique_ptr<e2e::Process> m_process;
-    QString m_outputPath;
     bool m_ready { false };
 };
 
@@ -167,8 +117,8 @@ TEST_F(SwayE2ETest, CopiesAreRecordedAndTheChosenEntryIsPastedIntoAWaylandWindow
     spin(500);
     {
         auto copy = wlCopy("wayland entry to paste");
-        ASSERT_TRUE(waitFor([] { return stored().value(0) == QStringLiteral("wayland entry to paste"); }, 10000))
-            << stored().join(u'|').toStdString() << sorvel->output().toStdString();
+        ASSERT_TRUE(waitFor([] { return storedTexts().value(0) == QStringLiteral("wayland entry to paste"); }, 10000))
+            << storedTexts().join(u'|').toStdString() << sorvel->output().toStdString();
     }
     // Its owner gone, the clipboard still holds the copy.
     EXPECT_TRUE(waitFor([] { return e2e::run(QStringLiteral("wl-paste"), { QStringLiteral("--no-newline") }) == QByteArray("wayland entry to paste"); }, 5000));
@@ -176,8 +126,8 @@ TEST_F(SwayE2ETest, CopiesAreRecordedAndTheChosenEntryIsPastedIntoAWaylandWindow
     auto secret = wlCopy("secret", QStringLiteral("x-kde-passwordManagerHint"));
     spin(1500);
     auto newer = wlCopy("newer copy");
-    ASSERT_TRUE(waitFor([] { return stored().value(0) == QStringLiteral("newer copy"); }, 10000));
-    EXPECT_EQ(stored(), (QStringList { QStringLiteral("newer copy"), QStringLiteral("wayland entry to paste") }));
+    ASSERT_TRUE(waitFor([] { return storedTexts().value(0) == QStringLiteral("newer copy"); }, 10000));
+    EXPECT_EQ(storedTexts(), (QStringList { QStringLiteral("newer copy"), QStringLiteral("wayland entry to paste") }));
 
     // The user works in the Wayland window (the program's notice that there is no tray took the
     // keyboard when it opened), then asks for the panel.

@@ -1,0 +1,82 @@
+#pragma once
+
+// What the tests of the program in a Wayland session share: the history as another program
+// reads it, and a native Wayland text field to paste into.
+#include "E2ESupport.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace waylandsession {
+
+inline QString databasePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tavrilo/history.sqlite");
+}
+
+// The texts of the stored entries, newest first.
+inline QStringList storedTexts()
+{
+    QStringList texts;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 1000);
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT text FROM items ORDER BY date DESC", -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                texts.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return texts;
+}
+
+// The project's test window as a native Wayland client: a text area whose text is mirrored to
+// a file.
+class WaylandTextWindow {
+public:
+    WaylandTextWindow()
+    {
+        QTemporaryFile output(QDir::tempPath() + QStringLiteral("/wayland-window-XXXXXX.txt"));
+        output.setAutoRemove(false);
+        output.open();
+        m_outputPath = output.fileName();
+        output.close();
+        const bool hadPlatform = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        qputenv("QT_QPA_PLATFORM", "wayland");
+        m_process = std::make_unique<e2e::Process>(e2e::TestWindow::program(), QStringList { QStringLiteral("--output"), m_outputPath },
+                                                   QByteArray {}, e2e::Process::Errors::merge);
+        if (hadPlatform)
+            qputenv("QT_QPA_PLATFORM", platform);
+        else
+            qunsetenv("QT_QPA_PLATFORM");
+        m_ready = m_process->waitForOutput("ready", 20000);
+    }
+    bool isReady() const { return m_ready; }
+    QString text() const
+    {
+        QFile file(m_outputPath);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString {};
+    }
+    bool waitForText(const QString& expected, int timeoutMs = 8000) const
+    {
+        return testsupport::waitFor([&] { return text() == expected; }, timeoutMs);
+    }
+    e2e::Process& process() { return *m_process; }
+
+private:
+    std::unique_ptr<e2e::Process> m_process;
+    QString m_outputPath;
+    bool m_ready { false };
+};
+
+} // namespace waylandsession
