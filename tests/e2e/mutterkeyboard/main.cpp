@@ -11,8 +11,12 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 
+#include <QTimer>
+
 #include <csignal>
 #include <cstdio>
+
+#include <sys/prctl.h>
 
 namespace {
 
@@ -30,6 +34,9 @@ QDBusMessage call(const QString& path, const QString& interface, const QString& 
 
 int main(int argc, char** argv)
 {
+    // It inherits the test runner's descriptors and holds the seat until it is told to stop: a
+    // test that dies without telling it (a time-out, a crash) must not leave it running.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     QCoreApplication app(argc, argv);
     const QDBusMessage created = call(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), service, QStringLiteral("CreateSession"));
     if (created.type() != QDBusMessage::ReplyMessage || created.arguments().isEmpty()) {
@@ -60,6 +67,13 @@ int main(int argc, char** argv)
     }
     std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
     std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+    // Nor outlive the session whose seat it holds.
+    QTimer busWatch;
+    QObject::connect(&busWatch, &QTimer::timeout, &app, [] {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QCoreApplication::exit(1);
+    });
+    busWatch.start(1000);
     std::printf("ready\n");
     std::fflush(stdout);
     const int status = app.exec();
