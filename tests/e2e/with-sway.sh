@@ -9,8 +9,8 @@
 #     XDG_RUNTIME_DIR and TMPDIR; XDG_SESSION_TYPE=wayland, QT_QPA_PLATFORM=xcb (as the program
 #     itself runs; a Wayland client of the tests asks for Qt's wayland platform).
 # sway refuses to run as root: run by root, the script first moves into a private mount
-# namespace with a /tmp of its own (XWayland's sockets and locks then meet no other X server of
-# the machine) and runs sway as the unprivileged user nobody; COMMAND stays root and reaches
+# namespace with an X socket folder of its own (XWayland's socket then meets no other X server
+# of the machine) and runs sway as the unprivileged user nobody; COMMAND stays root and reaches
 # sway's socket by its path. Run by another user, sway runs as that user.
 #
 # Where the session cannot be had (sway not installed, no namespace for root), COMMAND still
@@ -36,8 +36,12 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${SORVEL_SWAY_NAMESPACE:-}" ]; then
     SORVEL_WAYLAND_UNAVAILABLE="root without a private mount namespace or a user nobody cannot run sway" exec "$@"
 fi
 if [ -n "${SORVEL_SWAY_NAMESPACE:-}" ]; then
-    if ! mount -t tmpfs -o mode=1777 sorvel-tmp /tmp; then
-        SORVEL_WAYLAND_UNAVAILABLE="no private /tmp in the mount namespace" exec "$@"
+    # Only the X sockets' folder is private: /tmp itself stays the machine's, since COMMAND and
+    # the checkout it comes from may well live there. XWayland still takes its display number
+    # by the lock files in /tmp, so it meets no other X server's number.
+    mkdir -p /tmp/.X11-unix
+    if ! mount -t tmpfs -o mode=1777 sorvel-x11 /tmp/.X11-unix; then
+        SORVEL_WAYLAND_UNAVAILABLE="no private X socket folder in the mount namespace" exec "$@"
     fi
 fi
 
