@@ -1,5 +1,6 @@
 // The whole program on a real X server: recording, the hot key, the paste, and a restart.
 #include "E2ESupport.h"
+#include "StoredHistory.h"
 #include "TestSupport.h"
 
 #include <QDBusConnection>
@@ -8,9 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QStandardPaths>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <csignal>
@@ -24,26 +22,9 @@ using testsupport::waitFor;
 
 namespace {
 
-QString dataDir() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tavrilo"); }
-QString databasePath() { return dataDir() + QStringLiteral("/history.sqlite"); }
-
-// The texts of the stored entries, newest first, read as another program would.
-QStringList storedTexts()
-{
-    QStringList texts;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 1000);
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT text FROM items ORDER BY date DESC", -1, &statement, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW)
-                texts.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return texts;
-}
+using storedhistory::databasePath;
+using storedhistory::dataDir;
+using storedhistory::storedTexts;
 
 class AppE2ETest : public ::testing::Test {
 protected:

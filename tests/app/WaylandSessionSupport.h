@@ -1,43 +1,21 @@
 #pragma once
 
 // What the tests of the program in a Wayland session share: the history as another program
-// reads it, and a native Wayland text field to paste into.
+// reads it (StoredHistory.h), and a native Wayland text field to paste into.
 #include "E2ESupport.h"
+#include "StoredHistory.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryFile>
-
-#include <sqlite3.h>
 
 #include <memory>
 
 namespace waylandsession {
 
-inline QString databasePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tavrilo/history.sqlite");
-}
-
-// The texts of the stored entries, newest first.
-inline QStringList storedTexts()
-{
-    QStringList texts;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 1000);
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT text FROM items ORDER BY date DESC", -1, &statement, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(statement) == SQLITE_ROW)
-                texts.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return texts;
-}
+using storedhistory::databasePath;
+using storedhistory::storedTexts;
 
 // The project's test window as a native Wayland client: a text area whose text is mirrored to
 // a file.
