@@ -60,6 +60,7 @@ class BenchPlatform final : public platform::Platform {
 public:
     explicit BenchPlatform(const QString& root) : memory(root) { }
     platform::Clock& clock() override { return memory.clock(); }
+    platform::Timers& timers() override { return memory.timers(); }
     platform::Defaults& defaults() override { return memory.defaults(); }
     platform::Log& log() override { return memory.log(); }
     platform::Paths& paths() override { return memory.paths(); }

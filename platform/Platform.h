@@ -14,6 +14,7 @@
 #include "Paths.h"
 #include "StatusArea.h"
 #include "TextRecognition.h"
+#include "Timers.h"
 #include "Workspace.h"
 
 // Every operating-system service the program reaches, in one aggregate handed to the objects
@@ -26,6 +27,7 @@ public:
     virtual ~Platform() = default;
 
     virtual Clock& clock() = 0;
+    virtual Timers& timers() = 0;
     virtual Defaults& defaults() = 0;
     virtual Log& log() = 0;
     virtual Paths& paths() = 0;

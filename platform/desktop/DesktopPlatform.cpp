@@ -13,6 +13,7 @@
 #include "DesktopPasteboard.h"
 #include "DesktopPaths.h"
 #include "DesktopStatusArea.h"
+#include "DesktopTimers.h"
 #include "DesktopWorkspace.h"
 #include "MutterKeyInjection.h"
 #include "TesseractTextRecognition.h"
@@ -46,6 +47,7 @@ std::unique_ptr<Pasteboard> makePasteboard(X11Session& x11)
 DesktopPlatform::DesktopPlatform()
     : m_x11(std::make_unique<X11Session>())
     , m_clock(std::make_unique<DesktopClock>())
+    , m_timers(std::make_unique<DesktopTimers>())
     , m_defaults(std::make_unique<DesktopDefaults>())
     , m_log(std::make_unique<DesktopLog>())
     , m_paths(std::make_unique<DesktopPaths>())
@@ -68,6 +70,7 @@ DesktopPlatform::DesktopPlatform()
 DesktopPlatform::~DesktopPlatform() = default;
 
 Clock& DesktopPlatform::clock() { return *m_clock; }
+Timers& DesktopPlatform::timers() { return *m_timers; }
 Defaults& DesktopPlatform::defaults() { return *m_defaults; }
 Log& DesktopPlatform::log() { return *m_log; }
 Paths& DesktopPlatform::paths() { return *m_paths; }

@@ -14,6 +14,7 @@ namespace platform {
 
 class X11Session;
 class DesktopClock;
+class DesktopTimers;
 class DesktopDefaults;
 class DesktopLog;
 class DesktopPaths;
@@ -35,6 +36,7 @@ public:
     ~DesktopPlatform() override;
 
     Clock& clock() override;
+    Timers& timers() override;
     Defaults& defaults() override;
     Log& log() override;
     Paths& paths() override;
@@ -63,6 +65,7 @@ private:
     // it after it (and destroyed before it).
     std::unique_ptr<X11Session> m_x11;
     std::unique_ptr<DesktopClock> m_clock;
+    std::unique_ptr<DesktopTimers> m_timers;
     std::unique_ptr<DesktopDefaults> m_defaults;
     std::unique_ptr<DesktopLog> m_log;
     std::unique_ptr<DesktopPaths> m_paths;

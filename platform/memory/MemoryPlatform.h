@@ -18,6 +18,8 @@ public:
     explicit MemoryPlatform(QString root = QDir::tempPath()) : m_paths(std::move(root)) { }
 
     MemoryClock& clock() override { return m_clock; }
+    // The clock a test moves drives the timers.
+    MemoryClock& timers() override { return m_clock; }
     ValueDefaults& defaults() override { return m_defaults; }
     MemoryLog& log() override { return m_log; }
     MemoryPaths& paths() override { return m_paths; }

@@ -159,6 +159,7 @@ class TesseractPlatform final : public platform::Platform {
 public:
     explicit TesseractPlatform(const QString& root) : memory(root) { }
     platform::Clock& clock() override { return memory.clock(); }
+    platform::Timers& timers() override { return memory.timers(); }
     platform::Defaults& defaults() override { return memory.defaults(); }
     platform::Log& log() override { return memory.log(); }
     platform::Paths& paths() override { return memory.paths(); }
