@@ -1,7 +1,7 @@
 // The translations between the program's keys and X11/Qt; no display needed.
 #include "platform/Keys.h"
 #include "platform/desktop/DesktopAccessibility.h"
-#include "platform/desktop/DesktopPasteboard.h"
+#include "platform/desktop/MimeMapping.h"
 #include "platform/desktop/DesktopWorkspace.h"
 #include "platform/desktop/KeyMap.h"
 
@@ -147,14 +147,14 @@ TEST(AtspiRoleTest, TextRolesMapToTheProgramsNames)
 // Guards against writing a type under a name no other program reads.
 TEST(PasteboardMimeTest, TypesAreWrittenUnderTheirMimeNames)
 {
-    EXPECT_EQ(DesktopPasteboard::mimeTypesFor(PasteboardType::string).first(), QStringLiteral("text/plain;charset=utf-8"));
-    EXPECT_EQ(DesktopPasteboard::mimeTypesFor(PasteboardType::rtf),
+    EXPECT_EQ(MimeMapping::mimeTypesFor(PasteboardType::string).first(), QStringLiteral("text/plain;charset=utf-8"));
+    EXPECT_EQ(MimeMapping::mimeTypesFor(PasteboardType::rtf),
               QStringList({ QStringLiteral("text/rtf"), QStringLiteral("application/rtf") }));
-    EXPECT_EQ(DesktopPasteboard::mimeTypesFor(PasteboardType::png), QStringList { QStringLiteral("image/png") });
-    EXPECT_EQ(DesktopPasteboard::mimeTypesFor(PasteboardType::tiff), QStringList { QStringLiteral("image/tiff") });
-    EXPECT_EQ(DesktopPasteboard::mimeTypesFor(PasteboardType::concealed),
+    EXPECT_EQ(MimeMapping::mimeTypesFor(PasteboardType::png), QStringList { QStringLiteral("image/png") });
+    EXPECT_EQ(MimeMapping::mimeTypesFor(PasteboardType::tiff), QStringList { QStringLiteral("image/tiff") });
+    EXPECT_EQ(MimeMapping::mimeTypesFor(PasteboardType::concealed),
               QStringList { QStringLiteral("x-kde-passwordManagerHint") });
-    EXPECT_EQ(DesktopPasteboard::mimeTypesFor(QStringLiteral("application/x-other")),
+    EXPECT_EQ(MimeMapping::mimeTypesFor(QStringLiteral("application/x-other")),
               QStringList { QStringLiteral("application/x-other") });
 }
 

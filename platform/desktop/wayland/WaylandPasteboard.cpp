@@ -1,6 +1,6 @@
 #include "WaylandPasteboard.h"
 
-#include "../DesktopPasteboard.h"
+#include "../MimeMapping.h"
 #include "../SelectionReader.h"
 
 #include "wlr-data-control-unstable-v1-client-protocol.h"
@@ -31,7 +31,6 @@ namespace {
 
 using Formats = QList<QPair<QString, QByteArray>>;
 
-const QString passwordHint = QStringLiteral("x-kde-passwordManagerHint");
 constexpr int synchronousReadMs = 200;
 // A client pasting from this program gets this long to take what it asked for.
 constexpr int sendPatienceMs = 2000;
@@ -485,7 +484,7 @@ PasteboardContent WaylandPasteboard::localContent(const QStringList& wanted) con
         result.targets.append(mime);
         result.data.insert(mime, bytes);
     }
-    return DesktopPasteboard::contentOfRead(result, wanted);
+    return MimeMapping::contentOfRead(result, wanted);
 }
 
 PasteboardContent WaylandPasteboard::readNow(const QStringList& wanted)
@@ -503,7 +502,7 @@ PasteboardContent WaylandPasteboard::readNow(const QStringList& wanted)
     };
     auto shared = std::make_shared<Shared>();
     Connection::Job job;
-    job.read = { [wanted](const QStringList& offered) { return DesktopPasteboard::formatsToFetch(wanted, offered); },
+    job.read = { [wanted](const QStringList& offered) { return MimeMapping::formatsToFetch(wanted, offered); },
                  QDeadlineTimer(synchronousReadMs),
                  [shared](SelectionReader::Result result) {
                      std::lock_guard lock(shared->mutex);
@@ -516,7 +515,7 @@ PasteboardContent WaylandPasteboard::readNow(const QStringList& wanted)
         content.status = PasteboardContent::Status::timedOut;
         return content;
     }
-    return DesktopPasteboard::contentOfRead(*shared->result, wanted);
+    return MimeMapping::contentOfRead(*shared->result, wanted);
 }
 
 void WaylandPasteboard::read(const QStringList& wanted, QDeadlineTimer deadline, std::function<void(PasteboardContent)> done)
@@ -529,14 +528,14 @@ void WaylandPasteboard::read(const QStringList& wanted, QDeadlineTimer deadline,
     QPointer<WaylandPasteboard> weak(this);
     auto callback = std::make_shared<std::function<void(PasteboardContent)>>(std::move(done));
     Connection::Job job;
-    job.read = { [wanted](const QStringList& offered) { return DesktopPasteboard::formatsToFetch(wanted, offered); },
+    job.read = { [wanted](const QStringList& offered) { return MimeMapping::formatsToFetch(wanted, offered); },
                  deadline,
                  [weak, wanted, callback](SelectionReader::Result result) {
                      QMetaObject::invokeMethod(
                          weak.data(),
                          [weak, wanted, callback, result = std::move(result)] {
                              if (weak)
-                                 (*callback)(DesktopPasteboard::contentOfRead(result, wanted));
+                                 (*callback)(MimeMapping::contentOfRead(result, wanted));
                          },
                          Qt::QueuedConnection);
                  } };
@@ -572,13 +571,13 @@ void WaylandPasteboard::setData(const QByteArray& value, const QString& type)
     QByteArray bytes = value;
     if (type == PasteboardType::string) {
         // X applications read it through XWayland, which names text by its X targets.
-        mimes = DesktopPasteboard::mimeTypesFor(type);
+        mimes = MimeMapping::mimeTypesFor(type);
         mimes.append(QStringLiteral("UTF8_STRING"));
     } else if (type == PasteboardType::concealed) {
-        mimes = { passwordHint };
+        mimes = { MimeMapping::passwordHint };
         bytes = "secret";
     } else {
-        mimes = DesktopPasteboard::mimeTypesFor(type);
+        mimes = MimeMapping::mimeTypesFor(type);
     }
     for (const QString& mime : mimes) {
         m_pending->removeIf([&](const auto& format) { return format.first == mime; });
@@ -596,8 +595,8 @@ void WaylandPasteboard::writeFileURLs(const QList<QUrl>& urls)
         list += url.toEncoded() + "\r\n";
         copied += '\n' + url.toEncoded();
     }
-    m_pending->append({ QStringLiteral("text/uri-list"), list });
-    m_pending->append({ QStringLiteral("x-special/gnome-copied-files"), copied });
+    m_pending->append({ MimeMapping::uriList, list });
+    m_pending->append({ MimeMapping::gnomeCopiedFiles, copied });
 }
 
 void WaylandPasteboard::commit()

@@ -12,12 +12,12 @@
 // thread of its own. Unlike a window's clipboard, data-control sees every new selection whichever
 // window has focus, and its writes need no input serial.
 //
-// Types, the concealed hint and file lists map as on X11 (DesktopPasteboard's MIME mapping). The
-// change count moves on every new selection, this program's own writes included (counted once,
-// when made). When the owner of the selection goes away the compositor clears it: the count
-// becomes 0 and the owner-lost handler gets the count the lost content had, so that it can be put
-// back, as on X11. Reads of another application's content run on the connection's thread: read()
-// never makes the main loop wait, the synchronous reads wait a fifth of a second at most.
+// Types, the concealed hint and file lists map as on X11, through MimeMapping. The change count
+// moves on every new selection, this program's own writes included (counted once, when made).
+// When the owner of the selection goes away the compositor clears it: the count becomes 0 and
+// the owner-lost handler gets the count the lost content had, so that it can be put back, as on
+// X11. Reads of another application's content run on the connection's thread: read() never
+// makes the main loop wait, the synchronous reads wait a fifth of a second at most.
 //
 // Main thread only (the thread inside is its own).
 namespace platform {
