@@ -96,9 +96,9 @@ void AppDelegate::applicationDidFinishLaunching()
     monitor.start();
 
     repointLoginItem();
-    platform::Defaults& defaults = m_platform.defaults();
-    if (!defaults.boolean(QStringLiteral("didFirstLaunch")).value_or(false)) {
-        defaults.setBoolean(QStringLiteral("didFirstLaunch"), true);
+    Preferences preferences(m_platform.defaults());
+    if (!preferences.didFirstLaunch()) {
+        preferences.setDidFirstLaunch();
         m_platform.loginItem().registerItem(); // an error is not retried and not shown
     }
 

@@ -1,6 +1,7 @@
 #include "app/Rebrand.h"
 
 #include "platform/Platform.h"
+#include "store/Preferences.h"
 #include "system/AppInfo.h"
 
 #include <QDir>
@@ -12,9 +13,6 @@
 namespace Rebrand {
 
 namespace {
-
-const QString didFirstLaunch = QStringLiteral("didFirstLaunch");
-const QString didRebrandToSorvel = QStringLiteral("didRebrandToSorvel");
 
 bool endsInOldName(const QString& path)
 {
@@ -65,14 +63,14 @@ void quitOldApp(platform::Platform& platform, int waitMs)
 void finish(platform::Platform& platform)
 {
     platform::Workspace& workspace = platform.workspace();
-    platform::Defaults& defaults = platform.defaults();
+    Preferences preferences(platform.defaults());
     if (runsAsOldApp(workspace))
         return;
-    if (!defaults.boolean(didFirstLaunch).value_or(false))
+    if (!preferences.didFirstLaunch())
         return;
-    if (defaults.boolean(didRebrandToSorvel).value_or(false))
+    if (preferences.didRebrandToSorvel())
         return;
-    defaults.setBoolean(didRebrandToSorvel, true);
+    preferences.setDidRebrandToSorvel();
 
     const platform::LoginItemStatus status = platform.loginItem().status();
     platform.log().info(QStringLiteral("rebrand: login item status=%1").arg(static_cast<int>(status)));

@@ -16,10 +16,6 @@
 
 namespace {
 
-const QString keepTextDays = QStringLiteral("keepTextDays");
-const QString keepImageDays = QStringLiteral("keepImageDays");
-const QString excludedAppsKey = QStringLiteral("excludedApps");
-
 constexpr int pollInterval = 1500; // ms
 
 } // namespace
@@ -37,16 +33,17 @@ SettingsModel::SettingsModel(ClipboardStore& store, PermissionMonitor& monitor, 
     m_launchAtLogin = isLoginItemEnabled();
     m_finderPaste = FinderImagePaster::isEnabled(defaults);
     m_hotKey = HotKeyPresets::current(defaults);
-    m_textPeriod = m_store.period(keepTextDays).value_or(Period::year);
-    m_imagePeriod = m_store.period(keepImageDays).value_or(Period::month);
-    m_excludedApps = defaults.stringList(excludedAppsKey).value_or(RecordingRules::builtInExcludedApps());
+    const Preferences preferences(defaults);
+    m_textPeriod = preferences.textPeriod();
+    m_imagePeriod = preferences.imagePeriod();
+    m_excludedApps = preferences.excludedApps();
 }
 
 SettingsModel::~SettingsModel() = default;
 
 QList<SettingsModel::Period> SettingsModel::periodChoices()
 {
-    return ClipboardStore::allPeriods();
+    return Retention::allPeriods();
 }
 
 QString SettingsModel::periodLabel(Period period)
@@ -208,7 +205,7 @@ void SettingsModel::setTextPeriod(Period period)
 {
     if (!confirmExpiry(period, m_imagePeriod))
         return;
-    m_platform.defaults().setInteger(keepTextDays, static_cast<qint64>(period));
+    Preferences(m_platform.defaults()).setTextPeriod(period);
     if (m_textPeriod != period) {
         m_textPeriod = period;
         emit textPeriodChanged();
@@ -221,7 +218,7 @@ void SettingsModel::setImagePeriod(Period period)
 {
     if (!confirmExpiry(m_textPeriod, period))
         return;
-    m_platform.defaults().setInteger(keepImageDays, static_cast<qint64>(period));
+    Preferences(m_platform.defaults()).setImagePeriod(period);
     if (m_imagePeriod != period) {
         m_imagePeriod = period;
         emit imagePeriodChanged();
@@ -265,7 +262,7 @@ void SettingsModel::setExcludedApps(const QStringList& list)
 {
     // Always written, even unchanged: from the first edit on the stored list is the whole truth,
     // the built-in entries included.
-    m_platform.defaults().setStringList(excludedAppsKey, list);
+    Preferences(m_platform.defaults()).setExcludedApps(list);
     if (m_excludedApps == list)
         return;
     m_excludedApps = list;

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "store/DataFiles.h"
+#include "store/LegacyImport.h"
 #include "store/PngEncoder.h"
 #include "store/RecordingRules.h"
 
@@ -29,7 +30,6 @@
 
 namespace {
 
-const QString lastChangeCountKey = QStringLiteral("lastChangeCount");
 constexpr qsizetype maximumRTFBytes = 2'000'000;
 constexpr int pollInterval = 400;          // ms
 constexpr int sweepInterval = 3'600'000;   // ms
@@ -136,6 +136,8 @@ ClipboardStore& ClipboardStore::shared()
 ClipboardStore::ClipboardStore(platform::Platform& platform, QObject* parent)
     : QObject(parent)
     , m_platform(platform)
+    , m_preferences(platform.defaults())
+    , m_retention(m_preferences, platform.clock())
 {
     m_baseDir = platform.paths().applicationSupport() + QStringLiteral("/Tavrilo");
     m_imagesDir = m_baseDir + QStringLiteral("/images");
@@ -146,7 +148,20 @@ ClipboardStore::ClipboardStore(platform::Platform& platform, QObject* parent)
     m_lastChangeCount = platform.pasteboard().changeCount();
     m_isPaused = RecordingRules::pausedUntil(platform).has_value();
     openDatabase();
-    importLegacyHistory();
+    mergeImported(LegacyImport(m_baseDir, m_preferences, platform.clock(), platform.log()).run(m_items, m_database.get()));
+}
+
+void ClipboardStore::mergeImported(const QList<ClipItem>& imported)
+{
+    if (imported.isEmpty())
+        return;
+    for (const ClipItem& item : imported) {
+        m_items.append(item);
+        indexText(item);
+    }
+    // Stable: on equal dates an entry that was already there stays before an imported one.
+    std::stable_sort(m_items.begin(), m_items.end(), [](const ClipItem& a, const ClipItem& b) { return a.date > b.date; });
+    emit itemsChanged();
 }
 
 ClipboardStore::~ClipboardStore() = default;
@@ -299,7 +314,7 @@ void ClipboardStore::start()
     });
 
     platform::Pasteboard& pasteboard = m_platform.pasteboard();
-    const std::optional<qint64> stored = m_platform.defaults().integer(lastChangeCountKey);
+    const std::optional<qint64> stored = m_preferences.lastChangeCount();
     if (!stored || *stored != pasteboard.changeCount())
         record(m_platform.workspace().frontmostApplication());
 }
@@ -333,7 +348,7 @@ void ClipboardStore::record(const std::optional<platform::RunningApplication>& f
     const quint64 id = ++m_captureId;
     // Saving the preferences is a synced write of their file; asked for the clipboard first, the
     // owner answers meanwhile instead of after it (a few milliseconds per copy on a busy disk).
-    const auto saveChangeCount = qScopeGuard([this] { m_platform.defaults().setInteger(lastChangeCountKey, m_lastChangeCount); });
+    const auto saveChangeCount = qScopeGuard([this] { m_preferences.setLastChangeCount(m_lastChangeCount); });
     if (m_isPaused)
         return;
 
@@ -663,7 +678,7 @@ bool ClipboardStore::writeToPasteboard(const ClipItem& item, bool plainText, boo
     // A capture still reading what was there before has nothing left to read.
     ++m_captureId;
     m_lastChangeCount = pasteboard.changeCount();
-    m_platform.defaults().setInteger(lastChangeCountKey, m_lastChangeCount);
+    m_preferences.setLastChangeCount(m_lastChangeCount);
     for (qsizetype i = 0; promote && i < m_items.size(); ++i)
         if (m_items[i].id == item.id) {
             moveToTop(i, std::nullopt);
@@ -715,8 +730,7 @@ bool ClipboardStore::imagesFolderUsable()
 
 bool ClipboardStore::isPlainFileName(const QString& name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+    return DataFiles::isPlainFileName(name);
 }
 
 std::optional<QString> ClipboardStore::imagePath(const ClipItem& item) const
@@ -730,18 +744,7 @@ std::optional<QString> ClipboardStore::imagePath(const ClipItem& item) const
 
 QList<ClipItem> ClipboardStore::expired(Period text, Period image) const
 {
-    QList<ClipItem> out;
-    const double now = m_platform.clock().now();
-    for (const ClipItem& item : m_items) {
-        if (item.pinned)
-            continue;
-        const Period period = item.kind == ClipItem::Kind::image ? image : text;
-        if (period == Period::forever)
-            continue;
-        if (!covers(period, item.date, now))
-            out.append(item);
-    }
-    return out;
+    return m_retention.expired(m_items, text, image);
 }
 
 void ClipboardStore::remove(const QList<ClipItem>& list)
@@ -802,7 +805,7 @@ void ClipboardStore::deleteItem(const QUuid& id)
         if (item.id == id)
             matching.append(item);
     remove(matching);
-    removeLegacyBackup();
+    LegacyImport::removeBackup(m_baseDir);
 }
 
 void ClipboardStore::clearUnpinned()
@@ -812,7 +815,7 @@ void ClipboardStore::clearUnpinned()
         if (!item.pinned)
             unpinned.append(item);
     remove(unpinned);
-    removeLegacyBackup();
+    LegacyImport::removeBackup(m_baseDir);
 }
 
 void ClipboardStore::togglePin(const QUuid& id)
@@ -830,9 +833,7 @@ void ClipboardStore::togglePin(const QUuid& id)
 
 void ClipboardStore::sweep()
 {
-    const Period text = period(QStringLiteral("keepTextDays")).value_or(Period::year);
-    const Period image = period(QStringLiteral("keepImageDays")).value_or(Period::month);
-    const QList<ClipItem> due = expired(text, image);
+    const QList<ClipItem> due = m_retention.due(m_items);
     remove(due);
     // Hourly, also without a copy, what could not be written is tried again.
     if (due.isEmpty() && m_behind)
@@ -844,10 +845,7 @@ void ClipboardStore::sweep()
 void ClipboardStore::pause(std::optional<double> until)
 {
     poll();
-    if (until)
-        m_platform.defaults().setDate(QStringLiteral("pausedUntil"), *until);
-    else
-        m_platform.defaults().remove(QStringLiteral("pausedUntil"));
+    m_preferences.setPausedUntil(until);
     setPaused(RecordingRules::pausedUntil(m_platform).has_value());
 }
 
@@ -857,47 +855,6 @@ void ClipboardStore::setPaused(bool paused)
         return;
     m_isPaused = paused;
     emit isPausedChanged();
-}
-
-// MARK: periods
-
-std::optional<ClipboardStore::Period> ClipboardStore::period(const QString& key) const
-{
-    return period(m_platform.defaults(), key);
-}
-
-std::optional<ClipboardStore::Period> ClipboardStore::period(const platform::Defaults& defaults, const QString& key)
-{
-    if (const std::optional<qint64> days = defaults.integer(key))
-        return periodFromDays(*days);
-    return std::nullopt;
-}
-
-std::optional<ClipboardStore::Period> ClipboardStore::periodFromDays(qint64 days)
-{
-    for (Period period : allPeriods())
-        if (qint64(period) == days)
-            return period;
-    return std::nullopt;
-}
-
-QList<ClipboardStore::Period> ClipboardStore::allPeriods()
-{
-    return { Period::week, Period::month, Period::quarter, Period::year, Period::forever };
-}
-
-bool ClipboardStore::covers(Period period, double date, double now)
-{
-    switch (period) {
-    case Period::forever:
-        return true;
-    case Period::week:
-    case Period::month:
-    case Period::quarter:
-    case Period::year:
-        return date > now - double(qint64(period)) * 86'400.0;
-    }
-    return true;
 }
 
 // MARK: search keys

@@ -3,6 +3,8 @@
 #include "search/SearchKey.h"
 #include "store/ClipItem.h"
 #include "store/HistoryDatabase.h"
+#include "store/Preferences.h"
+#include "store/Retention.h"
 
 #include <QHash>
 #include <QList>
@@ -14,9 +16,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-// Qt's `forever` loop macro would swallow the Period case of that name; nothing here loops with it.
-#undef forever
 
 namespace platform {
 struct PasteboardContent;
@@ -35,7 +34,7 @@ class ClipboardStore : public QObject {
     Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
 
 public:
-    enum class Period { week = 7, month = 30, quarter = 90, year = 365, forever = 0 };
+    using Period = Retention::Period;
     // Why the history on disk is not keeping up with memory; the user is told once per cause
     // and run, in a notification (an alert when notifications are not available).
     enum class HistoryProblem {
@@ -92,13 +91,8 @@ public:
     // One pasteboard poll, as the 0.4 s timer runs it.
     void poll();
 
-    // The period stored under a preference key, or none when absent or not a period value.
-    std::optional<Period> period(const QString& key) const;
-    static std::optional<Period> period(const platform::Defaults& defaults, const QString& key);
-    static std::optional<Period> periodFromDays(qint64 days);
-    static QList<Period> allPeriods();
-    // Whether the period covers the date, measured from now.
-    static bool covers(Period period, double date, double now);
+    // The per-user preferences the store reads and writes, the retention periods among them.
+    Preferences& preferences() { return m_preferences; }
 
 signals:
     // Emitted after every change of items(), once per change.
@@ -174,17 +168,16 @@ private:
     void indexText(const ClipItem& item);
     void unindexText(const ClipItem& item);
 
-    // The one-time import of the older JSON history (LegacyImport.cpp); called by the constructor
-    // right after the database was opened and loaded.
-    void importLegacyHistory();
-    // Deletes "history-before-1.5.json", ignoring every error.
-    void removeLegacyBackup();
+    // Takes in what the one-time import of the older history brought, in date order.
+    void mergeImported(const QList<ClipItem>& imported);
     // Text recognition of image entries (ImageTextReading.cpp): readText() right after a new image
     // entry was added, readPendingImages() once from start().
     void readText(const ClipItem& item);
     void readPendingImages();
 
     platform::Platform& m_platform;
+    Preferences m_preferences;
+    Retention m_retention;
     QList<ClipItem> m_items;
     bool m_isPaused { false };
     QString m_baseDir;

@@ -10,6 +10,12 @@
 
 namespace DataFiles {
 
+bool isPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
 namespace {
 
 const QString partialSuffix = QStringLiteral(".partial");

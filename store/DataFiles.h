@@ -19,6 +19,10 @@ inline constexpr qint64 maximumImageBytes = 320LL * 1024 * 1024;
 // "history.json" of earlier versions: texts, file lists and RTF in Base64, images by name only.
 inline constexpr qint64 maximumLegacyHistoryBytes = 512LL * 1024 * 1024;
 
+// Whether a name taken from the database or the older history may be joined to the images
+// folder: not empty, no separator, not "." or "..", no NUL. Anything else could reach outside it.
+bool isPlainFileName(const QString& name);
+
 // The file opened for reading when it is a regular file of at most maxBytes, else none, with
 // the reason in *error when asked (an errno value: ENOENT for a missing file, EINVAL for
 // anything that is not a regular file, EFBIG for a larger one). Never blocks on opening.

@@ -1,6 +1,7 @@
 #include "store/RecordingRules.h"
 
 #include "platform/Platform.h"
+#include "store/Preferences.h"
 
 #include <QSet>
 
@@ -8,7 +9,7 @@ namespace RecordingRules {
 
 std::optional<double> pausedUntil(platform::Platform& platform)
 {
-    const std::optional<double> until = platform.defaults().date(QStringLiteral("pausedUntil"));
+    const std::optional<double> until = Preferences(platform.defaults()).pausedUntil();
     if (until && *until > platform.clock().now())
         return until;
     return std::nullopt;
@@ -16,8 +17,7 @@ std::optional<double> pausedUntil(platform::Platform& platform)
 
 bool isExcluded(platform::Platform& platform, const QList<std::optional<QString>>& bundleIdentifiers)
 {
-    const QStringList list
-        = platform.defaults().stringList(QStringLiteral("excludedApps")).value_or(builtInExcludedApps());
+    const QStringList list = Preferences(platform.defaults()).excludedApps();
     const QSet<QString> excluded(list.begin(), list.end());
     for (const std::optional<QString>& identifier : bundleIdentifiers)
         if (identifier && !identifier->isEmpty() && excluded.contains(*identifier))
@@ -34,11 +34,6 @@ QString appName(platform::Platform& platform, const QString& bundleIdentifier)
     if (name.endsWith(QLatin1String(".app")))
         name.chop(4);
     return name;
-}
-
-QStringList builtInExcludedApps()
-{
-    return platform::builtInExcludedApps();
 }
 
 } // namespace RecordingRules

@@ -27,7 +27,4 @@ bool isExcluded(platform::Platform& platform, const QList<std::optional<QString>
 // the identifier itself when no such application is installed.
 QString appName(platform::Platform& platform, const QString& bundleIdentifier);
 
-// The list that holds while "excludedApps" was never written.
-QStringList builtInExcludedApps();
-
 } // namespace RecordingRules

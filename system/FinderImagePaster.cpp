@@ -4,6 +4,7 @@
 
 #include "platform/Keys.h"
 #include "platform/Platform.h"
+#include "store/Preferences.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -24,8 +25,6 @@
 #include <variant>
 
 namespace {
-
-const QString enabledKey = QStringLiteral("finderImagePaste");
 
 QString fromIcu(const icu::UnicodeString& text)
 {
@@ -48,9 +47,12 @@ FinderImagePaster::FinderImagePaster(platform::Platform& platform, QObject* pare
 
 FinderImagePaster::~FinderImagePaster() { stop(); }
 
-bool FinderImagePaster::isEnabled(platform::Defaults& defaults) { return defaults.boolean(enabledKey).value_or(true); }
+bool FinderImagePaster::isEnabled(platform::Defaults& defaults) { return Preferences(defaults).finderImagePaste(); }
 
-void FinderImagePaster::setEnabled(platform::Defaults& defaults, bool enabled) { defaults.setBoolean(enabledKey, enabled); }
+void FinderImagePaster::setEnabled(platform::Defaults& defaults, bool enabled)
+{
+    Preferences(defaults).setFinderImagePaste(enabled);
+}
 
 void FinderImagePaster::sync(bool trusted)
 {

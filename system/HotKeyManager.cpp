@@ -2,14 +2,9 @@
 
 #include "platform/Keys.h"
 #include "platform/Platform.h"
+#include "store/Preferences.h"
 
 #include <QPointer>
-
-namespace {
-
-const QString hotKeyKey = QStringLiteral("hotKey");
-
-} // namespace
 
 namespace HotKeyPresets {
 
@@ -87,13 +82,13 @@ int keyCode(HotKeyPreset preset)
 
 HotKeyPreset current(platform::Defaults& defaults)
 {
-    if (std::optional<QString> raw = defaults.string(hotKeyKey))
-        if (std::optional<HotKeyPreset> preset = fromRawValue(*raw))
-            return *preset;
-    return HotKeyPreset::cmdShiftV;
+    if (std::optional<HotKeyPreset> preset = fromRawValue(Preferences(defaults).hotKey()))
+        return *preset;
+    // A stored string that names no preset reads like an absent key.
+    return *fromRawValue(Preferences::defaultHotKey);
 }
 
-void setCurrent(platform::Defaults& defaults, HotKeyPreset preset) { defaults.setString(hotKeyKey, rawValue(preset)); }
+void setCurrent(platform::Defaults& defaults, HotKeyPreset preset) { Preferences(defaults).setHotKey(rawValue(preset)); }
 
 } // namespace HotKeyPresets
 

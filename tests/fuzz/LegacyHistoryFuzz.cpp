@@ -8,6 +8,7 @@
 
 #include "platform/memory/MemoryPlatform.h"
 #include "store/ClipboardStore.h"
+#include "store/DataFiles.h"
 #include "store/HistoryDatabase.h"
 #include "store/LegacyHistory.h"
 
@@ -48,14 +49,14 @@ std::optional<QByteArray> readFile(const QString& path)
 }
 
 // Records as an earlier version wrote them, and the file that holds them.
-QList<LegacyRecord> chosenRecords(FuzzInput& in, QByteArray& file)
+QList<LegacyHistory::Record> chosenRecords(FuzzInput& in, QByteArray& file)
 {
     // A few ids repeat on purpose: the kept entry's, and each other.
     static const QUuid pool[] = { kept, QUuid::fromString(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}")) };
-    QList<LegacyRecord> records;
+    QList<LegacyHistory::Record> records;
     QJsonArray array;
     for (int n = in.byte() % 5; n > 0 && in.size; --n) {
-        LegacyRecord record;
+        LegacyHistory::Record record;
         ClipItem& item = record.item;
         QJsonObject object;
         const uint8_t idChoice = in.byte();
@@ -117,21 +118,21 @@ QList<LegacyRecord> chosenRecords(FuzzInput& in, QByteArray& file)
     return records;
 }
 
-bool sameRecord(const LegacyRecord& a, const LegacyRecord& b)
+bool sameRecord(const LegacyHistory::Record& a, const LegacyHistory::Record& b)
 {
     const ClipItem& x = a.item;
     const ClipItem& y = b.item;
     // A name that is no plain file name is read as no file at all.
-    const OptionalString file = x.imageFile && ClipboardStore::isPlainFileName(*x.imageFile) ? x.imageFile : OptionalString();
+    const OptionalString file = x.imageFile && DataFiles::isPlainFileName(*x.imageFile) ? x.imageFile : OptionalString();
     return a.rtf == b.rtf && x.id == y.id && x.kind == y.kind && x.text == y.text && x.hasRTF == y.hasRTF
         && file == y.imageFile && x.imageHash == y.imageHash && x.filePaths == y.filePaths && x.date == y.date
         && x.pinned == y.pinned && x.sourceApp == y.sourceApp;
 }
 
 // The same entry, as far as the import keeps it: its date may only have moved earlier.
-bool imported(const LegacyRecord& record, const ClipItem& item)
+bool imported(const LegacyHistory::Record& record, const ClipItem& item)
 {
-    LegacyRecord loaded { item, record.rtf };
+    LegacyHistory::Record loaded { item, record.rtf };
     loaded.item.date = record.item.date;
     return sameRecord(record, loaded) && item.date <= record.item.date;
 }
@@ -155,12 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzInput in { data, size };
     QByteArray file;
-    std::optional<QList<LegacyRecord>> chosen;
+    std::optional<QList<LegacyHistory::Record>> chosen;
     if (in.flag())
         chosen = chosenRecords(in, file);
     else
         file = in.rest();
-    const std::optional<QList<LegacyRecord>> records = decodeLegacyHistory(file);
+    const std::optional<QList<LegacyHistory::Record>> records = LegacyHistory::decode(file).records;
     if (chosen) {
         if (!records || records->size() != chosen->size())
             std::abort();
@@ -187,11 +188,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The records that are no duplicates of the history; they can all be stored unless two
     // share an id.
-    QList<LegacyRecord> importable;
+    QList<LegacyHistory::Record> importable;
     bool storable = true;
     if (records) {
         QSet<QUuid> ids;
-        for (const LegacyRecord& record : *records) {
+        for (const LegacyHistory::Record& record : *records) {
             if (duplicatesKept(record.item))
                 continue;
             storable = storable && !ids.contains(record.item.id);
@@ -228,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (stored.size() != 1 + importable.size() || inMemory.size() != stored.size())
         std::abort();
-    for (const LegacyRecord& record : importable) {
+    for (const LegacyHistory::Record& record : importable) {
         const ClipItem* memory = find(inMemory, record.item.id);
         const ClipItem* row = find(stored, record.item.id);
         if (!memory || !row || !imported(record, *memory) || !imported(record, *row))

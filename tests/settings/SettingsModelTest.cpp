@@ -139,7 +139,7 @@ TEST_F(SettingsModelTest, ExcludedNamesSummary)
 // store it whole, or the built-in entries would silently stop applying.
 TEST_F(SettingsModelTest, FirstEditWritesTheWholeList)
 {
-    const QStringList builtIn = RecordingRules::builtInExcludedApps();
+    const QStringList builtIn = Preferences::builtInExcludedApps();
     platform.workspace().install(QStringLiteral("/apps/notes.desktop"), QStringLiteral("org.example.Notes"),
                                  QStringLiteral("Notes"));
     platform.workspace().install(QStringLiteral("/apps/keepass.desktop"), QStringLiteral("org.keepassxc.KeePassXC"),

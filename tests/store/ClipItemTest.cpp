@@ -168,7 +168,7 @@ using Period = ClipboardStore::Period;
 
 TEST(PeriodTest, FromDaysAndOrder)
 {
-    EXPECT_EQ(ClipboardStore::allPeriods(),
+    EXPECT_EQ(Retention::allPeriods(),
               (QList<Period> { Period::week, Period::month, Period::quarter, Period::year, Period::forever }));
     const QList<std::pair<qint64, std::optional<Period>>> cases {
         { 7, Period::week }, { 30, Period::month }, { 90, Period::quarter }, { 365, Period::year },
@@ -176,30 +176,18 @@ TEST(PeriodTest, FromDaysAndOrder)
         { -1, std::nullopt }, { 31, std::nullopt },
     };
     for (const auto& [days, period] : cases)
-        EXPECT_EQ(ClipboardStore::periodFromDays(days), period) << days;
+        EXPECT_EQ(Retention::periodFromDays(days), period) << days;
 }
 
 // A date exactly on the boundary is no longer covered; one second later it is.
 TEST(PeriodTest, CoversBoundary)
 {
     const double now = 1'767'000'000.0;
-    EXPECT_FALSE(ClipboardStore::covers(Period::week, now - 604'800, now));
-    EXPECT_TRUE(ClipboardStore::covers(Period::week, now - 604'799, now));
-    EXPECT_FALSE(ClipboardStore::covers(Period::year, now - 31'536'000, now));
-    EXPECT_TRUE(ClipboardStore::covers(Period::month, now - 2'591'999.5, now));
-    EXPECT_TRUE(ClipboardStore::covers(Period::forever, 0, now));
-}
-
-TEST(PeriodTest, FromPreference)
-{
-    platform::ValueDefaults defaults;
-    EXPECT_EQ(ClipboardStore::period(defaults, "keepTextDays"), std::nullopt);
-    defaults.setInteger("keepTextDays", 90);
-    EXPECT_EQ(ClipboardStore::period(defaults, "keepTextDays"), Period::quarter);
-    defaults.setInteger("keepTextDays", 14);
-    EXPECT_EQ(ClipboardStore::period(defaults, "keepTextDays"), std::nullopt);
-    defaults.setString("keepTextDays", "30");
-    EXPECT_EQ(ClipboardStore::period(defaults, "keepTextDays"), std::nullopt);
+    EXPECT_FALSE(Retention::covers(Period::week, now - 604'800, now));
+    EXPECT_TRUE(Retention::covers(Period::week, now - 604'799, now));
+    EXPECT_FALSE(Retention::covers(Period::year, now - 31'536'000, now));
+    EXPECT_TRUE(Retention::covers(Period::month, now - 2'591'999.5, now));
+    EXPECT_TRUE(Retention::covers(Period::forever, 0, now));
 }
 
 } // namespace

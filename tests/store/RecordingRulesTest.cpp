@@ -40,7 +40,7 @@ TEST_F(RecordingRulesTest, BuiltInListNamesTheLinuxPasswordManagers)
     const QStringList passwordManagers { "org.keepassxc.KeePassXC", "keepassxc", "bitwarden", "com.bitwarden.desktop",
                                          "1password", "keepass2", "org.gnome.seahorse.Application",
                                          "org.gnome.World.Secrets", "org.kde.kwalletmanager5" };
-    EXPECT_EQ(RecordingRules::builtInExcludedApps(), passwordManagers);
+    EXPECT_EQ(Preferences::builtInExcludedApps(), passwordManagers);
     for (const QString& id : passwordManagers)
         EXPECT_TRUE(RecordingRules::isExcluded(platform, List { id })) << id.toStdString();
     EXPECT_FALSE(RecordingRules::isExcluded(platform, List { "com.apple.Passwords", "com.apple.keychainaccess" }));
