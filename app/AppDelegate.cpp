@@ -33,9 +33,13 @@ void sendToFocus(const char* method)
 
 } // namespace
 
-AppDelegate::AppDelegate(ClipboardStore& store, platform::Platform& platform, QObject* parent)
+AppDelegate::AppDelegate(ClipboardStore& store, HotKeyManager& hotKeys, PermissionMonitor& monitor,
+                         SettingsWindow& settings, platform::Platform& platform, QObject* parent)
     : QObject(parent)
     , m_store(store)
+    , m_hotKeys(hotKeys)
+    , m_monitor(monitor)
+    , m_settings(settings)
     , m_paster(store)
     , m_platform(platform)
 {
@@ -58,9 +62,9 @@ void AppDelegate::applicationDidFinishLaunching()
 
     installMainMenu();
 
-    m_statusMenu = new QMenu;
-    connect(m_statusMenu, &QMenu::aboutToShow, this, &AppDelegate::menuNeedsUpdate);
-    m_statusItem->setContextMenu(m_statusMenu);
+    m_statusMenu = std::make_unique<QMenu>();
+    connect(m_statusMenu.get(), &QMenu::aboutToShow, this, &AppDelegate::menuNeedsUpdate);
+    m_statusItem->setContextMenu(m_statusMenu.get());
     // A tray opens the context menu on the secondary button; the primary one opens it too, as
     // the icon has no action of its own.
     connect(m_statusItem, &QSystemTrayIcon::activated, this, [self](QSystemTrayIcon::ActivationReason reason) {
@@ -74,26 +78,19 @@ void AppDelegate::applicationDidFinishLaunching()
             self->applyStatusIcon();
     });
 
-    HotKeyManager& hotKeys = HotKeyManager::shared();
-    hotKeys.onPress = [self] {
-        if (self)
-            self->togglePanel();
-    };
+    connect(&m_hotKeys, &HotKeyManager::pressed, this, &AppDelegate::togglePanel);
     // A refusal shows only when the user picks a shortcut in the settings; until then the
     // panel opens from the tray menu.
     const HotKeyPreset preset = HotKeyPresets::current(m_platform.defaults());
-    const bool hotKeyWorks = hotKeys.registerPreset(preset);
+    const bool hotKeyWorks = m_hotKeys.registerPreset(preset);
 
     // Without a tray the icon has nowhere to go: say once how to reach the program instead.
     auto* noTray = new NoTrayNotice(m_platform, NoTrayNotice::defaultGraceMs, this);
     noTray->start(hotKeyWorks ? HotKeyPresets::title(preset) : QString());
 
-    PermissionMonitor& monitor = PermissionMonitor::shared();
-    monitor.onChange = [self](bool trusted) {
-        if (self)
-            self->updateStatusIcon(trusted);
-    };
-    monitor.start();
+    connect(&m_monitor, &PermissionMonitor::isTrustedChanged, this, &AppDelegate::updateStatusIcon);
+    m_monitor.start();
+    updateStatusIcon(m_monitor.isTrusted());
 
     repointLoginItem();
     Preferences preferences(m_platform.defaults());
@@ -120,7 +117,7 @@ PanelController& AppDelegate::ensurePanelController()
     return *m_panelController;
 }
 
-void AppDelegate::applicationShouldHandleReopen() { SettingsWindow::shared().show(); }
+void AppDelegate::applicationShouldHandleReopen() { m_settings.show(); }
 
 void AppDelegate::togglePanel()
 {
@@ -175,7 +172,7 @@ void AppDelegate::menuNeedsUpdate()
         if (self)
             self->pasteFromMenu(id);
     };
-    StatusMenu::build(*m_statusMenu, m_store, PermissionMonitor::shared(), m_platform, actions);
+    StatusMenu::build(*m_statusMenu, m_store, m_monitor, m_platform, actions);
 }
 
 void AppDelegate::installMainMenu()
@@ -217,7 +214,7 @@ void AppDelegate::installMainMenu()
             active->showMinimized();
     });
 
-    SettingsWindow::shared().setMainMenu(mainMenu);
+    m_settings.setMainMenu(mainMenu);
 }
 
 void AppDelegate::openPanel()
@@ -249,12 +246,12 @@ void AppDelegate::pauseRecording(int minutes)
 
 void AppDelegate::resumeRecording() { m_store.pause(std::nullopt); }
 
-void AppDelegate::openSettings() { SettingsWindow::shared().show(); }
+void AppDelegate::openSettings() { m_settings.show(); }
 
 void AppDelegate::toggleLogin()
 {
     const bool enabled = m_platform.loginItem().status() == platform::LoginItemStatus::enabled;
-    SettingsWindow::shared().model().setLaunchAtLogin(!enabled);
+    m_settings.model().setLaunchAtLogin(!enabled);
 }
 
 void AppDelegate::repointLoginItem()

@@ -7,26 +7,33 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <memory>
+
 class ClipboardStore;
+class HotKeyManager;
 class PanelController;
+class PermissionMonitor;
 class QMenu;
 class QSystemTrayIcon;
+class SettingsWindow;
 
 namespace platform {
 class Platform;
 }
 
-// Wires the subsystems together at launch and owns what the shell shows: the tray icon with
-// its menu, the history panel's controller and the subscription that dims the icon while
-// recording is paused. Lives for the whole run; nothing is torn down before the process ends.
+// Runs the start-up sequence and owns what the shell shows: the tray icon with its menu, the
+// history panel's controller and the subscription that dims the icon while recording is
+// paused. The subsystems it drives are built before it and handed in (AppRoot); it lives as
+// long as they do.
 //
-// Main thread only. Handlers given to the hot-key manager, the permission monitor and the
-// store hold the delegate through a QPointer and do nothing once it is gone.
+// Main thread only. Handlers given to the platform hold the delegate through a QPointer and do
+// nothing once it is gone.
 class AppDelegate : public QObject {
     Q_OBJECT
 
 public:
-    AppDelegate(ClipboardStore& store, platform::Platform& platform, QObject* parent = nullptr);
+    AppDelegate(ClipboardStore& store, HotKeyManager& hotKeys, PermissionMonitor& monitor, SettingsWindow& settings,
+                platform::Platform& platform, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // The start-up sequence; run once the event loop is up.
@@ -54,7 +61,7 @@ public:
     void repointLoginItem();
 
     QSystemTrayIcon* statusItem() const { return m_statusItem; }
-    QMenu* statusMenu() const { return m_statusMenu; }
+    QMenu* statusMenu() const { return m_statusMenu.get(); }
     PanelController* panelController() const { return m_panelController; }
 
 private:
@@ -63,12 +70,16 @@ private:
 
     QSystemTrayIcon* m_statusItem { nullptr };
     ClipboardStore& m_store;
+    HotKeyManager& m_hotKeys;
+    PermissionMonitor& m_monitor;
+    SettingsWindow& m_settings;
     // The run's one paster: the panel and the tray menu ask for the permission once between them.
     Paster m_paster;
     PanelController* m_panelController { nullptr };
     QMetaObject::Connection m_pauseObserver;
 
     platform::Platform& m_platform;
-    QMenu* m_statusMenu { nullptr };
+    // A menu without a parent widget, as a tray's context menu is; the tray icon only points at it.
+    std::unique_ptr<QMenu> m_statusMenu;
     bool m_trusted { true };
 };

@@ -1,12 +1,10 @@
 #include "app/AppDelegate.h"
+#include "app/AppRoot.h"
 #include "app/CommandLine.h"
-#include "app/PanelBusService.h"
 #include "app/QuitSignals.h"
-#include "app/Rebrand.h"
 #include "app/SingleInstance.h"
 #include "platform/desktop/DesktopInterface.h"
 #include "platform/desktop/DesktopPlatform.h"
-#include "store/ClipboardStore.h"
 #include "system/AppInfo.h"
 
 #include <QApplication>
@@ -47,28 +45,15 @@ int main(int argc, char** argv)
         return 0;
     QuitSignals::install();
 
-    // The platform and the delegate live until the process ends: the shared services, the store's
-    // timers and its background work hold on to them, and nothing is torn down before the exit.
-    auto* desktop = new platform::DesktopPlatform;
-    platform::DesktopPlatform::setDisplayName(AppInfo::name());
-    platform::Platform::install(desktop);
-
-    Rebrand::quitOldApp(*desktop);
-
-    auto* delegate = new AppDelegate(ClipboardStore::shared(), *desktop);
-    QObject::connect(&instance, &SingleInstance::reopenRequested, delegate, &AppDelegate::applicationShouldHandleReopen);
-    QObject::connect(&instance, &SingleInstance::showPanelRequested, delegate, &AppDelegate::togglePanel);
-    auto* bus = new PanelBusService(delegate);
-    QObject::connect(bus, &PanelBusService::showPanelRequested, delegate, &AppDelegate::togglePanel);
-    QTimer::singleShot(0, delegate, [delegate, bus, showPanel] {
-        delegate->applicationDidFinishLaunching();
-        bus->publish();
+    // The platform and the program's objects live until the process ends: the store's background
+    // work and the desktop services' callbacks hold on to them, and nothing is torn down before
+    // the exit.
+    auto* desktop = new platform::DesktopPlatform(AppInfo::name());
+    auto* root = new AppRoot(*desktop);
+    root->answer(instance);
+    QTimer::singleShot(0, &root->delegate(), [root, showPanel] {
         // Started by --show-panel with no copy running: this copy opens the panel itself.
-        if (showPanel)
-            delegate->togglePanel();
+        root->launch({ .showPanel = showPanel, .publishOnBus = true });
     });
-
-    const int status = application.exec();
-    ClipboardStore::shared().close();
-    return status;
+    return root->exec();
 }

@@ -48,12 +48,6 @@ QImage SymbolImageProvider::requestImage(const QString& id, QSize* size, const Q
     return image;
 }
 
-ThumbnailCache& ThumbnailCache::shared()
-{
-    static ThumbnailCache cache;
-    return cache;
-}
-
 bool ThumbnailCache::contains(const QString& path) const
 {
     QMutexLocker lock(&m_mutex);
@@ -111,7 +105,7 @@ QImage ThumbnailImageProvider::requestImage(const QString& id, QSize* size, cons
     const QString name = QUrl::fromPercentEncoding(id.toUtf8());
     if (!ClipboardStore::isPlainFileName(name))
         return {};
-    const std::optional<QImage> image = ThumbnailCache::shared().thumbnail(m_imagesDir + u'/' + name);
+    const std::optional<QImage> image = m_cache.thumbnail(m_imagesDir + u'/' + name);
     if (!image)
         return {};
     const QImage shown = requestedSize.isValid() ? filledTile(*image, requestedSize) : *image;

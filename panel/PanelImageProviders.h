@@ -18,13 +18,12 @@ public:
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
 };
 
-// Small versions of the history's image files, made once per file and kept for the whole run.
-// Nothing is kept for a file that cannot be read, so the next drawing tries again.
+// Small versions of the history's image files, made once per file and kept as long as the
+// cache (the panel's thumbnail provider holds it for the whole run). Nothing is kept for a file
+// that cannot be read, so the next drawing tries again.
 class ThumbnailCache {
 public:
     static constexpr int maxPixelSize = 96;
-
-    static ThumbnailCache& shared();
 
     // The cached thumbnail or a freshly made one: the longest side at most 96 pixels, never
     // enlarged. None when the file is missing or is no image Qt can decode.
@@ -47,4 +46,5 @@ public:
 
 private:
     QString m_imagesDir;
+    ThumbnailCache m_cache;
 };

@@ -4,22 +4,6 @@ Q_LOGGING_CATEGORY(appLogCategory, "com.tavrilo.app")
 
 namespace platform {
 
-namespace {
-Platform* installed = nullptr;
-}
-
-Platform& Platform::current()
-{
-    if (!installed)
-        qFatal("no platform installed: the entry point installs one before any shared instance is used");
-    return *installed;
-}
-
-void Platform::install(Platform* platform)
-{
-    installed = platform;
-}
-
 StatusArea& Platform::statusArea()
 {
     class SilentStatusArea final : public StatusArea {

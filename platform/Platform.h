@@ -43,11 +43,6 @@ public:
     virtual TextRecognitionEngine& textRecognition() = 0;
     // A platform without a tray of its own answers "a tray is there, and it tells no colour".
     virtual StatusArea& statusArea();
-
-    // The platform the shared() instances are built on. The entry point installs the desktop
-    // platform before anything else; using current() before that is a programming error.
-    static Platform& current();
-    static void install(Platform* platform);
 };
 
 } // namespace platform

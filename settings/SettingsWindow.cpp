@@ -3,8 +3,6 @@
 #include "platform/Platform.h"
 #include "settings/AppIcon.h"
 #include "system/AppInfo.h"
-#include "system/HotKeyManager.h"
-#include "system/PermissionMonitor.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -62,13 +60,6 @@ private:
 };
 
 } // namespace
-
-SettingsWindow& SettingsWindow::shared()
-{
-    static SettingsWindow* instance = new SettingsWindow(ClipboardStore::shared(), PermissionMonitor::shared(),
-                                                         HotKeyManager::shared(), platform::Platform::current());
-    return *instance;
-}
 
 SettingsWindow::SettingsWindow(ClipboardStore& store, PermissionMonitor& monitor, HotKeyManager& hotKeys,
                                platform::Platform& platform, QObject* parent)

@@ -24,9 +24,6 @@ class SettingsWindow : public QObject {
     Q_OBJECT
 
 public:
-    // Built on the installed platform and the shared store, monitor and hot-key manager at first use.
-    static SettingsWindow& shared();
-
     SettingsWindow(ClipboardStore& store, PermissionMonitor& monitor, HotKeyManager& hotKeys,
                    platform::Platform& platform, QObject* parent = nullptr);
     ~SettingsWindow() override;

@@ -127,12 +127,6 @@ SearchKey cachedKey(const ClipItem& item)
 
 } // namespace
 
-ClipboardStore& ClipboardStore::shared()
-{
-    static ClipboardStore* store = new ClipboardStore(platform::Platform::current());
-    return *store;
-}
-
 ClipboardStore::ClipboardStore(platform::Platform& platform, QObject* parent)
     : QObject(parent)
     , m_platform(platform)

@@ -45,9 +45,6 @@ public:
         writeFailed, // any other failed write
     };
 
-    // Built on the installed platform at first use.
-    static ClipboardStore& shared();
-
     explicit ClipboardStore(platform::Platform& platform, QObject* parent = nullptr);
     ~ClipboardStore() override;
 

@@ -33,12 +33,6 @@ QString fromIcu(const icu::UnicodeString& text)
 
 } // namespace
 
-FinderImagePaster& FinderImagePaster::shared()
-{
-    static FinderImagePaster* instance = new FinderImagePaster(platform::Platform::current());
-    return *instance;
-}
-
 FinderImagePaster::FinderImagePaster(platform::Platform& platform, QObject* parent)
     : QObject(parent)
     , m_platform(platform)

@@ -25,9 +25,6 @@ class FinderImagePaster : public QObject {
     Q_OBJECT
 
 public:
-    // Built on the installed platform at first use.
-    static FinderImagePaster& shared();
-
     explicit FinderImagePaster(platform::Platform& platform, QObject* parent = nullptr);
     ~FinderImagePaster() override;
 

@@ -92,12 +92,6 @@ void setCurrent(platform::Defaults& defaults, HotKeyPreset preset) { Preferences
 
 } // namespace HotKeyPresets
 
-HotKeyManager& HotKeyManager::shared()
-{
-    static HotKeyManager* instance = new HotKeyManager(platform::Platform::current());
-    return *instance;
-}
-
 HotKeyManager::HotKeyManager(platform::Platform& platform, QObject* parent)
     : QObject(parent)
     , m_platform(platform)
@@ -118,19 +112,13 @@ bool HotKeyManager::registerPreset(HotKeyPreset preset)
         m_hotKeyRef.reset();
     }
     if (!m_handlerInstalled) {
-        // The process has one hot key only, so the press needs no inspection. The callback is
-        // deferred so that onPress never runs inside the event dispatch that reported the press.
+        // The process has one hot key only, so the press needs no inspection. The signal is
+        // deferred so that no receiver runs inside the event dispatch that reported the press.
         QPointer<HotKeyManager> self(this);
         hotKeys.installHandler([self] {
             if (!self)
                 return;
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self] {
-                    if (self && self->onPress)
-                        self->onPress();
-                },
-                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(self.data(), &HotKeyManager::pressed, Qt::QueuedConnection);
         });
         m_handlerInstalled = true;
     }

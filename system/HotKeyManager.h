@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace platform {
@@ -36,23 +35,21 @@ void setCurrent(platform::Defaults& defaults, HotKeyPreset preset);
 // The one system-wide hot key of the process. A refused registration leaves no hot key at all
 // until a later registerPreset succeeds; callers re-register the stored preset after a refusal.
 //
-// Main thread only. onPress runs on a later turn of the main loop, never inside the event
-// dispatch that reported the press.
+// Main thread only. pressed() is emitted on a later turn of the main loop, never inside the
+// event dispatch that reported the press.
 class HotKeyManager : public QObject {
     Q_OBJECT
 
 public:
-    // Built on the installed platform at first use, never released.
-    static HotKeyManager& shared();
-
     explicit HotKeyManager(platform::Platform& platform, QObject* parent = nullptr);
     ~HotKeyManager() override;
 
-    // Called for every press; empty until the shell sets it.
-    std::function<void()> onPress;
-
     // Makes the preset the only registered hot key. True when the system accepted it.
     bool registerPreset(HotKeyPreset preset);
+
+signals:
+    // The user pressed the registered hot key.
+    void pressed();
 
 private:
     platform::Platform& m_platform;

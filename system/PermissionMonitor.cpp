@@ -9,12 +9,6 @@
 #include <QPointer>
 #include <QTimer>
 
-PermissionMonitor& PermissionMonitor::shared()
-{
-    static PermissionMonitor* instance = new PermissionMonitor(platform::Platform::current(), FinderImagePaster::shared());
-    return *instance;
-}
-
 PermissionMonitor::PermissionMonitor(platform::Platform& platform, FinderImagePaster& finderImagePaster, QObject* parent)
     : QObject(parent)
     , m_platform(platform)
@@ -40,8 +34,6 @@ void PermissionMonitor::start()
     if (!m_isTrusted)
         m_platform.accessibility().requestTrust();
     m_finderImagePaster.sync(m_isTrusted);
-    if (onChange)
-        onChange(m_isTrusted);
 
     if (!m_timer) {
         m_timer = new QTimer(this);
@@ -59,8 +51,6 @@ void PermissionMonitor::check()
     m_isTrusted = trusted;
     m_platform.log().info(QStringLiteral("accessibility trusted changed → ") + platform::logBool(trusted));
     m_finderImagePaster.sync(trusted);
-    if (onChange)
-        onChange(trusted);
     emit isTrustedChanged(trusted);
     if (trusted)
         m_platform.notifications().removeDelivered(lostNotificationIdentifier);

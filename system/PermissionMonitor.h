@@ -2,8 +2,6 @@
 
 #include <QObject>
 
-#include <functional>
-
 class FinderImagePaster;
 class QTimer;
 
@@ -24,25 +22,21 @@ class PermissionMonitor : public QObject {
 public:
     static inline const QString lostNotificationIdentifier = QStringLiteral("accessibility-lost");
 
-    // Built on the installed platform and FinderImagePaster::shared() at first use.
-    static PermissionMonitor& shared();
-
     PermissionMonitor(platform::Platform& platform, FinderImagePaster& finderImagePaster, QObject* parent = nullptr);
     ~PermissionMonitor() override;
-
-    // Called with the new trust state at start() and on every change; empty until the shell sets it.
-    std::function<void(bool)> onChange;
 
     // The last observed trust state.
     bool isTrusted() const { return m_isTrusted; }
 
-    // Once at launch, after onChange was set: subscribes to notification clicks, prompts when not
-    // trusted, brings the file-manager paste in line, reports the state and starts the poll.
+    // Once at launch: subscribes to notification clicks, prompts when not trusted, brings the
+    // file-manager paste in line, logs the state and starts the poll. It emits nothing: the
+    // state at launch is isTrusted(), and isTrustedChanged() follows every change from there.
     void start();
     // Compares the current trust state with the last one and reacts to a change.
     void check();
 
 signals:
+    // Emitted after the file-manager paste followed the change and before the user is told.
     void isTrustedChanged(bool trusted);
 
 private:

@@ -1,7 +1,6 @@
 #include "DesktopDialogs.h"
 
 #include "DesktopEntries.h"
-#include "DesktopPlatform.h"
 #include "platform/Workspace.h"
 
 #include <QAbstractButton>
@@ -22,11 +21,6 @@ namespace {
 
 constexpr auto applicationsFolder = "/usr/share/applications";
 constexpr auto alertIndexProperty = "sorvelAlertIndex";
-
-QString title()
-{
-    return DesktopPlatform::displayName();
-}
 
 // Shows an application's own name in place of its file name, so the chooser lists "Firefox"
 // rather than "firefox-esr.desktop". Selection and paths stay the file system model's.
@@ -50,10 +44,10 @@ public:
 
 } // namespace
 
-QMessageBox* DesktopDialogs::alertBox(const Alert& alert)
+QMessageBox* DesktopDialogs::alertBox(const QString& title, const Alert& alert)
 {
     auto* box = new QMessageBox;
-    box->setWindowTitle(title());
+    box->setWindowTitle(title);
     box->setIcon(alert.destructiveButton >= 0 ? QMessageBox::Warning : QMessageBox::Information);
     box->setText(alert.message);
     box->setInformativeText(alert.informative);
@@ -101,7 +95,7 @@ void DesktopDialogs::askForKeyboard(QWidget& dialog)
 
 int DesktopDialogs::run(const Alert& alert)
 {
-    std::unique_ptr<QMessageBox> box(alertBox(alert));
+    std::unique_ptr<QMessageBox> box(alertBox(m_title, alert));
     askForKeyboard(*box);
     box->exec();
     return answer(*box, alert);
@@ -109,7 +103,7 @@ int DesktopDialogs::run(const Alert& alert)
 
 void DesktopDialogs::notify(const Alert& alert)
 {
-    QMessageBox* box = alertBox(alert);
+    QMessageBox* box = alertBox(m_title, alert);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     // It appears beside what the user is doing, whose keyboard it leaves alone.
@@ -120,7 +114,7 @@ void DesktopDialogs::notify(const Alert& alert)
 
 void DesktopDialogs::showError(const QString& description)
 {
-    QMessageBox box(QMessageBox::Critical, title(), description, QMessageBox::NoButton);
+    QMessageBox box(QMessageBox::Critical, m_title, description, QMessageBox::NoButton);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(box.addButton(QStringLiteral("확인"), QMessageBox::AcceptRole));
     askForKeyboard(box);

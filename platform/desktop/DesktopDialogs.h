@@ -2,6 +2,8 @@
 
 #include "platform/Dialogs.h"
 
+#include <utility>
+
 class QFileDialog;
 class QMessageBox;
 class QWidget;
@@ -18,7 +20,12 @@ public:
     // With a workspace, the dialogs that wait for an answer ask for the keyboard as the user's
     // own window (Workspace::activateWindow): they come at the user's action, and window
     // managers that guard the keyboard would leave them behind the application in front.
-    explicit DesktopDialogs(Workspace* workspace = nullptr) : m_workspace(workspace) { }
+    // title is the program's name, which every alert shows in its title bar.
+    explicit DesktopDialogs(QString title, Workspace* workspace = nullptr)
+        : m_title(std::move(title))
+        , m_workspace(workspace)
+    {
+    }
 
     int run(const Alert& alert) override;
     void notify(const Alert& alert) override;
@@ -28,7 +35,7 @@ public:
 
     // The dialogs before they run, for run() and chooseApplications() to exec and for tests to
     // look at. The caller owns them.
-    static QMessageBox* alertBox(const Alert& alert);
+    static QMessageBox* alertBox(const QString& title, const Alert& alert);
     static QFileDialog* applicationChooser(const QString& startFolder, const QString& message, const QString& prompt);
     // The answer of a finished alert box: alertFirstButton + the index of the chosen button;
     // closing it without a choice counts as its last (cancelling) button.
@@ -37,6 +44,7 @@ public:
 private:
     void askForKeyboard(QWidget& dialog);
 
+    QString m_title;
     Workspace* m_workspace;
 };
 

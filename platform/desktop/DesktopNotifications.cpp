@@ -1,6 +1,5 @@
 #include "DesktopNotifications.h"
 
-#include "DesktopPlatform.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -22,11 +21,6 @@ const QString interface = QStringLiteral("org.freedesktop.Notifications");
 const QString busService = QStringLiteral("org.freedesktop.DBus");
 const QString busPath = QStringLiteral("/org/freedesktop/DBus");
 
-QString appName()
-{
-    return DesktopPlatform::displayName();
-}
-
 QString appIcon()
 {
     QString name = QGuiApplication::windowIcon().name();
@@ -35,13 +29,14 @@ QString appIcon()
 
 } // namespace
 
-DesktopNotifications::DesktopNotifications()
-    : DesktopNotifications(QDBusConnection::sessionBus())
+DesktopNotifications::DesktopNotifications(QString appName)
+    : DesktopNotifications(std::move(appName), QDBusConnection::sessionBus())
 {
 }
 
-DesktopNotifications::DesktopNotifications(QDBusConnection connection)
-    : m_connection(std::move(connection))
+DesktopNotifications::DesktopNotifications(QString appName, QDBusConnection connection)
+    : m_appName(std::move(appName))
+    , m_connection(std::move(connection))
 {
     if (!m_connection.isConnected())
         return;
@@ -106,7 +101,7 @@ void DesktopNotifications::send(const Notification& notification)
         hints.insert(QStringLiteral("suppress-sound"), true);
 
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
-    call << appName() << shown.id << appIcon() << notification.title << notification.body
+    call << m_appName << shown.id << appIcon() << notification.title << notification.body
          << QStringList { QStringLiteral("default"), QStringLiteral("열기") } << hints << qint32(-1);
 
     const QString identifier = notification.identifier;

@@ -23,8 +23,9 @@ namespace platform {
 class DesktopNotifications final : public QObject, public Notifications {
     Q_OBJECT
 public:
-    DesktopNotifications(); // the session bus
-    explicit DesktopNotifications(QDBusConnection connection);
+    // appName is the sender the server shows.
+    explicit DesktopNotifications(QString appName); // the session bus
+    DesktopNotifications(QString appName, QDBusConnection connection);
 
     void requestAuthorization(std::function<void(bool granted)> answer) override;
     void add(const Notification& notification) override;
@@ -50,6 +51,7 @@ private:
     void close(uint id);
     std::optional<QString> identifierOf(uint id) const;
 
+    QString m_appName;
     QDBusConnection m_connection;
     QHash<QString, Shown> m_shown;
     std::function<void(const QString&)> m_click;

@@ -44,7 +44,7 @@ std::unique_ptr<Pasteboard> makePasteboard(X11Session& x11)
 
 } // namespace
 
-DesktopPlatform::DesktopPlatform()
+DesktopPlatform::DesktopPlatform(const QString& displayName)
     : m_x11(std::make_unique<X11Session>())
     , m_clock(std::make_unique<DesktopClock>())
     , m_timers(std::make_unique<DesktopTimers>())
@@ -57,9 +57,9 @@ DesktopPlatform::DesktopPlatform()
     , m_fileManager(std::make_unique<DesktopFileManager>(QDBusConnection::sessionBus(), m_x11.get()))
     , m_keyEvents(std::make_unique<DesktopKeyEvents>(*m_x11, *m_workspace, *m_fileManager))
     , m_hotKeys(std::make_unique<DesktopHotKeys>(*m_x11))
-    , m_notifications(std::make_unique<DesktopNotifications>())
+    , m_notifications(std::make_unique<DesktopNotifications>(displayName))
     , m_loginItem(std::make_unique<DesktopLoginItem>())
-    , m_dialogs(std::make_unique<DesktopDialogs>(m_workspace.get()))
+    , m_dialogs(std::make_unique<DesktopDialogs>(displayName, m_workspace.get()))
     , m_textRecognition(std::make_unique<TesseractTextRecognition>())
     , m_statusArea(std::make_unique<DesktopStatusArea>(*m_x11, QDBusConnection::sessionBus()))
 {
@@ -85,24 +85,5 @@ Dialogs& DesktopPlatform::dialogs() { return *m_dialogs; }
 FileManager& DesktopPlatform::fileManager() { return *m_fileManager; }
 TextRecognitionEngine& DesktopPlatform::textRecognition() { return *m_textRecognition; }
 StatusArea& DesktopPlatform::statusArea() { return *m_statusArea; }
-
-namespace {
-QString& storedDisplayName()
-{
-    static QString name = QStringLiteral("Sorvel");
-    return name;
-}
-} // namespace
-
-void DesktopPlatform::setDisplayName(const QString& name)
-{
-    if (!name.isEmpty())
-        storedDisplayName() = name;
-}
-
-QString DesktopPlatform::displayName()
-{
-    return storedDisplayName();
-}
 
 } // namespace platform

@@ -32,7 +32,10 @@ class DesktopStatusArea;
 
 class DesktopPlatform final : public Platform {
 public:
-    DesktopPlatform();
+    // displayName is the program's name as the titles of its alerts and the sender of its
+    // notifications show it. (Qt's application display name would instead be appended to every
+    // window title.)
+    explicit DesktopPlatform(const QString& displayName = QStringLiteral("Sorvel"));
     ~DesktopPlatform() override;
 
     Clock& clock() override;
@@ -51,12 +54,6 @@ public:
     FileManager& fileManager() override;
     TextRecognitionEngine& textRecognition() override;
     StatusArea& statusArea() override;
-
-    // The program's name as the titles of its alerts and the sender of its notifications show
-    // it; set once at start. (Qt's application display name would instead be appended to every
-    // window title.) "Sorvel" until set.
-    static void setDisplayName(const QString& name);
-    static QString displayName();
 
     X11Session& x11() { return *m_x11; }
 

@@ -1,16 +1,17 @@
 #include "app/AppDelegate.h"
 #include "app/StatusIcon.h"
 
-#include "store/StoreFixture.h"
+#include "AppFixture.h"
 #include "store/RecordingRules.h"
 #include "support/TestSupport.h"
 #include "system/AppInfo.h"
 
 namespace {
 
-class AppDelegateTest : public StoreTest {
+class AppDelegateTest : public AppTest {
 protected:
-    void SetUp() override { open(); }
+    void SetUp() override { build(); }
+    AppDelegate& delegate() { return root->delegate(); }
 };
 
 // An entry removed while the menu was open must not be pasted, nor anything in its place.
@@ -18,38 +19,36 @@ TEST_F(AppDelegateTest, PasteFromMenuFindsTheEntryByIdOrDoesNothing)
 {
     copyText(QStringLiteral("first"));
     copyText(QStringLiteral("second"));
-    AppDelegate delegate(*store, platform);
-    const QUuid first = store->items()[1].id;
+    const QUuid first = store().items()[1].id;
     const qint64 count = platform.pasteboard().changeCount();
 
-    delegate.pasteFromMenu(QUuid::createUuid());
-    delegate.pasteFromMenu(QUuid());
+    delegate().pasteFromMenu(QUuid::createUuid());
+    delegate().pasteFromMenu(QUuid());
     testsupport::spin(250);
     EXPECT_EQ(platform.pasteboard().changeCount(), count);
     EXPECT_TRUE(platform.keyEvents().posted.isEmpty());
 
-    delegate.pasteFromMenu(first);
+    delegate().pasteFromMenu(first);
     EXPECT_EQ(platform.pasteboard().string(platform::PasteboardType::string), QStringLiteral("first"));
     EXPECT_TRUE(testsupport::waitFor([&] { return !platform.keyEvents().posted.isEmpty(); }, 2000));
-    EXPECT_EQ(store->items().first().text, QStringLiteral("first"));
+    EXPECT_EQ(store().items().first().text, QStringLiteral("first"));
 }
 
 TEST_F(AppDelegateTest, PauseChoicesAndResume)
 {
-    AppDelegate delegate(*store, platform);
     const double now = platform.clock().now();
 
-    delegate.pauseRecording(15);
+    delegate().pauseRecording(15);
     EXPECT_EQ(RecordingRules::pausedUntil(platform), now + 15 * 60);
-    EXPECT_TRUE(store->isPaused());
-    delegate.pauseRecording(60);
+    EXPECT_TRUE(store().isPaused());
+    delegate().pauseRecording(60);
     EXPECT_EQ(RecordingRules::pausedUntil(platform), now + 60 * 60);
-    delegate.pauseRecording(0);
+    delegate().pauseRecording(0);
     EXPECT_EQ(RecordingRules::pausedUntil(platform), platform::distantFuture);
 
-    delegate.resumeRecording();
+    delegate().resumeRecording();
     EXPECT_EQ(RecordingRules::pausedUntil(platform), std::nullopt);
-    EXPECT_FALSE(store->isPaused());
+    EXPECT_FALSE(store().isPaused());
 }
 
 TEST_F(AppDelegateTest, StatusIconToolTipAndLook)
@@ -88,17 +87,16 @@ TEST_F(AppDelegateTest, StatusIconToolTipAndLook)
 // renew is logged as an error and changes nothing else.
 TEST_F(AppDelegateTest, StaleLoginItemIsRepointedWithOneLogLine)
 {
-    AppDelegate delegate(*store, platform);
     auto& loginItem = platform.loginItem();
     auto& log = platform.log();
     const qsizetype before = log.lines.size();
 
-    delegate.repointLoginItem(); // nothing stale: nothing happens
+    delegate().repointLoginItem(); // nothing stale: nothing happens
     EXPECT_EQ(loginItem.registrations, 0);
     EXPECT_EQ(log.lines.size(), before);
 
     loginItem.stale = QStringLiteral("/home/u/clone/build/default/app/sorvel");
-    delegate.repointLoginItem();
+    delegate().repointLoginItem();
     EXPECT_EQ(loginItem.registrations, 1);
     EXPECT_EQ(loginItem.status(), platform::LoginItemStatus::enabled);
     ASSERT_EQ(log.lines.size(), before + 1);
@@ -107,7 +105,7 @@ TEST_F(AppDelegateTest, StaleLoginItemIsRepointedWithOneLogLine)
 
     loginItem.stale = QStringLiteral("/gone/sorvel");
     loginItem.registerError = QStringLiteral("read-only folder");
-    delegate.repointLoginItem();
+    delegate().repointLoginItem();
     ASSERT_EQ(log.lines.size(), before + 2);
     EXPECT_EQ(log.lines.last().level, platform::MemoryLog::Level::error);
     EXPECT_TRUE(log.lines.last().text.contains(QStringLiteral("read-only folder")));

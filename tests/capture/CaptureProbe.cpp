@@ -27,7 +27,6 @@ int main(int argc, char** argv)
     parser.process(application);
 
     platform::DesktopPlatform desktop;
-    platform::Platform::install(&desktop);
 
     ClipboardStore store(desktop);
     store.start();

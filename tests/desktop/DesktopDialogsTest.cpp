@@ -72,7 +72,8 @@ const Alert clearAlert { QStringLiteral("클립보드 기록을 지우시겠습�
 
 TEST(DesktopDialogsTest, AlertBoxCarriesTextsRolesAndDefault)
 {
-    std::unique_ptr<QMessageBox> box(DesktopDialogs::alertBox(clearAlert));
+    std::unique_ptr<QMessageBox> box(DesktopDialogs::alertBox(QStringLiteral("소르벨"), clearAlert));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("소르벨"));
     EXPECT_EQ(box->text(), clearAlert.message);
     EXPECT_EQ(box->informativeText(), clearAlert.informative);
     QAbstractButton* erase = buttonTitled(box.get(), QStringLiteral("지우기"));
@@ -84,7 +85,7 @@ TEST(DesktopDialogsTest, AlertBoxCarriesTextsRolesAndDefault)
     EXPECT_EQ(box->escapeButton(), cancel);
 
     const Alert settings { QStringLiteral("권한"), QString(), { QStringLiteral("설정 열기"), QStringLiteral("나중에") }, -1 };
-    std::unique_ptr<QMessageBox> plain(DesktopDialogs::alertBox(settings));
+    std::unique_ptr<QMessageBox> plain(DesktopDialogs::alertBox(QStringLiteral("소르벨"), settings));
     EXPECT_EQ(plain->buttonRole(buttonTitled(plain.get(), QStringLiteral("설정 열기"))), QMessageBox::AcceptRole);
     EXPECT_EQ(plain->defaultButton(), buttonTitled(plain.get(), QStringLiteral("설정 열기")));
 }
@@ -93,7 +94,7 @@ TEST(DesktopDialogsTest, AlertBoxCarriesTextsRolesAndDefault)
 // the alert's: choosing "지우기" must answer the first button, whatever the layout.
 TEST(DesktopDialogsTest, RunAnswersTheIndexOfTheChosenButton)
 {
-    DesktopDialogs dialogs;
+    DesktopDialogs dialogs(QStringLiteral("소르벨"));
     const Alert three { QStringLiteral("셋"), QString(), { QStringLiteral("하나"), QStringLiteral("둘"), QStringLiteral("셋째") }, 1 };
     struct Case {
         Alert alert;
@@ -137,7 +138,7 @@ TEST(DesktopDialogsTest, ChooserStartsInAnExistingFolderAndReturnsTheChosenEntri
     std::unique_ptr<QFileDialog> fallback(DesktopDialogs::applicationChooser(root.filePath(QStringLiteral("missing")), QString(), QString()));
     EXPECT_EQ(fallback->directory().absolutePath(), QStringLiteral("/usr/share/applications"));
 
-    DesktopDialogs dialogs;
+    DesktopDialogs dialogs(QStringLiteral("소르벨"));
     std::optional<QStringList> chosen;
     {
         ModalAnswerer answerer([&](QWidget* modal) {

@@ -58,7 +58,7 @@ Notification lost(const QString& title = QStringLiteral("Sorvel 권한이 꺼졌
 
 TEST_F(DesktopNotificationsTest, AuthorizationFollowsTheServerOnTheBus)
 {
-    DesktopNotifications notifications(bus.connect(QStringLiteral("client")));
+    DesktopNotifications notifications(QStringLiteral("소르벨"), bus.connect(QStringLiteral("client")));
     std::optional<bool> withoutServer;
     notifications.requestAuthorization([&](bool granted) { withoutServer = granted; });
     ASSERT_TRUE(waitFor([&] { return withoutServer.has_value(); }));
@@ -76,7 +76,7 @@ TEST_F(DesktopNotificationsTest, AuthorizationFollowsTheServerOnTheBus)
 TEST_F(DesktopNotificationsTest, SameIdentifierReplacesOtherIdentifierDoesNot)
 {
     NotificationServer server(bus);
-    DesktopNotifications notifications(bus.connect(QStringLiteral("client")));
+    DesktopNotifications notifications(QStringLiteral("소르벨"), bus.connect(QStringLiteral("client")));
 
     notifications.add(lost(QStringLiteral("첫째")));
     notifications.add(lost(QStringLiteral("둘째"))); // before the first reply
@@ -98,7 +98,7 @@ TEST_F(DesktopNotificationsTest, SameIdentifierReplacesOtherIdentifierDoesNot)
     // app name, icon, body, the default action that makes a click reach us, the sound hint
     const QList<QVariant> first = calls[0].arguments();
     ASSERT_EQ(first.size(), 8);
-    EXPECT_FALSE(first[0].toString().isEmpty());
+    EXPECT_EQ(first[0].toString(), QStringLiteral("소르벨"));
     EXPECT_FALSE(first[2].toString().isEmpty());
     EXPECT_EQ(first[4].toString(), QStringLiteral("본문"));
     EXPECT_TRUE(first[5].toStringList().contains(QStringLiteral("default")));
@@ -113,7 +113,7 @@ TEST_F(DesktopNotificationsTest, SameIdentifierReplacesOtherIdentifierDoesNot)
 TEST_F(DesktopNotificationsTest, RemoveClosesTheShownNotificationAndNextPostIsNew)
 {
     NotificationServer server(bus);
-    DesktopNotifications notifications(bus.connect(QStringLiteral("client")));
+    DesktopNotifications notifications(QStringLiteral("소르벨"), bus.connect(QStringLiteral("client")));
 
     notifications.removeDelivered(QStringLiteral("accessibility-lost")); // nothing shown: no call
     notifications.add(lost());
@@ -133,7 +133,7 @@ TEST_F(DesktopNotificationsTest, RemoveClosesTheShownNotificationAndNextPostIsNe
 TEST_F(DesktopNotificationsTest, OnlyADefaultClickOnOurNotificationFromTheServerReachesTheHandler)
 {
     NotificationServer server(bus);
-    DesktopNotifications notifications(bus.connect(QStringLiteral("client")));
+    DesktopNotifications notifications(QStringLiteral("소르벨"), bus.connect(QStringLiteral("client")));
     QStringList clicked;
     notifications.setClickHandler([&](const QString& identifier) { clicked.append(identifier); });
     notifications.add(lost());
@@ -159,7 +159,7 @@ TEST_F(DesktopNotificationsTest, OnlyADefaultClickOnOurNotificationFromTheServer
 TEST_F(DesktopNotificationsTest, NotificationClosedByTheServerIsPostedAnew)
 {
     NotificationServer server(bus);
-    DesktopNotifications notifications(bus.connect(QStringLiteral("client")));
+    DesktopNotifications notifications(QStringLiteral("소르벨"), bus.connect(QStringLiteral("client")));
     notifications.add(lost());
     ASSERT_TRUE(waitFor([&] { return server.notifies().size() == 1; }));
     testsupport::spin(50);

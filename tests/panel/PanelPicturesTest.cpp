@@ -68,17 +68,18 @@ protected:
         return image;
     }
     QTemporaryDir dir;
+    ThumbnailCache cache;
 };
 
 TEST_F(ThumbnailTest, LongestSideAtMost96AndNeverEnlarged)
 {
-    const auto wide = ThumbnailCache::shared().thumbnail(write("wide.png", picture(1000, 500)));
+    const auto wide = cache.thumbnail(write("wide.png", picture(1000, 500)));
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->size(), QSize(96, 48));
-    const auto tall = ThumbnailCache::shared().thumbnail(write("tall.png", picture(300, 1200)));
+    const auto tall = cache.thumbnail(write("tall.png", picture(300, 1200)));
     ASSERT_TRUE(tall);
     EXPECT_EQ(tall->size(), QSize(24, 96));
-    const auto small = ThumbnailCache::shared().thumbnail(write("small.png", picture(20, 10)));
+    const auto small = cache.thumbnail(write("small.png", picture(20, 10)));
     ASSERT_TRUE(small);
     EXPECT_EQ(small->size(), QSize(20, 10));
 }
@@ -88,15 +89,15 @@ TEST_F(ThumbnailTest, LongestSideAtMost96AndNeverEnlarged)
 TEST_F(ThumbnailTest, UnreadableFileIsRetriedLater)
 {
     const QString path = dir.path() + QStringLiteral("/later.png");
-    EXPECT_FALSE(ThumbnailCache::shared().thumbnail(path));
+    EXPECT_FALSE(cache.thumbnail(path));
     testsupport::writeFile(path, "garbage");
-    EXPECT_FALSE(ThumbnailCache::shared().thumbnail(path));
-    EXPECT_FALSE(ThumbnailCache::shared().contains(path));
+    EXPECT_FALSE(cache.thumbnail(path));
+    EXPECT_FALSE(cache.contains(path));
     write("later.png", picture(200, 200));
-    const auto image = ThumbnailCache::shared().thumbnail(path);
+    const auto image = cache.thumbnail(path);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(96, 96));
-    EXPECT_TRUE(ThumbnailCache::shared().contains(path));
+    EXPECT_TRUE(cache.contains(path));
 }
 
 // A FIFO or /dev/zero in place of an image file: the thumbnail loader answers at once instead of
@@ -107,8 +108,8 @@ TEST_F(ThumbnailTest, FifoAndDeviceAreNoThumbnail)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString zero = dir.path() + QStringLiteral("/zero.png");
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
-    EXPECT_FALSE(ThumbnailCache::shared().thumbnail(fifo));
-    EXPECT_FALSE(ThumbnailCache::shared().thumbnail(zero));
+    EXPECT_FALSE(cache.thumbnail(fifo));
+    EXPECT_FALSE(cache.thumbnail(zero));
 }
 
 // The provider serves only plain file names of its images folder.

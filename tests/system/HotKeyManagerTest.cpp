@@ -77,10 +77,10 @@ TEST_F(HotKeyManagerTest, RegisteringReplacesThePreviousHotKeyAndInstallsTheHand
     EXPECT_EQ(registered(), (QList<MemoryHotKeys::Combination> { { 50, 0x1000 } }));
     EXPECT_EQ(platform.hotKeys().handlerInstalls, 1);
 
-    manager.onPress = [this] { ++presses; };
+    QObject::connect(&manager, &HotKeyManager::pressed, [this] { ++presses; });
     EXPECT_FALSE(platform.hotKeys().press(9, 0x0300)) << "the replaced hot key must be gone";
     ASSERT_TRUE(platform.hotKeys().press(50, 0x1000));
-    EXPECT_EQ(presses, 0) << "onPress must not run inside the event dispatch";
+    EXPECT_EQ(presses, 0) << "pressed() must not be emitted inside the event dispatch";
     testsupport::spin();
     EXPECT_EQ(presses, 1);
 }
@@ -101,14 +101,14 @@ TEST_F(HotKeyManagerTest, RefusedPresetLeavesNoHotKeyUntilTheStoredOneIsRegister
     EXPECT_EQ(platform.hotKeys().handlerInstalls, 1);
 }
 
-TEST_F(HotKeyManagerTest, PressWithoutCallbackOrAfterTheManagerIsGoneDoesNothing)
+TEST_F(HotKeyManagerTest, PressWithoutReceiverOrAfterTheManagerIsGoneDoesNothing)
 {
     ASSERT_TRUE(manager.registerPreset(HotKeyPreset::cmdShiftV));
     EXPECT_TRUE(platform.hotKeys().press(9, 0x0300));
     testsupport::spin();
 
     auto other = std::make_unique<HotKeyManager>(platform);
-    other->onPress = [this] { ++presses; };
+    QObject::connect(other.get(), &HotKeyManager::pressed, [this] { ++presses; });
     ASSERT_TRUE(other->registerPreset(HotKeyPreset::ctrlCmdV));
     platform.hotKeys().press(9, 0x1100);
     other.reset(); // before the deferred call runs

@@ -24,7 +24,7 @@ protected:
     {
         platform.accessibility().trusted = trusted;
         monitor = std::make_unique<PermissionMonitor>(platform, paster);
-        monitor->onChange = [this](bool value) { changes.append(value); };
+        QObject::connect(monitor.get(), &PermissionMonitor::isTrustedChanged, [this](bool value) { changes.append(value); });
         monitor->start();
         return *monitor;
     }
@@ -39,25 +39,25 @@ protected:
     platform::MemoryPlatform platform { root.path() };
     FinderImagePaster paster { platform };
     std::unique_ptr<PermissionMonitor> monitor;
-    QList<bool> changes;
+    QList<bool> changes; // what isTrustedChanged() told
 };
 
 TEST_F(PermissionMonitorTest, StartReportsTheStateAndPromptsOnlyWhenUntrusted)
 {
-    startMonitor(true);
-    EXPECT_EQ(changes, QList<bool> { true });
+    EXPECT_TRUE(startMonitor(true).isTrusted());
+    EXPECT_TRUE(changes.isEmpty()) << "the state at launch is no change";
     EXPECT_EQ(platform.accessibility().prompts, 0);
     EXPECT_TRUE(paster.isActive());
     EXPECT_EQ(platform.log().texts(),
               (QStringList { QStringLiteral("start: accessibility trusted=true"), QStringLiteral("Finder image paste is active") }));
 }
 
-// Launching without trust is no transition: one prompt, onChange(false), and no "lost" message.
+// Launching without trust is no transition: one prompt, no change signal and no "lost" message.
 TEST_F(PermissionMonitorTest, LaunchWithoutTrustIsNoLoss)
 {
-    startMonitor(false);
+    EXPECT_FALSE(startMonitor(false).isTrusted());
     testsupport::spin();
-    EXPECT_EQ(changes, QList<bool> { false });
+    EXPECT_TRUE(changes.isEmpty());
     EXPECT_EQ(platform.accessibility().prompts, 1);
     EXPECT_FALSE(paster.isActive());
     EXPECT_EQ(platform.notifications().posts, 0);
@@ -72,7 +72,7 @@ TEST_F(PermissionMonitorTest, LossNotifiesOnceAndRegainWithdrawsTheNotification)
 
     setTrusted(false);
     EXPECT_FALSE(m.isTrusted());
-    EXPECT_EQ(changes, (QList<bool> { true, false }));
+    EXPECT_EQ(changes, QList<bool> { false });
     EXPECT_FALSE(paster.isActive());
     EXPECT_EQ(platform.log().texts(),
               (QStringList { QStringLiteral("accessibility trusted changed → false"),
@@ -88,12 +88,12 @@ TEST_F(PermissionMonitorTest, LossNotifiesOnceAndRegainWithdrawsTheNotification)
     // The same state seen again by the timer or the settings does nothing.
     setTrusted(false);
     setTrusted(false);
-    EXPECT_EQ(changes.size(), 2);
+    EXPECT_EQ(changes.size(), 1);
     EXPECT_EQ(platform.notifications().posts, 1);
     EXPECT_TRUE(platform.dialogs().alerts.isEmpty());
 
     setTrusted(true);
-    EXPECT_EQ(changes, (QList<bool> { true, false, true }));
+    EXPECT_EQ(changes, (QList<bool> { false, true }));
     EXPECT_TRUE(paster.isActive());
     EXPECT_TRUE(platform.notifications().delivered.isEmpty());
     EXPECT_EQ(platform.notifications().removals, QStringList { QStringLiteral("accessibility-lost") });
@@ -148,6 +148,6 @@ TEST_F(PermissionMonitorTest, ThePollNoticesALossByItself)
 {
     startMonitor(true);
     platform.accessibility().trusted = false;
-    ASSERT_TRUE(testsupport::waitFor([&] { return changes.size() == 2; }, 6000));
-    EXPECT_EQ(changes.last(), false);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !changes.isEmpty(); }, 6000));
+    EXPECT_EQ(changes, QList<bool> { false });
 }

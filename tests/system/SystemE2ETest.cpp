@@ -35,11 +35,11 @@ protected:
 
 // The key code the X server reports must reach the grab: Super+Shift+V for the default preset,
 // Ctrl+` for the other convention.
-TEST_F(SystemE2ETest, HotKeyReachesOnPress)
+TEST_F(SystemE2ETest, HotKeyReachesThePressedSignal)
 {
     HotKeyManager manager(*platform);
     int presses = 0;
-    manager.onPress = [&] { ++presses; };
+    QObject::connect(&manager, &HotKeyManager::pressed, [&] { ++presses; });
 
     ASSERT_TRUE(manager.registerPreset(HotKeyPreset::cmdShiftV));
     testsupport::spin(100);

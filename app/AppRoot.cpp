@@ -1,0 +1,54 @@
+#include "app/AppRoot.h"
+
+#include "app/AppDelegate.h"
+#include "app/PanelBusService.h"
+#include "app/Rebrand.h"
+#include "app/SingleInstance.h"
+#include "platform/Platform.h"
+#include "settings/SettingsWindow.h"
+#include "store/ClipboardStore.h"
+#include "system/FinderImagePaster.h"
+#include "system/HotKeyManager.h"
+#include "system/PermissionMonitor.h"
+
+#include <QApplication>
+
+AppRoot::AppRoot(platform::Platform& platform)
+{
+    Rebrand::quitOldApp(platform);
+
+    m_store = std::make_unique<ClipboardStore>(platform);
+    m_finderImagePaster = std::make_unique<FinderImagePaster>(platform);
+    m_monitor = std::make_unique<PermissionMonitor>(platform, *m_finderImagePaster);
+    m_hotKeys = std::make_unique<HotKeyManager>(platform);
+    m_settings = std::make_unique<SettingsWindow>(*m_store, *m_monitor, *m_hotKeys, platform);
+    m_delegate = std::make_unique<AppDelegate>(*m_store, *m_hotKeys, *m_monitor, *m_settings, platform);
+
+    m_bus = std::make_unique<PanelBusService>();
+    QObject::connect(m_bus.get(), &PanelBusService::showPanelRequested, m_delegate.get(), &AppDelegate::togglePanel);
+}
+
+AppRoot::~AppRoot() = default;
+
+void AppRoot::answer(SingleInstance& instance)
+{
+    QObject::connect(&instance, &SingleInstance::reopenRequested, m_delegate.get(),
+                     &AppDelegate::applicationShouldHandleReopen);
+    QObject::connect(&instance, &SingleInstance::showPanelRequested, m_delegate.get(), &AppDelegate::togglePanel);
+}
+
+void AppRoot::launch(const Launch& launch)
+{
+    m_delegate->applicationDidFinishLaunching();
+    if (launch.publishOnBus)
+        m_bus->publish();
+    if (launch.showPanel)
+        m_delegate->togglePanel();
+}
+
+int AppRoot::exec()
+{
+    const int status = QApplication::exec();
+    m_store->close();
+    return status;
+}
