@@ -4,7 +4,7 @@ PRESET ?= default
 BUILD  := build/$(PRESET)
 JOBS   ?= $(shell nproc)
 
-.PHONY: deps deps-run configure configure-run build run test bench bench-peer demo fuzz install deb clean
+.PHONY: deps deps-run configure configure-run build run test format bench bench-peer demo fuzz install deb clean
 
 deps:
 	@tools/install-deps.sh all
@@ -28,6 +28,11 @@ run: configure-run
 
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
+
+# Lays out by .clang-format every C++ line changed since it came in, committed or not, and new
+# files not yet added; `make test` fails while one of them is not laid out so.
+format:
+	@tools/check-format.sh --fix
 
 bench: build
 	@tools/bench.sh $(BUILD)
