@@ -40,6 +40,13 @@ if [[ -z "$baseline" ]]; then
     fi
 fi
 
+# A shallow clone starts with a commit that seems to add every file: the check then covers only
+# the lines changed since that commit.
+if [[ "$(git rev-parse --is-shallow-repository)" == true ]] \
+    && grep -qx "$baseline" "$(git rev-parse --git-path shallow)" 2>/dev/null; then
+    echo "check-format: the clone is shallow: checking only the lines changed since its oldest commit"
+fi
+
 extensions=cpp,h
 mapfile -t untracked < <(git ls-files --others --exclude-standard -- '*.cpp' '*.h')
 
