@@ -112,6 +112,11 @@ export XDG_RUNTIME_DIR="$root/runtime"
 export TMPDIR="$root/tmp"
 export SORVEL_E2E_ROOT="$root"
 export QT_QPA_PLATFORM=xcb
+# Nautilus's media property page starts GStreamer, which with an empty cache first loads every
+# installed plugin: on a busy machine that keeps a folder "Loading..." for longer than a test
+# waits for it. No test plays media, so the session has no plugins to load.
+export GST_PLUGIN_SYSTEM_PATH_1_0="$root/gstreamer-plugins"
+mkdir -p "$GST_PLUGIN_SYSTEM_PATH_1_0"
 unset WAYLAND_DISPLAY SESSION_MANAGER XAUTHORITY DBUS_SESSION_BUS_ADDRESS
 # Not judged by LANG: the tests name ko_KR.UTF-8 there, which is often not built, and a
 # character locale that does not exist falls back to ASCII.
