@@ -53,8 +53,8 @@ struct History {
         paster = std::make_unique<Paster>(*store);
         controller = std::make_unique<PanelController>(*store, *paster);
         // The search keys are built in the background after launch; a keystroke finds them ready.
-        for (const ClipItem& item : store->items())
-            store->searchKey(item);
+        for (qsizetype i = 0; i < store->items().size(); ++i)
+            store->searchIndex().key(i);
     }
 
     QTemporaryDir dir;
@@ -165,8 +165,8 @@ void searchOnly(benchmark::State& state)
 {
     History& h = history(int(state.range(0)));
     QList<SearchKey> keys;
-    for (const ClipItem& item : h.store->items())
-        keys.append(h.store->searchKey(item));
+    for (qsizetype k = 0; k < h.store->items().size(); ++k)
+        keys.append(h.store->searchIndex().key(k));
     const QStringList queries { "회의", "회의록", "ㅎㅇ", "ghldml", "report", "repo" };
     int i = 0;
     for (auto _ : state) {

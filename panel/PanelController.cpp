@@ -80,12 +80,10 @@ PanelController::PanelController(ClipboardStore& store, Paster& paster, QObject*
     syncWithItems();
 
     // Queued, so the controller sees the history after the change has been applied and never
-    // re-enters the store from inside one of its own operations.
-    m_itemsObserver = connect(&m_store, &ClipboardStore::itemsChanged, this,
-                              &PanelController::storeItemsChanged, Qt::QueuedConnection);
-    // Direct, unlike the subscription above: a search that runs before the queued call must
-    // not read keys of entries that have moved or gone.
-    connect(&m_store, &ClipboardStore::itemsChanged, this, [this] { m_keysValid = false; });
+    // re-enters the store from inside one of its own operations. A search that runs before the
+    // queued call still finds the right entries: the store's index moves with its list.
+    m_itemsObserver = connect(&m_store, &ClipboardStore::itemsChanged, this, &PanelController::storeItemsChanged,
+                              Qt::QueuedConnection);
 
     m_ageTimer.setInterval(1000);
     connect(&m_ageTimer, &QTimer::timeout, this, &PanelController::ageTick);
@@ -275,31 +273,13 @@ bool PanelController::selectedIsImage() const
     return item && item->kind == ClipItem::Kind::image;
 }
 
-const QList<SearchKey>& PanelController::searchKeys()
-{
-    const QList<ClipItem>& all = m_store.items();
-    if (!m_keysValid || m_keys.size() != all.size()) {
-        m_keys.clear();
-        m_keys.reserve(all.size());
-        for (const ClipItem& item : all)
-            m_keys.append(m_store.searchKey(item));
-        m_keysValid = true;
-    }
-    return m_keys;
-}
-
 void PanelController::search()
 {
     const QList<ClipItem>& all = m_store.items();
-    // Fetched on the first look-up only: an empty query (every opening, and the construction at
-    // start-up) needs no keys, and building them here would do on the main thread, before the
-    // tray icon appears, what the store prepares in the background.
-    const QList<SearchKey>* keys = nullptr;
-    const HistorySearchResult result = searchHistoryWith(all.size(), m_query, [&](qsizetype i) -> const SearchKey& {
-        if (!keys)
-            keys = &searchKeys();
-        return keys->at(i);
-    });
+    // An empty query (every opening, and the construction at start-up) reads no key, so nothing
+    // is built here on the main thread, before the tray icon appears, that the store prepares in
+    // the background.
+    const HistorySearchResult result = m_store.searchIndex().search(m_query);
 
     // Most results have nothing pinned among them and keep the result's own list of places.
     QList<qsizetype> recent = result.indexes;

@@ -130,7 +130,6 @@ private:
     void growRowLimitToShow(int row);
     void storeItemsChanged();
     void ageTick();
-    const QList<SearchKey>& searchKeys();
 
     ClipboardStore& m_store;
     Paster& m_paster;
@@ -146,10 +145,6 @@ private:
     std::optional<platform::RunningApplication> m_previousApp;
     bool m_pinnedColumnShown { false };
     QMetaObject::Connection m_itemsObserver;
-    // The search keys of the store's entries in list order, so a keystroke reads them without a
-    // look-up per entry; dropped the moment the history changes and rebuilt at the next search.
-    QList<SearchKey> m_keys;
-    bool m_keysValid { false };
     // While the panel is shown the rows' ages move on: every second while an age is counted in
     // seconds, every minute otherwise.
     QTimer m_ageTimer;

@@ -22,9 +22,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,24 +104,6 @@ void makePrivateFile(const QString& path)
     }
 }
 
-// Loading the history and building its keys leave freed blocks all through the heap and the
-// worker's arena (decoding buffers, keys sized for the worst case); the allocator keeps them
-// mapped unless asked, and the program then idles for days with them resident.
-void releaseFreeMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-
-// The key as the search-key cache holds it, for every entry of the history for the whole run.
-SearchKey cachedKey(const ClipItem& item)
-{
-    SearchKey key = item.searchKey();
-    key.compactInitials();
-    return key;
-}
-
 } // namespace
 
 ClipboardStore::ClipboardStore(platform::Platform& platform, QObject* parent)
@@ -143,6 +122,7 @@ ClipboardStore::ClipboardStore(platform::Platform& platform, QObject* parent)
     m_isPaused = RecordingRules::pausedUntil(platform).has_value();
     openDatabase();
     mergeImported(LegacyImport(m_baseDir, m_preferences, platform.clock(), platform.log()).run(m_items, m_database.get()));
+    m_searchIndex.reset();
 }
 
 void ClipboardStore::mergeImported(const QList<ClipItem>& imported)
@@ -561,6 +541,7 @@ void ClipboardStore::add(ClipItem item, const std::optional<QByteArray>& rtf, qi
         moveToTop(*match, item.sourceApp);
     } else {
         m_items.prepend(item);
+        m_searchIndex.inserted(0);
         if (textKey)
             m_textIndex.insert(*textKey, item.id);
         emit itemsChanged();
@@ -572,11 +553,13 @@ void ClipboardStore::add(ClipItem item, const std::optional<QByteArray>& rtf, qi
 
 void ClipboardStore::moveToTop(qsizetype index, const std::optional<QString>& source)
 {
-    ClipItem item = m_items.takeAt(index);
-    item.date = m_platform.clock().now();
+    m_items.move(index, 0);
+    m_searchIndex.moved(index, 0);
+    ClipItem& moved = m_items.first();
+    moved.date = m_platform.clock().now();
     if (source)
-        item.sourceApp = source;
-    m_items.prepend(item);
+        moved.sourceApp = source;
+    const ClipItem item = moved;
     emit itemsChanged();
     save(QStringLiteral("date"), [&](HistoryDatabase& database) { database.update(item); });
 }
@@ -762,7 +745,6 @@ void ClipboardStore::remove(const QList<ClipItem>& list)
     std::optional<bool> deletable; // the folder is looked at once, and only when a file is due
     const DataFiles::ImageFolder folder(m_imagesDir);
     for (const ClipItem& item : list) {
-        m_searchKeys.remove(item.id);
         if (const auto held = m_pendingRTF.constFind(item.id); held != m_pendingRTF.constEnd()) {
             m_pendingBytes -= held->size();
             m_pendingRTF.erase(held);
@@ -781,6 +763,7 @@ void ClipboardStore::remove(const QList<ClipItem>& list)
     }
 
     const qsizetype before = m_items.size();
+    m_searchIndex.removing(ids);
     m_items.removeIf([&](const ClipItem& item) {
         if (!ids.contains(item.id))
             return false;
@@ -855,45 +838,17 @@ void ClipboardStore::setPaused(bool paused)
 
 void ClipboardStore::prepareSearch()
 {
-    const QList<ClipItem> snapshot = m_items;
-    QPointer<ClipboardStore> weak(this);
-    QThreadPool::globalInstance()->start([snapshot, weak] {
-        auto keys = std::make_shared<QList<SearchKey>>();
-        keys->reserve(snapshot.size());
-        for (const ClipItem& item : snapshot)
-            keys->append(cachedKey(item));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [snapshot, keys, weak] {
-                if (!weak)
-                    return;
-                QHash<QUuid, OptionalString> currentText;
-                for (const ClipItem& item : std::as_const(weak->m_items))
-                    if (!currentText.contains(item.id))
-                        currentText.insert(item.id, item.imageText);
-                for (qsizetype i = 0; i < snapshot.size(); ++i) {
-                    const ClipItem& item = snapshot[i];
-                    if (weak->m_searchKeys.contains(item.id))
-                        continue;
-                    auto current = currentText.constFind(item.id);
-                    if (current == currentText.constEnd() || *current != item.imageText)
-                        continue;
-                    weak->m_searchKeys.insert(item.id, keys->at(i));
-                }
-                // Queued once more, so it runs after this call has let go of the snapshot and
-                // of the worker's list of keys.
-                QMetaObject::invokeMethod(QCoreApplication::instance(), releaseFreeMemory, Qt::QueuedConnection);
-            },
-            Qt::QueuedConnection);
-    });
+    m_searchIndex.prepare(this);
 }
 
-const SearchKey& ClipboardStore::searchKey(const ClipItem& item)
+SearchKey ClipboardStore::searchKey(const ClipItem& item)
 {
-    auto it = m_searchKeys.find(item.id);
-    if (it == m_searchKeys.end())
-        it = m_searchKeys.insert(item.id, cachedKey(item));
-    return *it;
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        if (m_items.at(i).id == item.id)
+            return m_searchIndex.key(i);
+    SearchKey key = item.searchKey();
+    key.compactInitials();
+    return key;
 }
 
 // MARK: duplicate index

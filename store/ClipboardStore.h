@@ -5,6 +5,7 @@
 #include "store/HistoryDatabase.h"
 #include "store/Preferences.h"
 #include "store/Retention.h"
+#include "store/SearchIndex.h"
 
 #include <QHash>
 #include <QList>
@@ -81,9 +82,13 @@ public:
 
     void pause(std::optional<double> until);
 
+    // The search keys of items() in the same order, kept in step with every change of the list:
+    // the one index the panel searches. prepareSearch() builds them in the background.
+    SearchIndex& searchIndex() { return m_searchIndex; }
     void prepareSearch();
-    const SearchKey& searchKey(const ClipItem& item);
-    const QHash<QUuid, SearchKey>& searchKeys() const { return m_searchKeys; }
+    // The key of one entry of the history (looked up by id, so not for use in a loop: the index
+    // gives keys by place), or the entry's own key when it is not in the history.
+    SearchKey searchKey(const ClipItem& item);
 
     // One pasteboard poll, as the 0.4 s timer runs it.
     void poll();
@@ -180,7 +185,7 @@ private:
     QString m_baseDir;
     QString m_imagesDir;
     std::unique_ptr<HistoryDatabase> m_database;
-    QHash<QUuid, SearchKey> m_searchKeys;
+    SearchIndex m_searchIndex { m_items };
     qint64 m_lastChangeCount { 0 };
     std::optional<QString> m_lastFrontApp;
     QList<QTimer*> m_timers;

@@ -22,9 +22,9 @@ void ClipboardStore::readText(const ClipItem& item)
         auto it = std::find_if(m_items.begin(), m_items.end(), [&](const ClipItem& entry) { return entry.id == id; });
         if (it == m_items.end())
             return;
-        // The cached key lacks the image's words; the next search builds it again with them.
-        m_searchKeys.remove(id);
         it->imageText = *text;
+        // The indexed key lacks the image's words; the next search builds it again with them.
+        m_searchIndex.changed(it - m_items.begin());
         const ClipItem updated = *it;
         emit itemsChanged();
         save(QStringLiteral("image text"), [&](HistoryDatabase& database) { database.update(updated); });

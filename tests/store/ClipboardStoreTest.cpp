@@ -263,7 +263,7 @@ TEST_F(ClipboardStoreTest, ClipboardSurvivesItsOwner)
     EXPECT_TRUE(pasteboard.types().isEmpty());
 }
 
-// The background pass fills the cache, a removal drops its key, and an entry removed while the
+// The background pass fills the index, a removal drops its key, and an entry removed while the
 // pass runs is not given a key afterwards.
 TEST_F(ClipboardStoreTest, SearchKeyCache)
 {
@@ -273,19 +273,21 @@ TEST_F(ClipboardStoreTest, SearchKeyCache)
     store->prepareSearch();
     const QUuid removed = store->items().first().id;
     store->deleteItem(removed);
-    EXPECT_TRUE(testsupport::waitFor([&] { return store->searchKeys().size() == 1; }));
+    SearchIndex& index = store->searchIndex();
+    EXPECT_TRUE(testsupport::waitFor([&] { return index.builtCount() == 1; }));
     testsupport::spin(20);
-    EXPECT_FALSE(store->searchKeys().contains(removed));
-    const ClipItem korean = store->items().first();
-    EXPECT_EQ(store->searchKeys().value(korean.id), SearchKey(QStringLiteral("한국어")));
+    ASSERT_EQ(store->items().size(), 1);
+    EXPECT_EQ(index.builtCount(), 1);
+    EXPECT_EQ(index.key(0), SearchKey(QStringLiteral("한국어")));
 
     copyText(QStringLiteral("새 항목"));
     const ClipItem fresh = store->items().first();
-    EXPECT_FALSE(store->searchKeys().contains(fresh.id));
+    EXPECT_FALSE(index.isBuilt(0));
     EXPECT_EQ(store->searchKey(fresh), SearchKey(QStringLiteral("새 항목")));
-    EXPECT_TRUE(store->searchKeys().contains(fresh.id));
+    EXPECT_TRUE(index.isBuilt(0));
+    EXPECT_EQ(index.key(1), SearchKey(QStringLiteral("한국어")));
     store->deleteItem(fresh.id);
-    EXPECT_FALSE(store->searchKeys().contains(fresh.id));
+    EXPECT_EQ(index.builtCount(), 1);
 }
 
 // The store goes away while its background pass is still running: nothing may touch it then.
