@@ -7,23 +7,13 @@
 #include "store/RecordingRules.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
-#include <QThreadPool>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -76,34 +66,6 @@ QString lastComponent(const QString& path)
     return path.section(QLatin1Char('/'), -1);
 }
 
-// The folder, readable by the user alone; an existing folder is tightened to that too (earlier
-// versions made them 0755). A link is neither followed nor changed.
-void makePrivateFolder(const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const QByteArray name = QFile::encodeName(path);
-    ::mkdir(name.constData(), 0700);
-    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && (info.st_mode & 0077) != 0)
-        ::fchmod(fd, info.st_mode & 0700);
-    ::close(fd);
-}
-
-// The database file is created private before SQLite opens it (SQLite would create it 0644,
-// and gives its journal the same mode as the database).
-void makePrivateFile(const QString& path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 ClipboardStore::ClipboardStore(platform::Platform& platform, QObject* parent)
@@ -111,18 +73,24 @@ ClipboardStore::ClipboardStore(platform::Platform& platform, QObject* parent)
     , m_platform(platform)
     , m_preferences(platform.defaults())
     , m_retention(m_preferences, platform.clock())
+    , m_folder(platform.paths().applicationSupport() + QStringLiteral("/Tavrilo"), platform.log())
+    , m_keeper(m_folder, m_items, platform)
 {
-    m_baseDir = platform.paths().applicationSupport() + QStringLiteral("/Tavrilo");
-    m_imagesDir = m_baseDir + QStringLiteral("/images");
-    makePrivateFolder(m_baseDir);
-    makePrivateFolder(m_imagesDir);
-    tidyDataFolder();
-
     m_lastChangeCount = platform.pasteboard().changeCount();
     m_isPaused = RecordingRules::pausedUntil(platform).has_value();
-    openDatabase();
-    mergeImported(LegacyImport(m_baseDir, m_preferences, platform.clock(), platform.log()).run(m_items, m_database.get()));
+    m_items = m_keeper.open();
+    mergeImported(
+        LegacyImport(baseDir(), m_preferences, platform.clock(), platform.log()).run(m_items, m_keeper.database()));
     m_searchIndex.reset();
+
+    // An image held in memory reached its folder: its text is read now that there is a file.
+    connect(&m_keeper, &HistoryKeeper::imageWritten, this, [this](const QString& name) {
+        for (const ClipItem& item : std::as_const(m_items))
+            if (item.imageFile == name) {
+                readText(item);
+                return;
+            }
+    });
 }
 
 void ClipboardStore::mergeImported(const QList<ClipItem>& imported)
@@ -139,108 +107,6 @@ void ClipboardStore::mergeImported(const QList<ClipItem>& imported)
 }
 
 ClipboardStore::~ClipboardStore() = default;
-
-// MARK: persistence
-
-QString ClipboardStore::databasePath() const
-{
-    return m_baseDir + QStringLiteral("/history.sqlite");
-}
-
-void ClipboardStore::openDatabase()
-{
-    const QString path = databasePath();
-    // A folder or a FIFO under the database's name is not handed to SQLite (a FIFO would block
-    // the start); the name is watched, and a database is made there once it is free.
-    const QFileInfo existing(path);
-    if ((existing.exists() || existing.isSymLink()) && !existing.isFile()) {
-        m_platform.log().error(QStringLiteral("history could not be opened: %1 is not a file").arg(path));
-        m_waitingForFreePath = true;
-        tellHistoryNotKept(HistoryProblem::notAHistory);
-        return;
-    }
-    try {
-        makePrivateFile(path);
-        auto database = std::make_unique<HistoryDatabase>(path);
-        m_items = database->load();
-        m_database = std::move(database);
-        return;
-    } catch (const HistoryDatabase::Failure& failure) {
-        const int primary = failure.code & 0xFF;
-        if (primary != 11 && primary != 26) {
-            m_platform.log().error(QStringLiteral("history could not be opened: %1").arg(failure.text()));
-            m_items.clear();
-            // A folder or file that cannot be written (SQLITE_READONLY, SQLITE_CANTOPEN for the
-            // journal, SQLITE_PERM, SQLITE_IOERR, SQLITE_FULL for the stamp of the open) may still
-            // be read; a locked file is not waited on a second time.
-            if ((primary == 8 || primary == 14 || primary == 3 || primary == 10 || primary == 13)
-                && openReadOnly(path, primary == 13 ? HistoryProblem::diskFull : HistoryProblem::readOnly))
-                return;
-            // SQLITE_ERROR here is a table of another shape ("no such column").
-            tellHistoryNotKept(primary == 1 ? HistoryProblem::notAHistory : HistoryProblem::notOpened);
-            return;
-        }
-        m_platform.log().error(QStringLiteral("history is damaged: %1").arg(failure.description));
-    }
-    m_items.clear();
-
-    // The damaged file goes aside with whatever journal SQLite left beside it: a fresh database
-    // under the old name would otherwise inherit that journal and have it played back into it.
-    const qint64 seconds = qint64(m_platform.clock().now());
-    const QString damaged = m_baseDir + QStringLiteral("/history-damaged-%1.sqlite").arg(seconds);
-    const auto inMemoryOnly = [this] { tellHistoryNotKept(HistoryProblem::notOpened); };
-    if (!QFile::rename(path, damaged))
-        return inMemoryOnly();
-    for (const char* suffix : { "-journal", "-wal", "-shm" })
-        if (!setAside(path + QLatin1String(suffix), damaged + QLatin1String(suffix)))
-            return inMemoryOnly(); // a leftover journal must not meet a fresh database: stay in memory
-    try {
-        makePrivateFile(path);
-        m_database = std::make_unique<HistoryDatabase>(path);
-    } catch (const HistoryDatabase::Failure&) {
-        inMemoryOnly();
-    }
-}
-
-bool ClipboardStore::openReadOnly(const QString& path, HistoryProblem problem)
-{
-    try {
-        auto database = std::make_unique<HistoryDatabase>(path, HistoryDatabase::Access::readOnly);
-        m_items = database->load();
-        m_database = std::move(database);
-    } catch (const HistoryDatabase::Failure&) {
-        m_items.clear();
-        return false;
-    }
-    tellHistoryNotKept(problem);
-    return true;
-}
-
-bool ClipboardStore::setAside(const QString& from, const QString& to)
-{
-    if (!QFileInfo::exists(from) && !QFileInfo(from).isSymLink())
-        return true;
-    return QFile::rename(from, to);
-}
-
-bool ClipboardStore::save(const QString& action, const std::function<void(HistoryDatabase&)>& work)
-{
-    // Memory already holds the change: catching up writes it together with all that came before.
-    if (m_behind || m_waitingForFreePath || (m_database && m_database->isReadOnly()))
-        return catchUp(action);
-    if (!m_database)
-        return false;
-    try {
-        work(*m_database);
-        return true;
-    } catch (const HistoryDatabase::Failure& failure) {
-        m_platform.log().error(QStringLiteral("could not save %1: %2").arg(action, failure.text()));
-        fellBehind(problemFor(failure.code));
-    } catch (const std::exception& error) {
-        m_platform.log().error(QStringLiteral("could not save %1: %2").arg(action, QString::fromUtf8(error.what())));
-    }
-    return false;
-}
 
 // MARK: lifecycle
 
@@ -297,10 +163,7 @@ void ClipboardStore::close()
 {
     for (QTimer* timer : std::as_const(m_timers))
         timer->stop();
-    // A last chance for what could not be written during the run.
-    if (m_behind)
-        catchUp(QStringLiteral("history"));
-    m_database.reset();
+    m_keeper.close();
 }
 
 // MARK: capture
@@ -477,10 +340,10 @@ void ClipboardStore::captureImage(const QByteArray& data, const std::optional<QS
         }
 
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
-    if (!imagesFolderUsable())
+    if (!m_folder.imagesFolderUsable())
         return;
     int writeError = 0;
-    if (!DataFiles::ImageFolder(m_imagesDir).write(name, png, &writeError) && !holdImage(name, png, writeError))
+    if (!m_folder.images().write(name, png, &writeError) && !m_keeper.holdImage(name, png, writeError))
         return;
 
     ClipItem item;
@@ -493,7 +356,7 @@ void ClipboardStore::captureImage(const QByteArray& data, const std::optional<QS
     item.sourceApp = source;
     add(item, std::nullopt, changeCount);
     // An image still waiting for its file is read once the file is written.
-    if (!m_pendingImages.contains(name))
+    if (!m_keeper.isImageHeld(name))
         readText(item);
 }
 
@@ -536,7 +399,7 @@ void ClipboardStore::add(ClipItem item, const std::optional<QByteArray>& rtf, qi
             m_items[*match].hasRTF = true;
             const QUuid id = m_items[*match].id;
             if (!save(QStringLiteral("formatting"), [&](HistoryDatabase& database) { database.setRTF(*rtf, id); }))
-                holdRTF(id, *rtf);
+                m_keeper.holdRTF(id, *rtf);
         }
         moveToTop(*match, item.sourceApp);
     } else {
@@ -546,7 +409,7 @@ void ClipboardStore::add(ClipItem item, const std::optional<QByteArray>& rtf, qi
             m_textIndex.insert(*textKey, item.id);
         emit itemsChanged();
         if (!save(QStringLiteral("item"), [&](HistoryDatabase& database) { database.insert(item, rtf); }) && rtf)
-            holdRTF(item.id, *rtf);
+            m_keeper.holdRTF(item.id, *rtf);
     }
     rememberHandledChange(changeCount);
 }
@@ -595,16 +458,8 @@ bool ClipboardStore::writeToPasteboard(const ClipItem& item, bool plainText, boo
     switch (item.kind) {
     case ClipItem::Kind::text: {
         std::optional<QByteArray> rtf;
-        if (!plainText && item.hasRTF) {
-            if (const auto held = m_pendingRTF.constFind(item.id); held != m_pendingRTF.constEnd())
-                rtf = *held;
-            else if (m_database) {
-                try {
-                    rtf = m_database->rtf(item.id);
-                } catch (const HistoryDatabase::Failure&) {
-                }
-            }
-        }
+        if (!plainText && item.hasRTF)
+            rtf = m_keeper.rtf(item.id);
         pasteboard.clearContents();
         if (rtf)
             pasteboard.setData(*rtf, platform::PasteboardType::rtf);
@@ -631,8 +486,8 @@ bool ClipboardStore::writeToPasteboard(const ClipItem& item, bool plainText, boo
             const std::optional<QString> path = imagePath(item);
             if (!path)
                 return false;
-            std::optional<QByteArray> read = m_pendingImages.value(*item.imageFile);
-            if (read->isEmpty())
+            std::optional<QByteArray> read = m_keeper.heldImage(*item.imageFile);
+            if (!read || read->isEmpty())
                 read = DataFiles::readRegularFile(*path, DataFiles::maximumImageBytes);
             if (!read)
                 return false;
@@ -666,55 +521,9 @@ bool ClipboardStore::writeToPasteboard(const ClipItem& item, bool plainText, boo
     return true;
 }
 
-// MARK: image files
-
-void ClipboardStore::tidyDataFolder()
-{
-    // Files of the data folder itself (the database and its journal, the older history and what
-    // was set aside) become the user's alone, as the database is made; links are left as they are.
-    const QByteArray base = QFile::encodeName(m_baseDir);
-    const int fd = ::open(base.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        for (const QString& name : QDir(m_baseDir).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-            const QByteArray entry = QFile::encodeName(name);
-            struct stat info {};
-            if (::fstatat(fd, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
-                && (info.st_mode & 0077) != 0)
-                ::fchmodat(fd, entry.constData(), info.st_mode & 0700, 0);
-        }
-        ::close(fd);
-    }
-    if (imagesFolderUsable())
-        DataFiles::ImageFolder(m_imagesDir).tidy();
-}
-
-bool ClipboardStore::imagesFolderUsable()
-{
-    const DataFiles::ImageFolder folder(m_imagesDir);
-    bool usable = folder.isUsable();
-    // Deleted while the program runs: made again, as at start.
-    if (!usable && !QFileInfo::exists(m_imagesDir) && !QFileInfo(m_imagesDir).isSymLink()) {
-        makePrivateFolder(m_imagesDir);
-        usable = folder.isUsable();
-    }
-    if (!usable && !m_imagesFolderRefused)
-        m_platform.log().error(QStringLiteral("images folder is not a real folder (a link or missing); no image is "
-                                              "written or deleted until it is: %1")
-                                   .arg(m_imagesDir));
-    m_imagesFolderRefused = !usable;
-    return usable;
-}
-
 bool ClipboardStore::isPlainFileName(const QString& name)
 {
     return DataFiles::isPlainFileName(name);
-}
-
-std::optional<QString> ClipboardStore::imagePath(const ClipItem& item) const
-{
-    if (!item.imageFile || !isPlainFileName(*item.imageFile))
-        return std::nullopt;
-    return m_imagesDir + QLatin1Char('/') + *item.imageFile;
 }
 
 // MARK: retention
@@ -743,21 +552,15 @@ void ClipboardStore::remove(const QList<ClipItem>& list)
         if (item.imageFile && !ids.contains(item.id))
             namesInUse.insert(*item.imageFile);
     std::optional<bool> deletable; // the folder is looked at once, and only when a file is due
-    const DataFiles::ImageFolder folder(m_imagesDir);
+    const DataFiles::ImageFolder folder = m_folder.images();
     for (const ClipItem& item : list) {
-        if (const auto held = m_pendingRTF.constFind(item.id); held != m_pendingRTF.constEnd()) {
-            m_pendingBytes -= held->size();
-            m_pendingRTF.erase(held);
-        }
+        m_keeper.forgetRTF(item.id);
         if (!imagePath(item) || namesInUse.contains(*item.imageFile))
             continue;
-        if (const auto held = m_pendingImages.constFind(*item.imageFile); held != m_pendingImages.constEnd()) {
-            m_pendingBytes -= held->size();
-            m_pendingImages.erase(held);
+        if (m_keeper.forgetImage(*item.imageFile))
             continue; // never written
-        }
         if (!deletable)
-            deletable = imagesFolderUsable();
+            deletable = m_folder.imagesFolderUsable();
         if (*deletable)
             folder.remove(*item.imageFile);
     }
@@ -782,7 +585,7 @@ void ClipboardStore::deleteItem(const QUuid& id)
         if (item.id == id)
             matching.append(item);
     remove(matching);
-    LegacyImport::removeBackup(m_baseDir);
+    LegacyImport::removeBackup(baseDir());
 }
 
 void ClipboardStore::clearUnpinned()
@@ -792,7 +595,7 @@ void ClipboardStore::clearUnpinned()
         if (!item.pinned)
             unpinned.append(item);
     remove(unpinned);
-    LegacyImport::removeBackup(m_baseDir);
+    LegacyImport::removeBackup(baseDir());
 }
 
 void ClipboardStore::togglePin(const QUuid& id)
@@ -813,8 +616,8 @@ void ClipboardStore::sweep()
     const QList<ClipItem> due = m_retention.due(m_items);
     remove(due);
     // Hourly, also without a copy, what could not be written is tried again.
-    if (due.isEmpty() && m_behind)
-        catchUp(QStringLiteral("history"));
+    if (due.isEmpty())
+        m_keeper.catchUpIfBehind(QStringLiteral("history"));
 }
 
 // MARK: recording rules

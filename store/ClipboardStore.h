@@ -3,6 +3,8 @@
 #include "search/SearchKey.h"
 #include "store/ClipItem.h"
 #include "store/HistoryDatabase.h"
+#include "store/HistoryFolder.h"
+#include "store/HistoryKeeper.h"
 #include "store/Preferences.h"
 #include "store/Retention.h"
 #include "store/SearchIndex.h"
@@ -36,33 +38,25 @@ class ClipboardStore : public QObject {
 
 public:
     using Period = Retention::Period;
-    // Why the history on disk is not keeping up with memory; the user is told once per cause
-    // and run, in a notification (an alert when notifications are not available).
-    enum class HistoryProblem {
-        readOnly,    // the data folder or the file cannot be written: the history is shown read-only
-        diskFull,    // a write found no space
-        notAHistory, // something else stands under the database's name (another schema, a folder)
-        notOpened,   // the file could not be opened for another reason (locked, unreadable)
-        writeFailed, // any other failed write
-    };
+    using HistoryProblem = HistoryFolder::Problem;
 
     explicit ClipboardStore(platform::Platform& platform, QObject* parent = nullptr);
     ~ClipboardStore() override;
 
     const QList<ClipItem>& items() const { return m_items; }
     bool isPaused() const { return m_isPaused; }
-    QString baseDir() const { return m_baseDir; }
-    QString imagesDir() const { return m_imagesDir; }
-    bool hasDatabase() const { return bool(m_database); }
+    QString baseDir() const { return m_folder.baseDir(); }
+    QString imagesDir() const { return m_folder.imagesDir(); }
+    bool hasDatabase() const { return m_keeper.hasDatabase(); }
     // Whether memory holds changes that are not in the database yet (they are written by the
     // next change once writing works again, and at the end of the run).
-    bool isBehind() const { return m_behind; }
+    bool isBehind() const { return m_keeper.isBehind(); }
     platform::Platform& platform() const { return m_platform; }
 
     // The PNG of an image entry: imagesDir joined with its file name, or none when the entry has
     // no file or the stored name is not a plain file name (a separator, "." or ".."), so that a
     // name taken from the database can never reach outside the images folder.
-    std::optional<QString> imagePath(const ClipItem& item) const;
+    std::optional<QString> imagePath(const ClipItem& item) const { return m_folder.imagePath(item); }
     static bool isPlainFileName(const QString& name);
 
     void start();
@@ -102,36 +96,11 @@ signals:
     void isPausedChanged();
 
 private:
-    // The only way the store writes to the database: runs work at once when a database is open
-    // (nothing otherwise) and logs a failure under the action's name. Memory is never rolled back:
-    // after a failure the store is behind, and every later save first tries to write back all
-    // that memory holds and the database lacks. True when the change reached the database.
-    bool save(const QString& action, const std::function<void(HistoryDatabase&)>& work);
-    void openDatabase();
-    QString databasePath() const;
-    // After the read-write open failed: the history opened for reading, to be shown; the user
-    // is told why it is not kept.
-    bool openReadOnly(const QString& path, HistoryProblem problem);
-    // HistoryKeeping.cpp: catching up with memory once writing works again.
-    bool catchUp(const QString& action);
-    void writeBack();
-    bool writePendingImages();
-    void fellBehind(HistoryProblem problem);
-    static HistoryProblem problemFor(int sqliteCode);
-    // Keeps what only the database would have held (an RTF, a PNG) until it can be written;
-    // false when the bytes waiting already fill what may be held.
-    bool holdRTF(const QUuid& id, const QByteArray& rtf);
-    bool holdImage(const QString& name, const QByteArray& png, int error);
-    void tellHistoryNotKept(HistoryProblem problem);
-    // Sets a file aside beside the damaged database, the same name with its suffix; true when
-    // there was nothing to move or it moved.
-    static bool setAside(const QString& from, const QString& to);
-
-    // Start-up housekeeping of the data folder: private modes, no partial image files.
-    void tidyDataFolder();
-    // Whether images may be written into or deleted from the images folder now: only while it
-    // is a real folder. A link there would take them elsewhere; the refusal is logged once.
-    bool imagesFolderUsable();
+    // Writes a change through the keeper, which logs a failure under the action's name.
+    bool save(const QString& action, const std::function<void(HistoryDatabase&)>& work)
+    {
+        return m_keeper.save(action, work);
+    }
 
     // One capture in progress: the change it reads, what was known when it was seen, and the
     // time it may take. Its reads are asynchronous; each step goes on only while it is the
@@ -182,9 +151,8 @@ private:
     Retention m_retention;
     QList<ClipItem> m_items;
     bool m_isPaused { false };
-    QString m_baseDir;
-    QString m_imagesDir;
-    std::unique_ptr<HistoryDatabase> m_database;
+    HistoryFolder m_folder;
+    HistoryKeeper m_keeper;
     SearchIndex m_searchIndex { m_items };
     qint64 m_lastChangeCount { 0 };
     std::optional<QString> m_lastFrontApp;
@@ -197,15 +165,5 @@ private:
     std::optional<qint64> m_handledChangeCount;
     QUuid m_handledId;
     bool m_pollQueued { false };
-    bool m_imagesFolderRefused { false };
-
-    bool m_behind { false };
-    // Memory only because something else stands under the database's name; a new database is
-    // made there as soon as the name is free.
-    bool m_waitingForFreePath { false };
-    QHash<QUuid, QByteArray> m_pendingRTF;
-    QHash<QString, QByteArray> m_pendingImages;
-    qsizetype m_pendingBytes { 0 };
-    quint32 m_toldProblems { 0 }; // one bit per HistoryProblem
     quint64 m_captureId { 0 };
 };

@@ -1,20 +1,14 @@
-#include "store/ClipboardStore.h"
+#include "store/HistoryKeeper.h"
 
 #include "platform/Platform.h"
 #include "store/DataFiles.h"
 
-#include <QFileInfo>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstring>
-
-// When the history on disk cannot keep up with memory (a read-only folder, a full disk, a file
-// that is no history), the user is told once per cause and run, and everything memory holds is
-// written back as soon as writing works again: a later change, the hourly sweep and the end of
-// the run each try.
 
 namespace {
 
@@ -28,14 +22,15 @@ struct Notice {
     QString body;
 };
 
-Notice noticeFor(ClipboardStore::HistoryProblem problem)
+Notice noticeFor(HistoryKeeper::Problem problem)
 {
-    using Problem = ClipboardStore::HistoryProblem;
+    using Problem = HistoryKeeper::Problem;
     switch (problem) {
     case Problem::readOnly:
         return { QStringLiteral("history-read-only"), QStringLiteral("클립보드 기록을 저장할 수 없습니다"),
-                 QStringLiteral("데이터 폴더에 쓸 수 없어 지금까지의 기록을 읽기 전용으로 열었습니다. 새로 복사한 항목은 "
-                                "메모리에 보관되며, 폴더에 다시 쓸 수 있게 되면 저장됩니다. 그 전에 종료하면 사라집니다.") };
+                 QStringLiteral(
+                     "데이터 폴더에 쓸 수 없어 지금까지의 기록을 읽기 전용으로 열었습니다. 새로 복사한 항목은 "
+                     "메모리에 보관되며, 폴더에 다시 쓸 수 있게 되면 저장됩니다. 그 전에 종료하면 사라집니다.") };
     case Problem::diskFull:
         return { QStringLiteral("history-disk-full"), QStringLiteral("디스크 공간이 부족합니다"),
                  QStringLiteral("복사한 항목을 기록에 저장하지 못해 메모리에 보관하고 있습니다. 공간이 생기면 다음에 "
@@ -47,22 +42,23 @@ Notice noticeFor(ClipboardStore::HistoryProblem problem)
                                 "종료하면 사라집니다.") };
     case Problem::notOpened:
         return { QStringLiteral("history-not-opened"), QStringLiteral("클립보드 기록을 열 수 없습니다"),
-                 QStringLiteral("기록 파일을 열지 못해 파일은 그대로 두었습니다. 이번 실행에서 복사한 항목은 메모리에만 "
-                                "보관되며 종료하면 사라집니다.") };
+                 QStringLiteral(
+                     "기록 파일을 열지 못해 파일은 그대로 두었습니다. 이번 실행에서 복사한 항목은 메모리에만 "
+                     "보관되며 종료하면 사라집니다.") };
     case Problem::writeFailed:
         break;
     }
     return { QStringLiteral("history-write-failed"), QStringLiteral("클립보드 기록을 저장하지 못했습니다"),
-             QStringLiteral("복사한 항목을 기록 파일에 쓰지 못해 메모리에 보관하고 있습니다. 다시 쓸 수 있게 되면 다음에 "
-                            "복사할 때 함께 저장됩니다. 그 전에 종료하면 사라집니다.") };
+             QStringLiteral(
+                 "복사한 항목을 기록 파일에 쓰지 못해 메모리에 보관하고 있습니다. 다시 쓸 수 있게 되면 다음에 "
+                 "복사할 때 함께 저장됩니다. 그 전에 종료하면 사라집니다.") };
 }
 
 // An image file that could not be written: logged, and the user told why.
-ClipboardStore::HistoryProblem imageProblem(platform::Log& log, int error)
+HistoryKeeper::Problem imageProblem(platform::Log& log, int error)
 {
     log.error(QStringLiteral("could not save image: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
-    return error == ENOSPC || error == EDQUOT ? ClipboardStore::HistoryProblem::diskFull
-                                              : ClipboardStore::HistoryProblem::writeFailed;
+    return error == ENOSPC || error == EDQUOT ? HistoryKeeper::Problem::diskFull : HistoryKeeper::Problem::writeFailed;
 }
 
 bool differs(const ClipItem& memory, const ClipItem& stored)
@@ -73,35 +69,125 @@ bool differs(const ClipItem& memory, const ClipItem& stored)
 
 } // namespace
 
-ClipboardStore::HistoryProblem ClipboardStore::problemFor(int sqliteCode)
+HistoryKeeper::HistoryKeeper(HistoryFolder& folder, const QList<ClipItem>& items, platform::Platform& platform,
+                             QObject* parent)
+    : QObject(parent)
+    , m_folder(folder)
+    , m_items(items)
+    , m_platform(platform)
 {
-    switch (sqliteCode & 0xFF) {
-    case 13: // SQLITE_FULL
-        return HistoryProblem::diskFull;
-    case 8: // SQLITE_READONLY
-        return HistoryProblem::readOnly;
-    default:
-        return HistoryProblem::writeFailed;
+}
+
+HistoryKeeper::~HistoryKeeper() = default;
+
+QList<ClipItem> HistoryKeeper::open()
+{
+    HistoryFolder::Opened opened = m_folder.open(m_platform.clock().now());
+    m_database = std::move(opened.database);
+    m_waitingForFreePath = opened.waitingForFreePath;
+    if (opened.problem)
+        tellHistoryNotKept(*opened.problem);
+    return std::move(opened.items);
+}
+
+void HistoryKeeper::close()
+{
+    // A last chance for what could not be written during the run.
+    if (m_behind)
+        catchUp(QStringLiteral("history"));
+    m_database.reset();
+}
+
+bool HistoryKeeper::save(const QString& action, const std::function<void(HistoryDatabase&)>& work)
+{
+    // Memory already holds the change: catching up writes it together with all that came before.
+    if (m_behind || m_waitingForFreePath || (m_database && m_database->isReadOnly()))
+        return catchUp(action);
+    if (!m_database)
+        return false;
+    try {
+        work(*m_database);
+        return true;
+    } catch (const HistoryDatabase::Failure& failure) {
+        m_platform.log().error(QStringLiteral("could not save %1: %2").arg(action, failure.text()));
+        fellBehind(problemFor(failure.code));
+    } catch (const std::exception& error) {
+        m_platform.log().error(QStringLiteral("could not save %1: %2").arg(action, QString::fromUtf8(error.what())));
+    }
+    return false;
+}
+
+void HistoryKeeper::catchUpIfBehind(const QString& action)
+{
+    if (m_behind)
+        catchUp(action);
+}
+
+std::optional<QByteArray> HistoryKeeper::rtf(const QUuid& id) const
+{
+    if (const auto held = m_pendingRTF.constFind(id); held != m_pendingRTF.constEnd())
+        return *held;
+    if (!m_database)
+        return std::nullopt;
+    try {
+        return m_database->rtf(id);
+    } catch (const HistoryDatabase::Failure&) {
+        return std::nullopt;
     }
 }
 
-void ClipboardStore::fellBehind(HistoryProblem problem)
+std::optional<QByteArray> HistoryKeeper::heldImage(const QString& name) const
+{
+    if (const auto held = m_pendingImages.constFind(name); held != m_pendingImages.constEnd())
+        return *held;
+    return std::nullopt;
+}
+
+void HistoryKeeper::forgetRTF(const QUuid& id)
+{
+    if (const auto held = m_pendingRTF.constFind(id); held != m_pendingRTF.constEnd()) {
+        m_pendingBytes -= held->size();
+        m_pendingRTF.erase(held);
+    }
+}
+
+bool HistoryKeeper::forgetImage(const QString& name)
+{
+    const auto held = m_pendingImages.constFind(name);
+    if (held == m_pendingImages.constEnd())
+        return false;
+    m_pendingBytes -= held->size();
+    m_pendingImages.erase(held);
+    return true;
+}
+
+HistoryKeeper::Problem HistoryKeeper::problemFor(int sqliteCode)
+{
+    switch (sqliteCode & 0xFF) {
+    case 13: // SQLITE_FULL
+        return Problem::diskFull;
+    case 8: // SQLITE_READONLY
+        return Problem::readOnly;
+    default:
+        return Problem::writeFailed;
+    }
+}
+
+void HistoryKeeper::fellBehind(Problem problem)
 {
     m_behind = true;
     tellHistoryNotKept(problem);
 }
 
-bool ClipboardStore::catchUp(const QString& action)
+bool HistoryKeeper::catchUp(const QString& action)
 {
-    const QString path = databasePath();
     if (!m_database) {
         // Only a name that was taken by something else is tried again, and only once it is free:
         // a file that could not be opened (locked, unreadable) is left alone for this run.
-        const QFileInfo existing(path);
-        if (!m_waitingForFreePath || existing.exists() || existing.isSymLink())
+        if (!m_waitingForFreePath || !m_folder.isDatabasePathFree())
             return false;
         try {
-            m_database = std::make_unique<HistoryDatabase>(path);
+            m_database = m_folder.openWritable();
         } catch (const HistoryDatabase::Failure& failure) {
             m_platform.log().error(QStringLiteral("could not save %1: %2").arg(action, failure.text()));
             return false;
@@ -111,7 +197,7 @@ bool ClipboardStore::catchUp(const QString& action)
     } else if (m_database->isReadOnly()) {
         m_behind = true; // memory is ahead of the file from now on
         try {
-            m_database = std::make_unique<HistoryDatabase>(path);
+            m_database = m_folder.openWritable();
         } catch (const HistoryDatabase::Failure&) {
             return false; // still not writable; said once already
         }
@@ -133,7 +219,7 @@ bool ClipboardStore::catchUp(const QString& action)
     return true;
 }
 
-void ClipboardStore::writeBack()
+void HistoryKeeper::writeBack()
 {
     // Memory is the history: every entry it holds is written as it is, every row it no longer
     // holds is deleted. Rows the loader skips (another tool's malformed rows) are not seen and
@@ -169,13 +255,13 @@ void ClipboardStore::writeBack()
     m_pendingRTF.clear();
 }
 
-bool ClipboardStore::writePendingImages()
+bool HistoryKeeper::writePendingImages()
 {
     if (m_pendingImages.isEmpty())
         return true;
-    if (!imagesFolderUsable())
+    if (!m_folder.imagesFolderUsable())
         return false;
-    const DataFiles::ImageFolder folder(m_imagesDir);
+    const DataFiles::ImageFolder folder = m_folder.images();
     for (auto it = m_pendingImages.begin(); it != m_pendingImages.end();) {
         int error = 0;
         if (!folder.write(it.key(), it.value(), &error)) {
@@ -186,16 +272,12 @@ bool ClipboardStore::writePendingImages()
         m_pendingBytes -= it.value().size();
         it = m_pendingImages.erase(it);
         // Its text is read now that there is a file to read it from.
-        for (const ClipItem& item : std::as_const(m_items))
-            if (item.imageFile == name) {
-                readText(item);
-                break;
-            }
+        emit imageWritten(name);
     }
     return true;
 }
 
-bool ClipboardStore::holdRTF(const QUuid& id, const QByteArray& rtf)
+bool HistoryKeeper::holdRTF(const QUuid& id, const QByteArray& rtf)
 {
     // Without a database to come back to, nothing held would ever be written.
     if (!m_database && !m_waitingForFreePath)
@@ -209,7 +291,7 @@ bool ClipboardStore::holdRTF(const QUuid& id, const QByteArray& rtf)
     return true;
 }
 
-bool ClipboardStore::holdImage(const QString& name, const QByteArray& png, int error)
+bool HistoryKeeper::holdImage(const QString& name, const QByteArray& png, int error)
 {
     tellHistoryNotKept(imageProblem(m_platform.log(), error));
     if (m_pendingBytes + png.size() > maximumPendingBytes)
@@ -220,7 +302,7 @@ bool ClipboardStore::holdImage(const QString& name, const QByteArray& png, int e
     return true;
 }
 
-void ClipboardStore::tellHistoryNotKept(HistoryProblem problem)
+void HistoryKeeper::tellHistoryNotKept(Problem problem)
 {
     const quint32 bit = 1u << unsigned(problem);
     if (m_toldProblems & bit)
@@ -229,7 +311,7 @@ void ClipboardStore::tellHistoryNotKept(HistoryProblem problem)
 
     // From the event loop: the store may be under construction, and an alert is modal.
     const Notice notice = noticeFor(problem);
-    QPointer<ClipboardStore> self(this);
+    QPointer<HistoryKeeper> self(this);
     QTimer::singleShot(0, this, [self, notice] {
         if (!self)
             return;
