@@ -6,33 +6,34 @@
 #include "store/HistoryFolder.h"
 #include "store/HistoryKeeper.h"
 #include "store/Preferences.h"
+#include "store/Recorder.h"
 #include "store/Retention.h"
 #include "store/SearchIndex.h"
 
 #include <QHash>
 #include <QList>
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 #include <QUuid>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace platform {
-struct PasteboardContent;
-class Defaults;
 class Platform;
-struct RunningApplication;
 }
 
-// The single owner of the clipboard history: the in-memory list every view shows, the data
-// folder, the database, the search-key cache and the timers that drive recording and expiry.
+// The single owner of the clipboard history: the in-memory list every view shows, and the
+// façade through which the rest of the program reaches it. The list and its changes are the
+// store's own (new entries, moves to the top, pins, removals, the duplicate look-up); the rest
+// it hands to one class per concept: the data folder (HistoryFolder), keeping the database
+// written (HistoryKeeper), the clipboard (Recorder), the retention periods (Retention), the
+// search keys (SearchIndex), the preferences (Preferences) and the one-time import of the older
+// history (LegacyImport).
 //
 // Thread safety: everything here runs on the main thread. Text recognition and the first pass
 // of search-key building run elsewhere and hand their results back through queued calls.
-class ClipboardStore : public QObject {
+class ClipboardStore : public QObject, private Recorder::History {
     Q_OBJECT
     Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
 
@@ -102,33 +103,18 @@ private:
         return m_keeper.save(action, work);
     }
 
-    // One capture in progress: the change it reads, what was known when it was seen, and the
-    // time it may take. Its reads are asynchronous; each step goes on only while it is the
-    // newest capture (a newer change or a write of the store's own ends it).
-    struct Capture {
-        quint64 id { 0 };
-        qint64 changeCount { 0 };
-        std::optional<QString> front;         // bundle identifier of the front application
-        std::optional<QString> previousFront; // of the front application at the poll before
-        std::optional<QString> source;        // display name of the front application
-        QDeadlineTimer deadline;
-        QStringList types;
-    };
+    // What the recorder hands over and asks for.
+    const QList<ClipItem>& entries() const override { return m_items; }
+    bool refreshPause() override;
+    bool recordingPaused() const override { return m_isPaused; }
+    QUuid take(ClipItem item, const std::optional<QByteArray>& rtf) override;
+    std::optional<QUuid> takeImage(QSize size, const QByteArray& png, const QString& hash,
+                                   const std::optional<QString>& source) override;
+    std::optional<QByteArray> rtf(const ClipItem& item) const override;
+    std::optional<QByteArray> png(const ClipItem& item) const override;
+    void used(const QUuid& id) override;
 
-    void record(const std::optional<platform::RunningApplication>& frontApp);
-    void readForCapture(const std::shared_ptr<Capture>& capture, const QStringList& wanted,
-                        std::function<void(const platform::PasteboardContent&)> next);
-    void captureUnlessExcluded(const std::shared_ptr<Capture>& capture, const std::optional<QString>& marker);
-    void captureText(const std::shared_ptr<Capture>& capture);
-    void captureImageData(const std::shared_ptr<Capture>& capture, bool pngTried = false);
-    void captureImage(const QByteArray& data, const std::optional<QString>& source, qint64 changeCount);
-    void add(ClipItem item, const std::optional<QByteArray>& rtf, qint64 changeCount);
     void moveToTop(qsizetype index, const std::optional<QString>& source);
-    void rememberHandledChange(qint64 changeCount);
-    void restoreLostClipboard(qint64 lostCount);
-    // copyToPasteboard; promote: the write is a use of the entry, which moves to the top with
-    // a new date.
-    bool writeToPasteboard(const ClipItem& item, bool plainText, bool promote);
     void setPaused(bool paused);
 
     // Text entries by the hash of their NFC form, so that a capture finds a canonically equal
@@ -141,8 +127,8 @@ private:
 
     // Takes in what the one-time import of the older history brought, in date order.
     void mergeImported(const QList<ClipItem>& imported);
-    // Text recognition of image entries (ImageTextReading.cpp): readText() right after a new image
-    // entry was added, readPendingImages() once from start().
+    // Text recognition of image entries: readText() right after a new image entry was added,
+    // readPendingImages() once from start().
     void readText(const ClipItem& item);
     void readPendingImages();
 
@@ -154,16 +140,9 @@ private:
     HistoryFolder m_folder;
     HistoryKeeper m_keeper;
     SearchIndex m_searchIndex { m_items };
-    qint64 m_lastChangeCount { 0 };
-    std::optional<QString> m_lastFrontApp;
-    QList<QTimer*> m_timers;
+    QTimer m_sweepTimer;
 
     QMultiHash<size_t, QUuid> m_textIndex;
     bool m_textIndexReady { false };
-    // The change count whose content produced or promoted the entry m_handledId (or that the
-    // store wrote itself), or none before the first.
-    std::optional<qint64> m_handledChangeCount;
-    QUuid m_handledId;
-    bool m_pollQueued { false };
-    quint64 m_captureId { 0 };
+    Recorder m_recorder;
 };
