@@ -1,8 +1,8 @@
 #include "panel/HistoryPanel.h"
 
 #include "panel/PanelGeometry.h"
-#include "panel/WindowHints.h"
-#include "platform/desktop/KeyMap.h"
+#include "platform/KeyTranslation.h"
+#include "platform/WindowHints.h"
 #include "system/AppInfo.h"
 
 #include <QCoreApplication>
@@ -14,7 +14,9 @@
 
 #include <utility>
 
-HistoryPanel::HistoryPanel()
+HistoryPanel::HistoryPanel(platform::KeyTranslation& keys, platform::WindowHints& hints)
+    : m_keys(keys)
+    , m_hints(hints)
 {
     // A tool window stays out of the task bar and, with stays-on-top, floats above normal
     // windows. It has no frame: the views draw the panel's rounded shape themselves.
@@ -61,7 +63,7 @@ void HistoryPanel::present()
     if (m_staleFocusOut)
         m_staleFocusOutTimer.start();
     create();
-    WindowHints::keepOnAllDesktops(*this);
+    m_hints.keepOnAllDesktops(*this);
     updateShape();
     m_awaitingMap = !isVisible();
     if (!m_awaitingMap)
@@ -95,16 +97,16 @@ void HistoryPanel::positionNearPointer(QPoint pointer)
     setPosition(*m_placement);
 }
 
-QRect HistoryPanel::visibleFrame(const QScreen& screen)
+QRect HistoryPanel::visibleFrame(const QScreen& screen) const
 {
-    if (const auto struts = WindowHints::strutsWithoutWorkArea())
+    if (const auto struts = m_hints.strutsWithoutWorkArea())
         return PanelGeometry::withoutStruts(screen.geometry(), screen.virtualSize(), *struts);
     return screen.availableGeometry();
 }
 
 void HistoryPanel::updateShape()
 {
-    const bool shape = !WindowHints::compositorRunning();
+    const bool shape = !m_hints.compositorRunning();
     if (!shape && !m_shaped)
         return;
     m_shaped = shape;
@@ -235,7 +237,7 @@ bool HistoryPanel::offerKey(QKeyEvent* event)
     m_taken.reset();
     if (!keyHandler || popupHasKeyboard(activeFocusItem()))
         return false;
-    const platform::KeyEvent translated = platform::keyEventFromQt(*event);
+    const platform::KeyEvent translated = m_keys.keyEventFromQt(*event);
     if (translated.keyCode < 0 || !keyHandler(translated))
         return false;
     if (event->type() == QEvent::ShortcutOverride)

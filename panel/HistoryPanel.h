@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/KeyEvents.h"
+#include "platform/KeyTranslation.h"
+#include "platform/WindowHints.h"
 
 #include <QKeyEvent>
 #include <QPoint>
@@ -28,7 +30,9 @@ public:
     // The radius of the rounded rectangle the views draw (HistoryView.qml).
     static constexpr int cornerRadius = 12;
 
-    HistoryPanel();
+    // The keys and the window hints come from the platform: the panel reaches no window system
+    // of its own.
+    HistoryPanel(platform::KeyTranslation& keys, platform::WindowHints& hints);
     ~HistoryPanel() override;
 
     // Installed by the controller; true means the key was used and goes no further.
@@ -65,12 +69,15 @@ private:
     static bool viewTakesPress(QQuickItem* item, QPointF scenePosition);
     // The screen's usable area: the work area Qt reads, or the screen without the docks'
     // struts where the window manager publishes none.
-    static QRect visibleFrame(const QScreen& screen);
+    QRect visibleFrame(const QScreen& screen) const;
     // Cuts the window to its rounded rectangle where no compositor draws its transparent
     // corners, which would show black; removes the cut again where one runs.
     void updateShape();
     void applyShape();
     void mapped();
+
+    platform::KeyTranslation& m_keys;
+    platform::WindowHints& m_hints;
 
     // Where the panel was placed for this opening, until it is on the screen: a window manager
     // may place it elsewhere on mapping (i3 moves a floating window by its frame), and is

@@ -44,7 +44,7 @@ PanelController::PanelController(ClipboardStore& store, Paster& paster, QObject*
     , m_recent(std::make_unique<ClipListModel>([this] { return m_store.platform().clock().now(); }))
     , m_pinned(std::make_unique<ClipListModel>([this] { return m_store.platform().clock().now(); }))
 {
-    m_panel = std::make_unique<HistoryPanel>();
+    m_panel = std::make_unique<HistoryPanel>(m_store.platform().keyTranslation(), m_store.platform().windowHints());
     QPointer<PanelController> weak(this);
     m_panel->keyHandler = [weak](const platform::KeyEvent& event) {
         return weak ? weak->handleKey(event) : false;

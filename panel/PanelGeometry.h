@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WindowHints.h"
+
 #include <QList>
 #include <QPointF>
 #include <QPoint>
@@ -34,16 +36,9 @@ std::optional<Screen> screenAt(QPoint pointer, const QList<Screen>& screens,
 // 20 left of and 20 below the panel's top-left corner, kept 8 inside the visible frame.
 QPoint originNearPointer(QPoint pointer, QSize size, const QRect& visibleFrame);
 
-// The space a dock or panel keeps for itself along one edge of the whole X screen (the
-// _NET_WM_STRUT_PARTIAL of its window): a thickness from that edge and the span along the edge
-// it covers, first and last pixel included.
-struct Strut {
-    enum class Edge { left, right, top, bottom };
-    Edge edge;
-    int thickness { 0 };
-    int start { 0 };
-    int end { 0 };
-};
+// The space a dock or panel keeps for itself along one edge of the whole screen area, as the
+// platform's window hints tell it.
+using Strut = platform::ScreenStrut;
 
 // A screen's frame without what the struts keep, for window managers that publish no work
 // area (i3): each strut that reaches into the screen and overlaps it along its edge pushes that

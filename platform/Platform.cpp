@@ -1,4 +1,5 @@
 #include "Platform.h"
+#include "QtKeys.h"
 
 Q_LOGGING_CATEGORY(appLogCategory, "com.tavrilo.app")
 
@@ -14,6 +15,28 @@ StatusArea& Platform::statusArea()
     };
     static SilentStatusArea silent;
     return silent;
+}
+
+KeyTranslation& Platform::keyTranslation()
+{
+    class QtKeyTranslation final : public KeyTranslation {
+    public:
+        KeyEvent keyEventFromQt(const QKeyEvent& event) override { return QtKeys::keyEventFromQt(event); }
+    };
+    static QtKeyTranslation qtKeys;
+    return qtKeys;
+}
+
+WindowHints& Platform::windowHints()
+{
+    class NoWindowHints final : public WindowHints {
+    public:
+        void keepOnAllDesktops(QWindow&) override { }
+        bool compositorRunning() override { return true; }
+        std::optional<QList<ScreenStrut>> strutsWithoutWorkArea() override { return std::nullopt; }
+    };
+    static NoWindowHints none;
+    return none;
 }
 
 } // namespace platform

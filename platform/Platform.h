@@ -7,6 +7,7 @@
 #include "FileManager.h"
 #include "HotKeys.h"
 #include "KeyEvents.h"
+#include "KeyTranslation.h"
 #include "Log.h"
 #include "LoginItem.h"
 #include "Notifications.h"
@@ -15,6 +16,7 @@
 #include "StatusArea.h"
 #include "TextRecognition.h"
 #include "Timers.h"
+#include "WindowHints.h"
 #include "Workspace.h"
 
 // Every operating-system service the program reaches, in one aggregate handed to the objects
@@ -43,6 +45,10 @@ public:
     virtual TextRecognitionEngine& textRecognition() = 0;
     // A platform without a tray of its own answers "a tray is there, and it tells no colour".
     virtual StatusArea& statusArea();
+    // A platform that knows no key positions and no window manager answers with Qt's keys, sets
+    // no hints, takes a compositor to run and publishes no struts.
+    virtual KeyTranslation& keyTranslation();
+    virtual WindowHints& windowHints();
 };
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include "DesktopFileManager.h"
 #include "DesktopHotKeys.h"
 #include "DesktopKeyEvents.h"
+#include "DesktopKeyTranslation.h"
 #include "DesktopLog.h"
 #include "DesktopLoginItem.h"
 #include "DesktopNotifications.h"
@@ -14,6 +15,7 @@
 #include "DesktopPaths.h"
 #include "DesktopStatusArea.h"
 #include "DesktopTimers.h"
+#include "DesktopWindowHints.h"
 #include "DesktopWorkspace.h"
 #include "MutterKeyInjection.h"
 #include "TesseractTextRecognition.h"
@@ -62,6 +64,8 @@ DesktopPlatform::DesktopPlatform(const QString& displayName)
     , m_dialogs(std::make_unique<DesktopDialogs>(displayName, m_workspace.get()))
     , m_textRecognition(std::make_unique<TesseractTextRecognition>())
     , m_statusArea(std::make_unique<DesktopStatusArea>(*m_x11, QDBusConnection::sessionBus()))
+    , m_keyTranslation(std::make_unique<DesktopKeyTranslation>())
+    , m_windowHints(std::make_unique<DesktopWindowHints>(*m_x11))
 {
     m_keyEvents->setFileManagerInFrontListener(
         [accessibility = m_accessibility.get()](qint64 processId) { accessibility->followFocus(processId); });
@@ -85,5 +89,13 @@ Dialogs& DesktopPlatform::dialogs() { return *m_dialogs; }
 FileManager& DesktopPlatform::fileManager() { return *m_fileManager; }
 TextRecognitionEngine& DesktopPlatform::textRecognition() { return *m_textRecognition; }
 StatusArea& DesktopPlatform::statusArea() { return *m_statusArea; }
+KeyTranslation& DesktopPlatform::keyTranslation()
+{
+    return *m_keyTranslation;
+}
+WindowHints& DesktopPlatform::windowHints()
+{
+    return *m_windowHints;
+}
 
 } // namespace platform

@@ -29,6 +29,8 @@ class DesktopDialogs;
 class DesktopFileManager;
 class TesseractTextRecognition;
 class DesktopStatusArea;
+class DesktopKeyTranslation;
+class DesktopWindowHints;
 
 class DesktopPlatform final : public Platform {
 public:
@@ -54,6 +56,8 @@ public:
     FileManager& fileManager() override;
     TextRecognitionEngine& textRecognition() override;
     StatusArea& statusArea() override;
+    KeyTranslation& keyTranslation() override;
+    WindowHints& windowHints() override;
 
     X11Session& x11() { return *m_x11; }
 
@@ -77,6 +81,8 @@ private:
     std::unique_ptr<DesktopDialogs> m_dialogs;
     std::unique_ptr<TesseractTextRecognition> m_textRecognition;
     std::unique_ptr<DesktopStatusArea> m_statusArea;
+    std::unique_ptr<DesktopKeyTranslation> m_keyTranslation;
+    std::unique_ptr<DesktopWindowHints> m_windowHints;
 };
 
 } // namespace platform

@@ -10,7 +10,8 @@
 class QKeyEvent;
 
 // The one place where the program's key codes and modifier bits (platform/Keys.h, the codes
-// of the Apple keyboard) meet X11 and Qt. Pure translation: no X connection, no state.
+// of the Apple keyboard) meet X11 (Qt's key names: platform/QtKeys.h). Pure translation: no X
+// connection, no state.
 //
 // Two modifier conventions, because Linux desktops use both:
 // - global hot keys (Carbon masks): Command = Super, Control = Ctrl, Option = Alt;
@@ -57,15 +58,12 @@ struct KeyMapping {
     int keyCode;       // platform/Keys.h
     quint32 keysym;    // X11 key symbol (lower-case letters)
     quint8 x11KeyCode; // evdev + 8
-    int qtKey;         // Qt::Key
 };
 
 // The row of a program key code, or none for a code outside the table.
 std::optional<KeyMapping> keyMappingForCode(int keyCode);
 // The program key code of the key at an X key code position, or none.
 std::optional<int> keyCodeFromX11KeyCode(quint32 x11KeyCode);
-// The program key code of a Qt key (letters in either case), or none.
-std::optional<int> keyCodeFromQtKey(int qtKey);
 
 // Carbon hot-key mask → X modifiers (Command = Super).
 quint16 x11ModifiersForHotKey(quint32 carbonModifiers, const ModifierMasks& masks = {});
@@ -74,9 +72,8 @@ quint16 x11ModifiersForEventFlags(quint64 flags, const ModifierMasks& masks = {}
 // X modifiers → event flags (Ctrl = Command); lock bits and unknown bits are ignored.
 quint64 eventFlagsFromX11Modifiers(quint16 state, const ModifierMasks& masks = {});
 
-// A Qt key event in the program's terms: Ctrl → Command, Super (Meta) → Control, Alt → Option,
-// Shift → Shift; the key code from the X key code when the event carries one, else from the
-// Qt key. A key outside the table gives key code -1.
+// A Qt key event in the program's terms (QtKeys): the key code from the X key code when the
+// event carries one, else from the Qt key. A key outside the table gives key code -1.
 KeyEvent keyEventFromQt(const QKeyEvent& event);
 
 } // namespace platform

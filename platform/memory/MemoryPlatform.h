@@ -34,6 +34,8 @@ public:
     MemoryFileManager& fileManager() override { return m_fileManager; }
     MemoryTextRecognition& textRecognition() override { return m_textRecognition; }
     MemoryStatusArea& statusArea() override { return m_statusArea; }
+    MemoryKeyTranslation& keyTranslation() override { return m_keyTranslation; }
+    MemoryWindowHints& windowHints() override { return m_windowHints; }
 
 private:
     MemoryClock m_clock;
@@ -51,6 +53,8 @@ private:
     MemoryFileManager m_fileManager;
     MemoryTextRecognition m_textRecognition;
     MemoryStatusArea m_statusArea;
+    MemoryKeyTranslation m_keyTranslation;
+    MemoryWindowHints m_windowHints;
 };
 
 } // namespace platform

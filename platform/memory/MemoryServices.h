@@ -7,10 +7,13 @@
 #include "platform/FileManager.h"
 #include "platform/HotKeys.h"
 #include "platform/KeyEvents.h"
+#include "platform/KeyTranslation.h"
 #include "platform/LoginItem.h"
 #include "platform/Notifications.h"
+#include "platform/QtKeys.h"
 #include "platform/StatusArea.h"
 #include "platform/TextRecognition.h"
+#include "platform/WindowHints.h"
 
 #include <QList>
 #include <QMap>
@@ -71,6 +74,23 @@ public:
 
 private:
     std::function<bool(TapEventType, const KeyEvent&)> m_tap;
+};
+
+// No key positions in process: the key is the one Qt names, as on a US layout.
+class MemoryKeyTranslation final : public KeyTranslation {
+public:
+    KeyEvent keyEventFromQt(const QKeyEvent& event) override { return QtKeys::keyEventFromQt(event); }
+};
+
+class MemoryWindowHints final : public WindowHints {
+public:
+    void keepOnAllDesktops(QWindow& window) override { keptOnAllDesktops.append(&window); }
+    bool compositorRunning() override { return compositor; }
+    std::optional<QList<ScreenStrut>> strutsWithoutWorkArea() override { return struts; }
+
+    QList<const QWindow*> keptOnAllDesktops; // once per showing, in order
+    bool compositor { true };
+    std::optional<QList<ScreenStrut>> struts; // none: the window manager publishes a work area
 };
 
 class MemoryHotKeys final : public HotKeys {

@@ -73,7 +73,6 @@ TEST(KeyMapTest, PanelKeysHaveRows)
         auto row = keyMappingForCode(code);
         ASSERT_TRUE(row) << code;
         EXPECT_EQ(keyCodeFromX11KeyCode(row->x11KeyCode), code);
-        EXPECT_EQ(keyCodeFromQtKey(row->qtKey), code);
     }
     EXPECT_EQ(keyMappingForCode(keys::ansiV)->keysym, quint32('v'));
     EXPECT_EQ(keyMappingForCode(keys::ansiV)->x11KeyCode, 55);

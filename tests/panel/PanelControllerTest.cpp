@@ -2,6 +2,9 @@
 
 #include "platform/Keys.h"
 
+#include <QCursor>
+#include <QQuickItem>
+
 #include <functional>
 
 using Column = PanelController::Column;
@@ -573,4 +576,34 @@ TEST_F(PanelTest, SelectionStaysInsideShrunkColumn)
     store->deleteItem(store->items().last().id);
     EXPECT_TRUE(testsupport::waitFor([&] { return controller->resultCount() == 2; }));
     EXPECT_EQ(controller->selection(), 1);
+}
+
+// Guards against a panel on one desktop only, or in the task bar: window managers drop the state
+// of a hidden window, so it is asked for at every showing. Where no compositor draws the
+// transparent corners, the window is cut to its rounded shape instead of showing them black.
+TEST_F(PanelTest, EveryShowingKeepsThePanelOnAllDesktopsAndCutsItWithoutACompositor)
+{
+    open({ text("a") });
+    platform.windowHints().compositor = false;
+    controller->show();
+    controller->hidePanel();
+    controller->show();
+    HistoryPanel* panel = controller->panel();
+    EXPECT_EQ(platform.windowHints().keptOnAllDesktops, QList<const QWindow*>({ panel, panel }));
+    EXPECT_FALSE(panel->rootObject()->property("composited").toBool());
+    EXPECT_FALSE(panel->mask().isEmpty());
+}
+
+// Guards against the panel opening under a dock where the window manager publishes no work area
+// (i3): the struts the platform reports are left out of the screen.
+TEST_F(PanelTest, OpensBesideTheDocksThePlatformReports)
+{
+    open({ text("a") });
+    const QPoint pointer = QCursor::pos();
+    QCursor::setPos(0, 0);
+    platform.windowHints().struts = QList<platform::ScreenStrut> { { platform::ScreenStrut::Edge::left, 100, 0,
+                                                                     100000 } };
+    controller->show();
+    EXPECT_EQ(controller->panel()->position(), QPoint(108, 8));
+    QCursor::setPos(pointer);
 }

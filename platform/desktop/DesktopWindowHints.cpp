@@ -1,27 +1,38 @@
-#include "panel/WindowHints.h"
+#include "DesktopWindowHints.h"
 
-#include <QGuiApplication>
+#include "X11Session.h"
+#include "XcbReply.h"
+
 #include <QWindow>
 
-#if __has_include(<xcb/xcb.h>) && QT_CONFIG(xcb)
-#define SORVEL_HAS_XCB 1
-#include "platform/desktop/XcbReply.h"
 #include <xcb/xcb.h>
-#endif
 
 #include <array>
 #include <cstring>
 
-namespace WindowHints {
+namespace platform {
 
-#ifdef SORVEL_HAS_XCB
-
-void keepOnAllDesktops(QWindow& window)
+DesktopWindowHints::DesktopWindowHints(X11Session& session)
+    : m_session(session)
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
+}
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
+{
+    const Reply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+} // namespace
+
+void DesktopWindowHints::keepOnAllDesktops(QWindow& window)
+{
+    xcb_connection_t* connection = m_session.connection();
+    if (!connection)
         return;
-    xcb_connection_t* connection = x11->connection();
     const xcb_window_t id = xcb_window_t(window.winId());
 
     // Runs at every opening of the panel: the five names are asked for at once, one round trip.
@@ -33,7 +44,7 @@ void keepOnAllDesktops(QWindow& window)
         cookies[i] = xcb_intern_atom(connection, 0, uint16_t(std::strlen(names[i])), names[i]);
     std::array<xcb_atom_t, std::size(names)> atoms;
     for (std::size_t i = 0; i < std::size(names); ++i) {
-        const platform::Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[i], nullptr));
+        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[i], nullptr));
         atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
 
@@ -44,48 +55,25 @@ void keepOnAllDesktops(QWindow& window)
     xcb_flush(connection);
 }
 
-namespace {
-
-xcb_connection_t* x11Connection()
+bool DesktopWindowHints::compositorRunning()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    const platform::Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-xcb_window_t rootWindow(xcb_connection_t* connection)
-{
-    const xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    return screens.data ? screens.data->root : 0;
-}
-
-} // namespace
-
-bool compositorRunning()
-{
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = m_session.connection();
     if (!connection)
         return true; // nothing to shape
     const xcb_atom_t selection = internAtom(connection, "_NET_WM_CM_S0");
-    const platform::Reply<xcb_get_selection_owner_reply_t> reply(
+    const Reply<xcb_get_selection_owner_reply_t> reply(
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr));
     return !reply || reply->owner != XCB_NONE;
 }
 
-std::optional<QList<PanelGeometry::Strut>> strutsWithoutWorkArea()
+std::optional<QList<ScreenStrut>> DesktopWindowHints::strutsWithoutWorkArea()
 {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = m_session.connection();
     if (!connection)
         return std::nullopt;
-    const xcb_window_t root = rootWindow(connection);
+    const xcb_window_t root = m_session.root();
     const xcb_atom_t workArea = internAtom(connection, "_NET_WORKAREA");
-    const platform::Reply<xcb_get_property_reply_t> area(xcb_get_property_reply(
+    const Reply<xcb_get_property_reply_t> area(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, root, workArea, XCB_ATOM_CARDINAL, 0, 4), nullptr));
     if (area && area->type != XCB_NONE && xcb_get_property_value_length(area.get()) >= 16)
         return std::nullopt;
@@ -98,7 +86,7 @@ std::optional<QList<PanelGeometry::Strut>> strutsWithoutWorkArea()
             cookies.append(xcb_query_tree(connection, parent));
         QList<xcb_window_t> out;
         for (const xcb_query_tree_cookie_t& cookie : cookies) {
-            const platform::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, cookie, nullptr));
+            const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, cookie, nullptr));
             if (!tree)
                 continue;
             const xcb_window_t* ids = xcb_query_tree_children(tree.get());
@@ -121,11 +109,11 @@ std::optional<QList<PanelGeometry::Strut>> strutsWithoutWorkArea()
     const int width = screen ? screen->width_in_pixels : 0;
     const int height = screen ? screen->height_in_pixels : 0;
 
-    using Edge = PanelGeometry::Strut::Edge;
-    QList<PanelGeometry::Strut> struts;
+    using Edge = ScreenStrut::Edge;
+    QList<ScreenStrut> struts;
     for (const auto& [partialCookie, plainCookie] : cookies) {
-        const platform::Reply<xcb_get_property_reply_t> full(xcb_get_property_reply(connection, partialCookie, nullptr));
-        const platform::Reply<xcb_get_property_reply_t> simple(xcb_get_property_reply(connection, plainCookie, nullptr));
+        const Reply<xcb_get_property_reply_t> full(xcb_get_property_reply(connection, partialCookie, nullptr));
+        const Reply<xcb_get_property_reply_t> simple(xcb_get_property_reply(connection, plainCookie, nullptr));
         std::array<uint32_t, 12> v {};
         if (full && xcb_get_property_value_length(full.get()) >= 48) {
             std::memcpy(v.data(), xcb_get_property_value(full.get()), 48);
@@ -145,12 +133,4 @@ std::optional<QList<PanelGeometry::Strut>> strutsWithoutWorkArea()
     return struts;
 }
 
-#else
-
-void keepOnAllDesktops(QWindow&) { }
-bool compositorRunning() { return true; }
-std::optional<QList<PanelGeometry::Strut>> strutsWithoutWorkArea() { return std::nullopt; }
-
-#endif
-
-} // namespace WindowHints
+} // namespace platform

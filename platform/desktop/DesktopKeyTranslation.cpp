@@ -1,0 +1,12 @@
+#include "DesktopKeyTranslation.h"
+
+#include "KeyMap.h"
+
+namespace platform {
+
+KeyEvent DesktopKeyTranslation::keyEventFromQt(const QKeyEvent& event)
+{
+    return platform::keyEventFromQt(event);
+}
+
+} // namespace platform
