@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -93,6 +94,29 @@ public:
         done(std::move(content));
     }
 
+    // Like read(), but the data of `wanted` is read only when none of the types of `refused` is
+    // on offer: when one is, done gets the types alone, and nothing of the content was asked
+    // for. Here: the types in one read, then the data in a second.
+    virtual void readUnlessOffered(const QSet<QString>& refused, const QStringList& wanted, QDeadlineTimer deadline,
+                                   std::function<void(PasteboardContent)> done)
+    {
+        read({}, deadline,
+             [this, refused, wanted, deadline, done = std::move(done)](PasteboardContent offered) mutable {
+                 if (offered.status != PasteboardContent::Status::answered || offersAny(offered, refused)) {
+                     done(std::move(offered));
+                     return;
+                 }
+                 read(wanted, deadline, [refused, done = std::move(done)](PasteboardContent content) {
+                     // The content may have changed hands between the two reads.
+                     if (offersAny(content, refused)) {
+                         content.data.clear();
+                         content.fileURLs.clear();
+                     }
+                     done(std::move(content));
+                 });
+             });
+    }
+
     // A write is clearContents(), then setData/setString calls or one writeFileURLs, then the
     // caller reads changeCount() to recognise its own write.
     virtual void clearContents() = 0;
@@ -109,6 +133,14 @@ public:
     virtual void setOwnerLostHandler(std::function<void(qint64 lostCount)> handler) { m_ownerLostHandler = std::move(handler); }
 
 protected:
+    static bool offersAny(const PasteboardContent& content, const QSet<QString>& types)
+    {
+        for (const QString& type : content.types)
+            if (types.contains(type))
+                return true;
+        return false;
+    }
+
     std::function<void()> m_changeHandler;
     std::function<void(qint64)> m_ownerLostHandler;
 };

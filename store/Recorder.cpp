@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qsizetype maximumRTFBytes = 2'000'000;
@@ -147,45 +149,75 @@ void Recorder::record(const std::optional<platform::RunningApplication>& frontAp
     capture->previousFront = m_lastFrontApp;
     capture->source = frontApp ? frontApp->localizedName : std::nullopt;
     capture->deadline = QDeadlineTimer(captureTimeLimit);
-    // The types are looked at before anything else is read, the source marker included, so
-    // that concealed content never enters this process.
-    readForCapture(capture, {}, [this, capture](const platform::PasteboardContent& content) {
-        for (const QString& type : content.types)
-            if (ignoredTypes().contains(type))
+    // Nothing of a copy made in an excluded application is read, not even its types.
+    if (RecordingRules::isExcluded(m_platform, { capture->front, capture->previousFront }))
+        return;
+    // The types decide before anything else is read, the source marker included, so that
+    // concealed content never enters this process. Where neither a marker of the ignored set
+    // nor a source marker is on offer, the text and the file list come in the same read: the
+    // owner is asked once, and the pasteboard checks the types before it asks for them.
+    QSet<QString> refused = ignoredTypes();
+    refused.insert(platform::PasteboardType::source);
+    const QStringList eager { platform::PasteboardType::fileURL, platform::PasteboardType::string,
+                              platform::PasteboardType::rtf };
+    QPointer<Recorder> weak(this);
+    pasteboard.readUnlessOffered(
+        refused, eager, capture->deadline, [weak, capture, eager](platform::PasteboardContent content) {
+            if (!weak)
                 return;
-        capture->types = content.types;
-        if (!capture->types.contains(platform::PasteboardType::source)) {
-            captureUnlessExcluded(capture, std::nullopt);
-            return;
-        }
-        readForCapture(capture, { platform::PasteboardType::source },
-                       [this, capture](const platform::PasteboardContent& marker) {
-                           captureUnlessExcluded(capture, marker.string(platform::PasteboardType::source));
-                       });
-    });
+            weak->takeRead(capture, content, [weak, capture, eager](const platform::PasteboardContent& content) {
+                for (const QString& type : content.types)
+                    if (ignoredTypes().contains(type))
+                        return;
+                capture->types = content.types;
+                if (!capture->types.contains(platform::PasteboardType::source)) {
+                    capture->prefetched = std::make_shared<const platform::PasteboardContent>(content);
+                    capture->prefetchedTypes = eager;
+                    weak->captureUnlessExcluded(capture, std::nullopt);
+                    return;
+                }
+                weak->readForCapture(capture, { platform::PasteboardType::source },
+                                     [weak, capture](const platform::PasteboardContent& marker) {
+                                         weak->captureUnlessExcluded(capture,
+                                                                     marker.string(platform::PasteboardType::source));
+                                     });
+            });
+        });
 }
 
 void Recorder::readForCapture(const std::shared_ptr<Capture>& capture, const QStringList& wanted,
                               std::function<void(const platform::PasteboardContent&)> next)
 {
+    if (capture->prefetched && std::all_of(wanted.begin(), wanted.end(), [&](const QString& type) {
+            return capture->prefetchedTypes.contains(type);
+        })) {
+        next(*capture->prefetched);
+        return;
+    }
     QPointer<Recorder> weak(this);
-    m_platform.pasteboard().read(
-        wanted, capture->deadline, [weak, capture, next = std::move(next)](platform::PasteboardContent content) {
-            // A newer change, or a write of the store's own, has taken the place of this one.
-            if (!weak || weak->m_captureId != capture->id)
-                return;
-            switch (content.status) {
-            case platform::PasteboardContent::Status::answered:
-                next(content);
-                return;
-            case platform::PasteboardContent::Status::timedOut:
-                weak->m_platform.log().info(
-                    QStringLiteral("the clipboard's owner did not answer in time; copy not recorded"));
-                return;
-            case platform::PasteboardContent::Status::abandoned:
-                return;
-            }
-        });
+    m_platform.pasteboard().read(wanted, capture->deadline,
+                                 [weak, capture, next = std::move(next)](platform::PasteboardContent content) {
+                                     if (weak)
+                                         weak->takeRead(capture, content, next);
+                                 });
+}
+
+void Recorder::takeRead(const std::shared_ptr<Capture>& capture, const platform::PasteboardContent& content,
+                        const std::function<void(const platform::PasteboardContent&)>& next)
+{
+    // A newer change, or a write of the store's own, has taken the place of this one.
+    if (m_captureId != capture->id)
+        return;
+    switch (content.status) {
+    case platform::PasteboardContent::Status::answered:
+        next(content);
+        return;
+    case platform::PasteboardContent::Status::timedOut:
+        m_platform.log().info(QStringLiteral("the clipboard's owner did not answer in time; copy not recorded"));
+        return;
+    case platform::PasteboardContent::Status::abandoned:
+        return;
+    }
 }
 
 void Recorder::captureUnlessExcluded(const std::shared_ptr<Capture>& capture, const std::optional<QString>& marker)

@@ -88,11 +88,16 @@ private:
         std::optional<QString> source;        // display name of the front application
         QDeadlineTimer deadline;
         QStringList types;
+        // What the first read brought along, of the types in prefetchedTypes.
+        std::shared_ptr<const platform::PasteboardContent> prefetched;
+        QStringList prefetchedTypes;
     };
 
     void record(const std::optional<platform::RunningApplication>& frontApp);
     void readForCapture(const std::shared_ptr<Capture>& capture, const QStringList& wanted,
                         std::function<void(const platform::PasteboardContent&)> next);
+    void takeRead(const std::shared_ptr<Capture>& capture, const platform::PasteboardContent& content,
+                  const std::function<void(const platform::PasteboardContent&)>& next);
     void captureUnlessExcluded(const std::shared_ptr<Capture>& capture, const std::optional<QString>& marker);
     void captureText(const std::shared_ptr<Capture>& capture);
     void captureImageData(const std::shared_ptr<Capture>& capture, bool pngTried = false);

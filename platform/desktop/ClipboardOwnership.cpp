@@ -220,8 +220,8 @@ void ClipboardOwnership::ownerChanged(Owner owner)
     if (owner.window && owner.window == previous.window && owner.timestamp <= previous.timestamp)
         owner.timestamp = previous.timestamp + 1;
     m_owner = owner;
-    recordOwner();
     if (!owner.window) {
+        recordOwner();
         const qint64 lost = m_count;
         m_count = 0;
         if (previous.window)
@@ -236,21 +236,27 @@ void ClipboardOwnership::ownerChanged(Owner owner)
     if (owner.window == m_ownWindow && m_ownWritesPending > 0) {
         // The ownership of a write counted when it was made.
         --m_ownWritesPending;
+        recordOwner();
         return;
     }
     m_count = countFor(owner);
     m_fingerprint.clear();
     // Deferred by one turn of the loop: the handler reads the clipboard, which must not
     // happen inside Qt's event dispatch, before Qt has seen this event itself. The owner is
-    // looked at after that, so that the reads of the copy itself come first.
+    // looked at after that, so that the reads of the copy itself come first; so is the record
+    // of the owner written (a synced file write), once the handler has asked for the content.
     QMetaObject::invokeMethod(this, [this] {
         emit changed();
-        QMetaObject::invokeMethod(this, [this] {
-            takeFingerprint([this](const QByteArray& fingerprint) {
-                m_fingerprint = fingerprint;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
                 recordOwner();
-            });
-        }, Qt::QueuedConnection);
+                takeFingerprint([this](const QByteArray& fingerprint) {
+                    m_fingerprint = fingerprint;
+                    recordOwner();
+                });
+            },
+            Qt::QueuedConnection);
     }, Qt::QueuedConnection);
 }
 

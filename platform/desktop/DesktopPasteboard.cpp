@@ -69,12 +69,7 @@ PasteboardContent DesktopPasteboard::readNow(const QStringList& wanted)
         std::optional<SelectionReader::Result> result;
     };
     auto shared = std::make_shared<Shared>();
-    m_reader->read({ [wanted](const QStringList& targets) {
-                        QStringList fetch { MimeMapping::passwordHint };
-                        for (const QString& type : wanted)
-                            fetch.append(MimeMapping::targetFor(type, targets));
-                        return fetch;
-                    },
+    m_reader->read({ [wanted](const QStringList& targets) { return MimeMapping::formatsToFetch(wanted, targets); },
                      QDeadlineTimer(limit),
                      [shared](SelectionReader::Result result) {
                          std::lock_guard lock(shared->mutex);
@@ -96,30 +91,53 @@ void DesktopPasteboard::read(const QStringList& wanted, QDeadlineTimer deadline,
         Pasteboard::read(wanted, deadline, std::move(done));
         return;
     }
+    // The hint first: whether the content is concealed decides whether any of it may be read
+    // at all, which the caller decides from the types.
+    SelectionReader::Request request;
+    request.choose = [wanted](const QStringList& targets) { return MimeMapping::formatsToFetch(wanted, targets); };
+    readForeign(std::move(request), wanted, deadline, std::move(done));
+}
+
+void DesktopPasteboard::readUnlessOffered(const QSet<QString>& refused, const QStringList& wanted,
+                                          QDeadlineTimer deadline, std::function<void(PasteboardContent)> done)
+{
+    if (readsLocally()) {
+        Pasteboard::readUnlessOffered(refused, wanted, deadline, std::move(done));
+        return;
+    }
+    SelectionReader::Request request;
+    request.choose = [](const QStringList& targets) { return MimeMapping::formatsToFetch({}, targets); };
+    request.chooseMore = [refused, wanted](const SelectionReader::Result& soFar) {
+        const QStringList types = MimeMapping::typesOffered(
+            soFar.targets, [&] { return soFar.data.value(MimeMapping::passwordHint); });
+        for (const QString& type : types)
+            if (refused.contains(type))
+                return QStringList();
+        return MimeMapping::formatsToFetch(wanted, soFar.targets);
+    };
+    readForeign(std::move(request), wanted, deadline, std::move(done));
+}
+
+void DesktopPasteboard::readForeign(SelectionReader::Request request, const QStringList& wanted,
+                                    QDeadlineTimer deadline, std::function<void(PasteboardContent)> done)
+{
     QPointer<DesktopPasteboard> weak(this);
     auto callback = std::make_shared<std::function<void(PasteboardContent)>>(std::move(done));
-    m_reader->read({ [wanted](const QStringList& targets) {
-                        // The hint first: whether the content is concealed decides whether any
-                        // of it may be read at all, which the caller decides from the types.
-                        QStringList fetch { MimeMapping::passwordHint };
-                        for (const QString& type : wanted)
-                            fetch.append(MimeMapping::targetFor(type, targets));
-                        return fetch;
-                    },
-                     deadline,
-                     [weak, wanted, callback](SelectionReader::Result result) {
-                         // Reads still queued when the program ends have no loop to go back to.
-                         QCoreApplication* application = QCoreApplication::instance();
-                         if (!application)
-                             return;
-                         QMetaObject::invokeMethod(
-                             application,
-                             [weak, wanted, callback, result = std::move(result)] {
-                                 if (weak)
-                                     (*callback)(MimeMapping::contentOfRead(result, wanted));
-                             },
-                             Qt::QueuedConnection);
-                     } });
+    request.deadline = deadline;
+    request.done = [weak, wanted, callback](SelectionReader::Result result) {
+        // Reads still queued when the program ends have no loop to go back to.
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application)
+            return;
+        QMetaObject::invokeMethod(
+            application,
+            [weak, wanted, callback, result = std::move(result)] {
+                if (weak)
+                    (*callback)(MimeMapping::contentOfRead(result, wanted));
+            },
+            Qt::QueuedConnection);
+    };
+    m_reader->read(std::move(request));
 }
 
 QStringList DesktopPasteboard::types()

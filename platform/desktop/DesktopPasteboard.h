@@ -41,6 +41,10 @@ public:
     QList<QUrl> fileURLs() override;
     bool canReadFileURLs() override;
     void read(const QStringList& wanted, QDeadlineTimer deadline, std::function<void(PasteboardContent)> done) override;
+    // In one read on the reader's thread: the password hint's bytes decide there whether the
+    // content is asked for.
+    void readUnlessOffered(const QSet<QString>& refused, const QStringList& wanted, QDeadlineTimer deadline,
+                           std::function<void(PasteboardContent)> done) override;
 
     void clearContents() override;
     void setString(const QString& value, const QString& type) override;
@@ -56,6 +60,9 @@ private:
     QList<QUrl> localFileURLs();
     // Another application's content, waited for a short time at most.
     PasteboardContent readNow(const QStringList& wanted);
+    // Hands a read of another application's content to the reader; done runs on the main thread.
+    void readForeign(SelectionReader::Request request, const QStringList& wanted, QDeadlineTimer deadline,
+                     std::function<void(PasteboardContent)> done);
     void commit();
 
     X11Session& m_session;

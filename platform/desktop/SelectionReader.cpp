@@ -336,22 +336,28 @@ SelectionReader::Result SelectionReader::perform(Connection& x, const Job& job)
         atoms.append(list[i]);
     result.targets = x.nameAll(atoms);
 
-    const QStringList chosen = job.request.choose ? job.request.choose(result.targets) : QStringList();
-    const QList<xcb_atom_t> chosenAtoms = x.intern(chosen);
-    for (qsizetype i = 0; i < chosen.size(); ++i) {
-        if (!chosenAtoms[i] || result.data.contains(chosen[i]))
-            continue;
-        Converted converted = convert(chosenAtoms[i]);
-        if (converted.status != Status::answered) {
-            result.status = converted.status;
-            result.data.clear();
-            return result;
+    auto fetch = [&](const QStringList& chosen) -> bool {
+        const QList<xcb_atom_t> chosenAtoms = x.intern(chosen);
+        for (qsizetype i = 0; i < chosen.size(); ++i) {
+            if (!chosenAtoms[i] || result.data.contains(chosen[i]))
+                continue;
+            Converted converted = convert(chosenAtoms[i]);
+            if (converted.status != Status::answered) {
+                result.status = converted.status;
+                result.data.clear();
+                return false;
+            }
+            if (converted.bytes)
+                result.data.insert(chosen[i], std::move(*converted.bytes));
+            if (converted.bytes && converted.format == 32)
+                result.wordTargets.append(chosen[i]);
         }
-        if (converted.bytes)
-            result.data.insert(chosen[i], std::move(*converted.bytes));
-        if (converted.bytes && converted.format == 32)
-            result.wordTargets.append(chosen[i]);
-    }
+        return true;
+    };
+    if (job.request.choose && !fetch(job.request.choose(result.targets)))
+        return result;
+    if (job.request.chooseMore)
+        fetch(job.request.chooseMore(result));
     return result;
 }
 

@@ -54,6 +54,10 @@ public:
         qsizetype maxBytes { -1 };
         // Nobody waits for it: it runs after the other reads queued before it ran.
         bool background { false };
+        // Picks more targets once those chosen were read, from the read so far (runs on the
+        // reader's thread); what one target's bytes say can decide whether others are asked
+        // for at all, without a trip back to the caller.
+        std::function<QStringList(const Result& soFar)> chooseMore {};
     };
 
     // Connects to the display of DISPLAY when the first read starts.

@@ -214,6 +214,40 @@ TEST_F(DesktopPasteboardTest, PasswordManagerHintReadsAsConcealed)
     EXPECT_FALSE(pasteboard->types().contains(QStringLiteral("x-kde-passwordManagerHint")));
 }
 
+// The types decide on the reader's thread whether the content is read at all: with the hint on
+// offer the text stays with its owner, without it the same read brings the text along.
+TEST_F(DesktopPasteboardTest, ReadUnlessOfferedLeavesConcealedContentUnread)
+{
+    const QSet<QString> refused { PasteboardType::concealed };
+    auto readOnce = [&] {
+        std::optional<PasteboardContent> got;
+        pasteboard->readUnlessOffered(refused, { PasteboardType::string }, QDeadlineTimer(2000),
+                                      [&](PasteboardContent content) { got = std::move(content); });
+        EXPECT_TRUE(waitFor([&] { return got.has_value(); }));
+        return got.value_or(PasteboardContent {});
+    };
+
+    e2e::TestWindow::Options options;
+    options.offers = { QStringLiteral("x-kde-passwordManagerHint=secret") };
+    options.offerText = QStringLiteral("hunter2");
+    auto hidden = std::make_unique<e2e::TestWindow>(options);
+    ASSERT_TRUE(hidden->isReady());
+    ASSERT_TRUE(waitFor([&] { return pasteboard->types().contains(PasteboardType::concealed); }));
+    const PasteboardContent concealed = readOnce();
+    EXPECT_EQ(concealed.status, PasteboardContent::Status::answered);
+    EXPECT_TRUE(concealed.types.contains(PasteboardType::concealed));
+    EXPECT_TRUE(concealed.types.contains(PasteboardType::string));
+    EXPECT_TRUE(concealed.data.isEmpty());
+    hidden.reset();
+
+    auto plain = e2e::offerClipboard({ { QStringLiteral("text/plain"), QByteArray("보이는 글") } });
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(waitFor(
+        [&] { return !pasteboard->types().isEmpty() && !pasteboard->types().contains(PasteboardType::concealed); }));
+    const PasteboardContent visible = readOnce();
+    EXPECT_EQ(visible.string(PasteboardType::string), QStringLiteral("보이는 글"));
+}
+
 struct Hint {
     const char* name;
     QByteArray value;
