@@ -11,12 +11,11 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
 
-constexpr int pollInterval = 1500; // ms
+constexpr std::chrono::milliseconds pollInterval { 1500 };
 
 } // namespace
 
@@ -136,25 +135,20 @@ void SettingsModel::startPolling()
 {
     refresh();
     measure();
-    if (m_timer)
-        return;
-    m_timer = new QTimer(this);
-    m_timer->setInterval(pollInterval);
-    connect(m_timer, &QTimer::timeout, this, &SettingsModel::refresh);
-    m_timer->start();
+    if (!m_poll)
+        m_poll = m_platform.timers().repeating(pollInterval, [this] { refresh(); });
 }
 
 void SettingsModel::stopPolling()
 {
-    if (m_timer) {
-        m_timer->stop();
-        m_timer->deleteLater();
-        m_timer = nullptr;
-    }
+    m_poll.reset();
     setHotKeyMessage(std::nullopt);
 }
 
-bool SettingsModel::isPolling() const { return m_timer && m_timer->isActive(); }
+bool SettingsModel::isPolling() const
+{
+    return bool(m_poll);
+}
 
 void SettingsModel::setHotKeyMessage(std::optional<QString> message)
 {

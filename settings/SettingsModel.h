@@ -3,15 +3,15 @@
 #include "store/ClipboardStore.h"
 #include "system/HotKeyManager.h"
 
+#include "platform/Timers.h"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
 class PermissionMonitor;
-class QTimer;
 
 namespace platform {
 class Platform;
@@ -142,5 +142,5 @@ private:
     Period m_imagePeriod { Period::month };
     QStringList m_excludedApps;
     QString m_usage;
-    QPointer<QTimer> m_timer;
+    std::unique_ptr<platform::Timer> m_poll;
 };

@@ -253,15 +253,21 @@ TEST_F(SettingsModelTest, PollingFollowsTrustAndLoginItemUntilStopped)
 
     platform.accessibility().trusted = true;
     platform.loginItem().current = platform::LoginItemStatus::enabled;
-    EXPECT_TRUE(testsupport::waitFor([&] { return settings.trusted() && settings.launchAtLogin(); }, 4000));
+    platform.clock().advance(1.4);
+    EXPECT_FALSE(settings.trusted());
+    platform.clock().advance(0.1);
+    EXPECT_TRUE(settings.trusted());
+    EXPECT_TRUE(settings.launchAtLogin());
+    platform.clock().advance(1.5);
     settings.refresh();
     EXPECT_EQ(trustChanges.count(), 1); // an unchanged state redraws nothing
 
     settings.stopPolling();
     EXPECT_FALSE(settings.isPolling());
     platform.accessibility().trusted = false;
-    testsupport::spin(1700);
+    platform.clock().advance(60);
     EXPECT_TRUE(settings.trusted());
+    EXPECT_EQ(platform.clock().activeTimers(), 0);
 }
 
 // Usage counts every entry and every file below the data folder, hidden and nested ones

@@ -97,9 +97,9 @@ TEST_F(SettingsWindowTest, BannerFollowsTrustAndTheWindowItsContent)
     const int tall = settings.window()->height();
 
     platform.accessibility().trusted = true;
-    ASSERT_TRUE(testsupport::waitFor([&] { return !banner->isVisible(); }, 4000));
-    testsupport::spin(50);
-    EXPECT_LT(settings.window()->height(), tall);
+    platform.clock().advance(1.5);
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_TRUE(testsupport::waitFor([&] { return settings.window()->height() < tall; }));
     EXPECT_EQ(settings.view()->height(), qCeil(root->height()));
 }
 
