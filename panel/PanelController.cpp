@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -84,9 +85,6 @@ PanelController::PanelController(ClipboardStore& store, Paster& paster, QObject*
     // queued call still finds the right entries: the store's index moves with its list.
     m_itemsObserver = connect(&m_store, &ClipboardStore::itemsChanged, this, &PanelController::storeItemsChanged,
                               Qt::QueuedConnection);
-
-    m_ageTimer.setInterval(1000);
-    connect(&m_ageTimer, &QTimer::timeout, this, &PanelController::ageTick);
 }
 
 PanelController::~PanelController()
@@ -142,7 +140,7 @@ void PanelController::show()
 
     m_panel->present();
     m_agesWorded = m_store.platform().clock().now();
-    m_ageTimer.start();
+    m_ageTimer = m_store.platform().timers().repeating(std::chrono::seconds(1), [this] { ageTick(); });
     ++m_focusToken;
     emit focusTokenChanged();
 }
@@ -181,18 +179,25 @@ void PanelController::storeItemsChanged()
 void PanelController::ageTick()
 {
     if (!isPanelVisible()) {
-        m_ageTimer.stop();
+        m_ageTimer.reset();
         return;
     }
     const double now = m_store.platform().clock().now();
-    // Each column lists its entries newest first, so its first row has the smallest age.
-    bool inSeconds = false;
-    for (const Column column : { Column::recent, Column::pinned }) {
-        const ClipRows& rows = items(column);
-        if (!rows.isEmpty() && now - rows.at(0).date < 60.0)
-            inSeconds = true;
-    }
-    if (!inSeconds && now - m_agesWorded < 60.0)
+    // An age is worded in seconds under a minute, and in minutes or coarser units beyond: its
+    // words can change every second below a minute and otherwise only when it enters another
+    // minute. (Re-wording a minute after the last time instead left "59초 전" on the screen for
+    // a minute, and every row up to a minute late.)
+    const double worded = m_agesWorded;
+    const auto wordsMayChange = [now, worded](const ClipListModel& model) {
+        const ClipRows& rows = model.items();
+        for (int row = 0, shown = model.rowCount(); row < shown; ++row) {
+            const double date = rows.at(row).date;
+            if (now - date < 60.0 || std::floor((now - date) / 60.0) != std::floor((worded - date) / 60.0))
+                return true;
+        }
+        return false;
+    };
+    if (!wordsMayChange(*m_recent) && !wordsMayChange(*m_pinned))
         return;
     m_agesWorded = now;
     m_recent->refreshAges();

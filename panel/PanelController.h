@@ -2,6 +2,7 @@
 
 #include "panel/ClipListModel.h"
 #include "platform/KeyEvents.h"
+#include "platform/Timers.h"
 #include "platform/Workspace.h"
 #include "store/ClipItem.h"
 #include "store/ClipboardStore.h"
@@ -9,7 +10,6 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -147,6 +147,6 @@ private:
     QMetaObject::Connection m_itemsObserver;
     // While the panel is shown the rows' ages move on: every second while an age is counted in
     // seconds, every minute otherwise.
-    QTimer m_ageTimer;
+    std::unique_ptr<platform::Timer> m_ageTimer;
     double m_agesWorded { 0 };
 };

@@ -406,7 +406,8 @@ TEST_F(ViewTest, PointerRestingOnRowShowsItsText)
     EXPECT_TRUE(testsupport::waitFor([&] { return tip->property("text").toString() == "newest"; }, 3000));
 }
 
-// The ages go on while the panel stays open: "9초 전" must not stay there a minute later.
+// The ages go on while the panel stays open: "9초 전" must not stay there a minute later, and
+// each row's words change the second its age enters another minute, "59초 전" included.
 TEST_F(ViewTest, AgesMoveOnWhileThePanelIsShown)
 {
     ClipItem fresh = text("fresh");
@@ -419,17 +420,14 @@ TEST_F(ViewTest, AgesMoveOnWhileThePanelIsShown)
     EXPECT_EQ(textOf("detail", shownRows[0]), "9초 전");
 
     platform.clock().advance(2);
-    EXPECT_TRUE(testsupport::waitFor([&] { return textOf("detail", shownRows[0]) == "11초 전"; }, 3000))
-        << textOf("detail", shownRows[0]).toStdString();
+    EXPECT_EQ(textOf("detail", shownRows[0]), "11초 전");
     platform.clock().advance(60);
-    EXPECT_TRUE(testsupport::waitFor([&] { return textOf("detail", shownRows[0]) == "1분 전"; }, 3000))
-        << textOf("detail", shownRows[0]).toStdString();
+    EXPECT_EQ(textOf("detail", shownRows[0]), "1분 전");
     EXPECT_EQ(textOf("detail", shownRows[1]), "6분 전");
 
     // Only minutes on the screen: the next minute still comes.
     platform.clock().advance(60);
-    EXPECT_TRUE(testsupport::waitFor([&] { return textOf("detail", shownRows[1]) == "7분 전"; }, 3000))
-        << textOf("detail", shownRows[1]).toStdString();
+    EXPECT_EQ(textOf("detail", shownRows[1]), "7분 전");
 }
 
 TEST_F(ViewTest, ClickOnRowPastesIt)
