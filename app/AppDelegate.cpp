@@ -233,7 +233,7 @@ void AppDelegate::pasteFromMenu(const QUuid& id)
     for (const ClipItem& item : m_store.items())
         if (item.id == id) {
             const ClipItem entry = item; // the paste moves the entry within items()
-            m_paster.paste(entry, false, 0.15);
+            m_paster.paste(entry, PasteForm::asCopied, 0.15);
             return;
         }
 }

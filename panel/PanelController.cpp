@@ -393,9 +393,9 @@ void PanelController::deleteSelected()
     syncWithItems();
 }
 
-void PanelController::paste(const ClipItem& item, bool plainText)
+void PanelController::paste(const ClipItem& item, PasteForm form)
 {
-    if (plainText && !item.plainText()) {
+    if (form == PasteForm::plainText && !item.plainText()) {
         workspace().beep();
         return;
     }
@@ -409,16 +409,16 @@ void PanelController::paste(const ClipItem& item, bool plainText)
             workspace().hideSelf();
         workspace().activate(*m_previousApp);
     }
-    m_paster.paste(item, plainText, pasteDelay);
+    m_paster.paste(item, form, pasteDelay);
 }
 
-void PanelController::pasteItem(int index, Column column, bool plainText)
+void PanelController::pasteItem(int index, Column column, PasteForm form)
 {
     const ClipRows& rows = items(column);
     if (index < 0 || index >= rows.size())
         return;
     const ClipItem item = rows.at(index);
-    paste(item, plainText);
+    paste(item, form);
 }
 
 bool PanelController::handleKey(const platform::KeyEvent& event)
@@ -428,7 +428,8 @@ bool PanelController::handleKey(const platform::KeyEvent& event)
     const quint64 flags = event.flags;
     const bool command = flags & keys::commandFlag;
     const bool option = flags & keys::optionFlag;
-    const bool shift = flags & keys::shiftFlag;
+    // Shift pastes the unformatted text, with Return and with the digit keys alike.
+    const PasteForm form = (flags & keys::shiftFlag) ? PasteForm::plainText : PasteForm::asCopied;
     const bool noModifiers = (flags & keys::modifierFlagsMask) == 0;
 
     switch (event.keyCode) {
@@ -446,7 +447,7 @@ bool PanelController::handleKey(const platform::KeyEvent& event)
     case keys::returnKey:
     case keys::keypadEnter:
         if (const std::optional<ClipItem> item = selectedItem())
-            paste(*item, shift);
+            paste(*item, form);
         return true;
     case keys::tab:
         moveToColumn(m_column == Column::recent ? Column::pinned : Column::recent);
@@ -486,11 +487,11 @@ bool PanelController::handleKey(const platform::KeyEvent& event)
 
     if (const std::optional<int> index = digitIndex(event.keyCode)) {
         if (command) {
-            pasteItem(*index, Column::recent, shift);
+            pasteItem(*index, Column::recent, form);
             return true;
         }
         if (option && hasPinned()) {
-            pasteItem(*index, Column::pinned, shift);
+            pasteItem(*index, Column::pinned, form);
             return true;
         }
     }
@@ -511,13 +512,13 @@ std::optional<ClipItem> PanelController::entry(const QString& id) const
 
 void PanelController::pasteRow(int column, int row)
 {
-    pasteItem(row, column == int(Column::pinned) ? Column::pinned : Column::recent, false);
+    pasteItem(row, column == int(Column::pinned) ? Column::pinned : Column::recent, PasteForm::asCopied);
 }
 
 void PanelController::pasteEntry(const QString& id, bool plainText)
 {
     if (const std::optional<ClipItem> item = entry(id))
-        paste(*item, plainText);
+        paste(*item, plainText ? PasteForm::plainText : PasteForm::asCopied);
 }
 
 void PanelController::copyEntry(const QString& id, bool plainText)
@@ -525,7 +526,8 @@ void PanelController::copyEntry(const QString& id, bool plainText)
     const std::optional<ClipItem> item = entry(id);
     if (!item)
         return;
-    if ((plainText && !item->plainText()) || !m_store.copyToPasteboard(*item, plainText))
+    const PasteForm form = plainText ? PasteForm::plainText : PasteForm::asCopied;
+    if ((form == PasteForm::plainText && !item->plainText()) || !m_store.copyToPasteboard(*item, form))
         workspace().beep();
 }
 

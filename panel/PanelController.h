@@ -91,7 +91,7 @@ public:
     void togglePinSelected();
     void deleteSelected();
     // The paste sequence on the entry at index of the column; nothing at all outside it.
-    void pasteItem(int index, Column column, bool plainText);
+    void pasteItem(int index, Column column, PasteForm form);
     // Places the panel near the pointer.
     void positionNearMouse();
 
@@ -123,7 +123,7 @@ private:
     ClipboardStore* storeObject() const { return &m_store; }
     platform::Workspace& workspace() const;
     bool isPanelWindow(const platform::RunningApplication& application) const;
-    void paste(const ClipItem& item, bool plainText);
+    void paste(const ClipItem& item, PasteForm form);
     std::optional<ClipItem> entry(const QString& id) const;
     void setColumn(Column column);
     void setSelection(int selection);

@@ -11,6 +11,10 @@
 
 struct SearchKey;
 
+// How an entry goes back on the clipboard: in every form the history keeps (RTF with its text,
+// PNG with TIFF, file references), or as its unformatted text alone.
+enum class PasteForm { asCopied, plainText };
+
 // One history entry: a plain value with no behaviour beyond its two derived texts.
 struct ClipItem {
     enum class Kind : quint8 { text, image, files };

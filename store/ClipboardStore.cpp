@@ -198,9 +198,9 @@ void ClipboardStore::moveToTop(qsizetype index, const std::optional<QString>& so
     save(QStringLiteral("date"), [&](HistoryDatabase& database) { database.update(item); });
 }
 
-bool ClipboardStore::copyToPasteboard(const ClipItem& item, bool plainText)
+bool ClipboardStore::copyToPasteboard(const ClipItem& item, PasteForm form)
 {
-    return m_recorder.write(item, plainText, Recorder::Use::used);
+    return m_recorder.write(item, form, Recorder::Use::used);
 }
 
 std::optional<QByteArray> ClipboardStore::rtf(const ClipItem& item) const

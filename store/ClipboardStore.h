@@ -65,7 +65,7 @@ public:
     // there is nothing left to write; later changes stay in memory.
     void close();
 
-    bool copyToPasteboard(const ClipItem& item, bool plainText);
+    bool copyToPasteboard(const ClipItem& item, PasteForm form);
 
     void togglePin(const QUuid& id);
     void deleteItem(const QUuid& id);

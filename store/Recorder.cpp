@@ -341,16 +341,16 @@ void Recorder::restoreLostClipboard(qint64 lostCount)
         return;
     if (m_handledChangeCount != lostCount || items.first().id != m_handledId)
         return;
-    write(items.first(), false, Use::restored);
+    write(items.first(), PasteForm::asCopied, Use::restored);
 }
 
-bool Recorder::write(const ClipItem& item, bool plainText, Use use)
+bool Recorder::write(const ClipItem& item, PasteForm form, Use use)
 {
     platform::Pasteboard& pasteboard = m_platform.pasteboard();
     switch (item.kind) {
     case ClipItem::Kind::text: {
         std::optional<QByteArray> rtf;
-        if (!plainText && item.hasRTF)
+        if (form == PasteForm::asCopied && item.hasRTF)
             rtf = m_history.rtf(item);
         pasteboard.clearContents();
         if (rtf)
@@ -369,7 +369,7 @@ bool Recorder::write(const ClipItem& item, bool plainText, Use use)
         break;
     }
     case ClipItem::Kind::image:
-        if (plainText) {
+        if (form == PasteForm::plainText) {
             if (!item.imageText || item.imageText->isEmpty())
                 return false;
             pasteboard.clearContents();

@@ -77,7 +77,7 @@ public:
     void poll();
     // Puts an entry back on the clipboard; false when it has nothing to put (no file list, an
     // image without its file or, as plain text, without recognised text).
-    bool write(const ClipItem& item, bool plainText, Use use);
+    bool write(const ClipItem& item, PasteForm form, Use use);
 
 private:
     struct Capture {

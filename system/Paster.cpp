@@ -62,10 +62,10 @@ void Paster::askForPermission()
     }
 }
 
-void Paster::paste(const ClipItem& item, bool plainText, double delay)
+void Paster::paste(const ClipItem& item, PasteForm form, double delay)
 {
     platform::Platform& platform = m_store.platform();
-    if (!m_store.copyToPasteboard(item, plainText)) {
+    if (!m_store.copyToPasteboard(item, form)) {
         platform.workspace().beep();
         return;
     }

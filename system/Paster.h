@@ -1,9 +1,10 @@
 #pragma once
 
+#include "store/ClipItem.h"
+
 #include <memory>
 
 class ClipboardStore;
-struct ClipItem;
 
 namespace platform {
 class Platform;
@@ -26,9 +27,9 @@ public:
     Paster(const Paster&) = delete;
     Paster& operator=(const Paster&) = delete;
 
-    // plainText writes only the unformatted text. delay is in seconds (0.1 from the panel, 0.15
-    // from the status menu). A failed copy beeps and does nothing else.
-    void paste(const ClipItem& item, bool plainText, double delay);
+    // delay is in seconds (0.1 from the panel, 0.15 from the status menu). A failed copy beeps
+    // and does nothing else.
+    void paste(const ClipItem& item, PasteForm form, double delay);
 
     // Whether the permission alert has been shown in this run (whichever button was chosen).
     bool askedThisSession() const { return m_askedThisSession; }

@@ -92,7 +92,7 @@ public:
         platform.accessibility().trusted = false;
         platform.dialogs().answers = { platform::alertFirstButton + 1 };
         Paster paster(*store);
-        paster.paste(store->items().first(), false, 0.0);
+        paster.paste(store->items().first(), PasteForm::asCopied, 0.0);
         QStringList out;
         for (const platform::Alert& alert : platform.dialogs().alerts)
             out << alert.message << alert.informative << alert.buttons;

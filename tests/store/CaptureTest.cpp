@@ -297,7 +297,7 @@ TEST_F(CopyBackTest, TextWithAndWithoutRTF)
     copyText(QStringLiteral("newer"));
     platform.clock().advance(5);
 
-    EXPECT_TRUE(store->copyToPasteboard(rich, false));
+    EXPECT_TRUE(store->copyToPasteboard(rich, PasteForm::asCopied));
     EXPECT_EQ(platform.pasteboard().writes,
               (QList<std::pair<QString, QByteArray>> { { Type::rtf, "{\\rtf1 rich}" }, { Type::string, "rich" } }));
     store->poll();
@@ -305,7 +305,7 @@ TEST_F(CopyBackTest, TextWithAndWithoutRTF)
     EXPECT_EQ(store->items().first().date, platform.clock().now());
     EXPECT_EQ(platform.defaults().integer("lastChangeCount"), platform.pasteboard().changeCount());
 
-    EXPECT_TRUE(store->copyToPasteboard(rich, true));
+    EXPECT_TRUE(store->copyToPasteboard(rich, PasteForm::plainText));
     EXPECT_EQ(platform.pasteboard().writes, (QList<std::pair<QString, QByteArray>> { { Type::string, "rich" } }));
 }
 
@@ -315,7 +315,7 @@ TEST_F(CopyBackTest, FilesAndRefusals)
     store->poll();
     const ClipItem files = store->items().first();
     othersContent();
-    EXPECT_TRUE(store->copyToPasteboard(files, true));
+    EXPECT_TRUE(store->copyToPasteboard(files, PasteForm::plainText));
     EXPECT_EQ(platform.pasteboard().fileURLs(), QList<QUrl> { QUrl::fromLocalFile("/tmp/a b.txt") });
     store->poll();
     EXPECT_EQ(store->items().size(), 2);
@@ -323,7 +323,7 @@ TEST_F(CopyBackTest, FilesAndRefusals)
     othersContent();
     ClipItem noPaths = files;
     noPaths.filePaths.clear();
-    EXPECT_FALSE(store->copyToPasteboard(noPaths, false));
+    EXPECT_FALSE(store->copyToPasteboard(noPaths, PasteForm::asCopied));
     expectUntouched();
 }
 
@@ -333,13 +333,13 @@ TEST_F(CopyBackTest, Images)
     ClipItem image = store->items().first();
     othersContent();
 
-    EXPECT_FALSE(store->copyToPasteboard(image, true)); // no recognised text
+    EXPECT_FALSE(store->copyToPasteboard(image, PasteForm::plainText)); // no recognised text
     expectUntouched();
     image.imageText = QString();
-    EXPECT_FALSE(store->copyToPasteboard(image, true));
+    EXPECT_FALSE(store->copyToPasteboard(image, PasteForm::plainText));
     expectUntouched();
 
-    EXPECT_TRUE(store->copyToPasteboard(image, false));
+    EXPECT_TRUE(store->copyToPasteboard(image, PasteForm::asCopied));
     QFile file(imagesDir() + "/" + *image.imageFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(platform.pasteboard().data(Type::png), file.readAll());
@@ -347,12 +347,12 @@ TEST_F(CopyBackTest, Images)
     EXPECT_EQ(store->items().size(), 2);
 
     image.imageText = QStringLiteral("인식된 글");
-    EXPECT_TRUE(store->copyToPasteboard(image, true));
+    EXPECT_TRUE(store->copyToPasteboard(image, PasteForm::plainText));
     EXPECT_EQ(platform.pasteboard().writes, (QList<std::pair<QString, QByteArray>> { { Type::string, "인식된 글" } }));
 
     othersContent();
     QFile::remove(file.fileName());
-    EXPECT_FALSE(store->copyToPasteboard(image, false));
+    EXPECT_FALSE(store->copyToPasteboard(image, PasteForm::asCopied));
     expectUntouched();
 }
 
@@ -368,7 +368,7 @@ TEST_F(CopyBackTest, UnsafeImageNamesAreNoFile)
     for (const char* name : { "../outside.png", "sub/x.png", ".", "..", "" }) {
         image.imageFile = QString::fromLatin1(name);
         EXPECT_EQ(store->imagePath(image), std::nullopt) << name;
-        EXPECT_FALSE(store->copyToPasteboard(image, false)) << name;
+        EXPECT_FALSE(store->copyToPasteboard(image, PasteForm::asCopied)) << name;
     }
     expectUntouched();
 }

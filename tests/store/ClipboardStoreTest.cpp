@@ -188,7 +188,7 @@ TEST_F(ClipboardStoreTest, ReadsThatDoNotReturnAtOnce)
     // So does a write of the store's own: what was being read is no longer there.
     pasteboard.holdReads = true;
     copyText(QStringLiteral("overwritten"));
-    EXPECT_TRUE(store->copyToPasteboard(store->items().first(), false));
+    EXPECT_TRUE(store->copyToPasteboard(store->items().first(), PasteForm::asCopied));
     pasteboard.holdReads = false;
     pasteboard.answerReads();
     EXPECT_EQ(texts(), QStringList { "newer" });

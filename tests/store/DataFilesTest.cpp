@@ -162,8 +162,8 @@ TEST_F(DataFolderTest, FifoAndDevicesInPlaceOfDataFilesDoNotHang)
     clock.start();
     started();
     TextRecognizer::waitForIdle();
-    EXPECT_FALSE(store->copyToPasteboard(store->items()[0], false));
-    EXPECT_FALSE(store->copyToPasteboard(store->items()[1], false));
+    EXPECT_FALSE(store->copyToPasteboard(store->items()[0], PasteForm::asCopied));
+    EXPECT_FALSE(store->copyToPasteboard(store->items()[1], PasteForm::asCopied));
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_TRUE(platform.log().contains(QStringLiteral("history.json could not be read; left as it is")));
     EXPECT_EQ(store->items().size(), 2);

@@ -133,7 +133,7 @@ TEST_F(HistoryKeepingTest, FullDiskKeepsCopiesUntilThereIsSpace)
     EXPECT_TRUE(store->isBehind());
     EXPECT_EQ(noticesNamed(QStringLiteral("history-disk-full")), 1) << platform.log().texts().join('\n').toStdString();
     EXPECT_EQ(platform.notifications().posts, 1);
-    EXPECT_TRUE(store->copyToPasteboard(store->items().first(), false)); // the image is held in memory
+    EXPECT_TRUE(store->copyToPasteboard(store->items().first(), PasteForm::asCopied)); // the image is held in memory
 
     ASSERT_TRUE(QFile::remove(filler));
     platform.clock().advance(1);

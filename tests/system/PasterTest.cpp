@@ -48,7 +48,7 @@ TEST_F(PasterTest, FailedCopyBeepsAndDoesNothingElse)
     for (bool trusted : { true, false }) {
         platform.accessibility().trusted = trusted;
         const qint64 before = platform.pasteboard().changeCount();
-        paster.paste(unwritableItem(), false, 0.0);
+        paster.paste(unwritableItem(), PasteForm::asCopied, 0.0);
         testsupport::spin(50);
         EXPECT_EQ(platform.pasteboard().changeCount(), before);
     }
@@ -62,7 +62,7 @@ TEST_F(PasterTest, TrustedPastePostsOneCommandVAfterTheDelay)
     platform.accessibility().trusted = true;
     QElapsedTimer clock;
     clock.start();
-    paster.paste(textItem(QStringLiteral("안녕하세요")), false, 0.15);
+    paster.paste(textItem(QStringLiteral("안녕하세요")), PasteForm::asCopied, 0.15);
     EXPECT_EQ(platform.pasteboard().string(platform::PasteboardType::string), QStringLiteral("안녕하세요"));
     EXPECT_TRUE(platform.keyEvents().posted.isEmpty()) << "the keys must wait for the delay";
 
@@ -81,7 +81,7 @@ TEST_F(PasterTest, KeysThatCannotBePostedLeaveTheEntryAndOneNotice)
 {
     platform.accessibility().trusted = true;
     platform.keyEvents().refusePost = true;
-    paster.paste(textItem(QStringLiteral("손으로 붙여넣기")), false, 0.05);
+    paster.paste(textItem(QStringLiteral("손으로 붙여넣기")), PasteForm::asCopied, 0.05);
     ASSERT_TRUE(testsupport::waitFor([&] { return platform.notifications().posts == 1; }));
     EXPECT_EQ(platform.pasteboard().string(platform::PasteboardType::string), QStringLiteral("손으로 붙여넣기"));
     const platform::Notification& notice = platform.notifications().delivered.first();
@@ -89,7 +89,7 @@ TEST_F(PasterTest, KeysThatCannotBePostedLeaveTheEntryAndOneNotice)
     EXPECT_EQ(notice.body, QStringLiteral("Ctrl + V로 붙여넣으십시오. 이 세션에서는 고른 항목을 바로 붙여넣을 수 없습니다."));
     EXPECT_FALSE(notice.sound);
 
-    paster.paste(textItem(QStringLiteral("두 번째")), false, 0.05);
+    paster.paste(textItem(QStringLiteral("두 번째")), PasteForm::asCopied, 0.05);
     testsupport::spin(200);
     EXPECT_EQ(platform.notifications().posts, 1);
     EXPECT_EQ(platform.pasteboard().string(platform::PasteboardType::string), QStringLiteral("두 번째"));
@@ -101,8 +101,8 @@ TEST_F(PasterTest, KeysThatCannotBePostedLeaveTheEntryAndOneNotice)
 // Two quick pastes must each post their own pair, in the order they were asked for.
 TEST_F(PasterTest, QuickSuccessiveTrustedPastesPostTwoPairsInOrder)
 {
-    paster.paste(textItem(QStringLiteral("one")), false, 0.1);
-    paster.paste(textItem(QStringLiteral("two")), true, 0.1);
+    paster.paste(textItem(QStringLiteral("one")), PasteForm::asCopied, 0.1);
+    paster.paste(textItem(QStringLiteral("two")), PasteForm::plainText, 0.1);
     ASSERT_TRUE(testsupport::waitFor([&] { return platform.keyEvents().posted.size() == 4; }));
     testsupport::spin(50);
     const QList<KeyEvent> posted = platform.keyEvents().posted;
@@ -116,7 +116,7 @@ TEST_F(PasterTest, UntrustedPasteAsksOncePerRunAndPostsNothing)
     platform.accessibility().trusted = false;
     platform.dialogs().answers = { platform::alertFirstButton + 1 }; // "나중에"
 
-    paster.paste(textItem(QStringLiteral("first")), false, 0.0);
+    paster.paste(textItem(QStringLiteral("first")), PasteForm::asCopied, 0.0);
     ASSERT_EQ(platform.dialogs().alerts.size(), 1);
     const platform::Alert& alert = platform.dialogs().alerts.first();
     EXPECT_EQ(alert.message, QStringLiteral("클립보드에 복사했습니다"));
@@ -129,7 +129,7 @@ TEST_F(PasterTest, UntrustedPasteAsksOncePerRunAndPostsNothing)
 
     // Choosing "나중에" must not reset the flag: the next paste only copies.
     EXPECT_TRUE(paster.askedThisSession());
-    paster.paste(textItem(QStringLiteral("second")), false, 0.0);
+    paster.paste(textItem(QStringLiteral("second")), PasteForm::asCopied, 0.0);
     testsupport::spin(50);
     EXPECT_EQ(platform.dialogs().alerts.size(), 1);
     EXPECT_EQ(platform.pasteboard().string(platform::PasteboardType::string), QStringLiteral("second"));
@@ -140,14 +140,14 @@ TEST_F(PasterTest, UntrustedPasteAsksOncePerRunAndPostsNothing)
 TEST_F(PasterTest, OpeningSettingsFromTheAlertPromptsAndOpensTheAccessibilityPane)
 {
     platform.accessibility().trusted = false;
-    paster.paste(textItem(QStringLiteral("x")), false, 0.1);
+    paster.paste(textItem(QStringLiteral("x")), PasteForm::asCopied, 0.1);
     ASSERT_EQ(platform.dialogs().alerts.size(), 1);
     EXPECT_EQ(platform.accessibility().prompts, 1);
     EXPECT_EQ(platform.workspace().openedURLs, QList<QUrl> { accessibilitySettings });
 
     // Granted during the run: the next paste posts the keys and asks nothing.
     platform.accessibility().trusted = true;
-    paster.paste(textItem(QStringLiteral("y")), false, 0.0);
+    paster.paste(textItem(QStringLiteral("y")), PasteForm::asCopied, 0.0);
     ASSERT_TRUE(testsupport::waitFor([&] { return platform.keyEvents().posted.size() == 2; }));
     EXPECT_EQ(platform.dialogs().alerts.size(), 1);
 }
@@ -160,7 +160,7 @@ TEST(PasterLifetimeTest, PendingKeysAreDroppedWithTheStore)
     {
         ClipboardStore store { platform };
         Paster paster { store };
-        paster.paste(textItem(QStringLiteral("x")), false, 0.05);
+        paster.paste(textItem(QStringLiteral("x")), PasteForm::asCopied, 0.05);
     }
     testsupport::spin(150);
     EXPECT_TRUE(platform.keyEvents().posted.isEmpty());

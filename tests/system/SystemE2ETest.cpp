@@ -98,7 +98,7 @@ TEST_F(SystemE2ETest, PasteArrivesInTheFrontWindowOnEveryLayout)
         SCOPED_TRACE(layout.setxkbmap.join(' ').toStdString());
         ASSERT_TRUE(e2e::run(QStringLiteral("setxkbmap"), layout.setxkbmap).has_value());
         testsupport::spin(300); // the new key map reaches both clients
-        paster.paste(textItem(layout.text), false, 0.1);
+        paster.paste(textItem(layout.text), PasteForm::asCopied, 0.1);
         expected += layout.text;
         EXPECT_TRUE(testsupport::waitFor([&] { return text() == expected; })) << text().toStdString();
         testsupport::spin(150);
