@@ -14,9 +14,10 @@
 
 #include <utility>
 
-HistoryPanel::HistoryPanel(platform::KeyTranslation& keys, platform::WindowHints& hints)
+HistoryPanel::HistoryPanel(platform::KeyTranslation& keys, platform::WindowHints& hints, KeyHandler keyHandler)
     : m_keys(keys)
     , m_hints(hints)
+    , m_keyHandler(std::move(keyHandler))
 {
     // A tool window stays out of the task bar and, with stays-on-top, floats above normal
     // windows. It has no frame: the views draw the panel's rounded shape themselves.
@@ -235,10 +236,10 @@ bool HistoryPanel::offerKey(QKeyEvent* event)
         return true;
     }
     m_taken.reset();
-    if (!keyHandler || popupHasKeyboard(activeFocusItem()))
+    if (!m_keyHandler || popupHasKeyboard(activeFocusItem()))
         return false;
     const platform::KeyEvent translated = m_keys.keyEventFromQt(*event);
-    if (translated.keyCode < 0 || !keyHandler(translated))
+    if (translated.keyCode < 0 || !m_keyHandler(translated))
         return false;
     if (event->type() == QEvent::ShortcutOverride)
         m_taken = key;

@@ -14,8 +14,8 @@
 
 // The floating history window: frameless, above normal windows, on every desktop, kept out of
 // the task bar, hidden rather than closed. It hosts the panel's views and offers every key
-// press to keyHandler before the focused search field or any shortcut sees it, so navigation,
-// Return, Escape and the panel's Ctrl shortcuts work while the field has the keyboard.
+// press to its key handler before the focused search field or any shortcut sees it, so
+// navigation, Return, Escape and the panel's Ctrl shortcuts work while the field has the keyboard.
 // Having no frame, it is resized by a drag on its border and moved by a drag on its
 // background (where no view takes the press), both through the window manager.
 // Main thread only.
@@ -30,13 +30,15 @@ public:
     // The radius of the rounded rectangle the views draw (HistoryView.qml).
     static constexpr int cornerRadius = 12;
 
+    // Asked about every key press, at once and on the main thread; true means the key was used
+    // and goes no further. An answer rather than an announcement, so not a signal: the press is
+    // held until it is given.
+    using KeyHandler = std::function<bool(const platform::KeyEvent&)>;
+
     // The keys and the window hints come from the platform: the panel reaches no window system
     // of its own.
-    HistoryPanel(platform::KeyTranslation& keys, platform::WindowHints& hints);
+    HistoryPanel(platform::KeyTranslation& keys, platform::WindowHints& hints, KeyHandler keyHandler);
     ~HistoryPanel() override;
-
-    // Installed by the controller; true means the key was used and goes no further.
-    std::function<bool(const platform::KeyEvent&)> keyHandler;
 
     // Shows the panel in front and asks for the keyboard.
     void present();
@@ -82,6 +84,7 @@ private:
     // Where the panel was placed for this opening, until it is on the screen: a window manager
     // may place it elsewhere on mapping (i3 moves a floating window by its frame), and is
     // then asked once more for the place.
+    KeyHandler m_keyHandler;
     std::optional<QPoint> m_placement;
     bool m_awaitingMap { false };
     bool m_shaped { false };

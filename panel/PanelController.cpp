@@ -45,11 +45,10 @@ PanelController::PanelController(ClipboardStore& store, Paster& paster, QObject*
     , m_recent(std::make_unique<ClipListModel>([this] { return m_store.platform().clock().now(); }))
     , m_pinned(std::make_unique<ClipListModel>([this] { return m_store.platform().clock().now(); }))
 {
-    m_panel = std::make_unique<HistoryPanel>(m_store.platform().keyTranslation(), m_store.platform().windowHints());
     QPointer<PanelController> weak(this);
-    m_panel->keyHandler = [weak](const platform::KeyEvent& event) {
-        return weak ? weak->handleKey(event) : false;
-    };
+    m_panel = std::make_unique<HistoryPanel>(
+        m_store.platform().keyTranslation(), m_store.platform().windowHints(),
+        [weak](const platform::KeyEvent& event) { return weak ? weak->handleKey(event) : false; });
     connect(m_panel.get(), &HistoryPanel::resignedKey, this, &PanelController::hidePanel);
     // The panel opens at the user's hot key or menu choice: it asks for the keyboard in the
     // user's name, which window managers that guard the keyboard from programs let through.
