@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/PanelBusService.h"
 #include "app/SingleInstance.h"
+#include "app/StatusIcon.h"
 
 #include "AppFixture.h"
 #include "panel/PanelController.h"
@@ -8,7 +9,9 @@
 #include "settings/SettingsWindow.h"
 #include "support/TestSupport.h"
 #include "system/AppInfo.h"
+#include "system/FinderImagePaster.h"
 #include "system/HotKeyManager.h"
+#include "system/PermissionMonitor.h"
 
 #include <QAction>
 #include <QChildEvent>
@@ -135,6 +138,22 @@ TEST_F(AppRootTest, ShowPanelAtStartAndFromTheBus)
 
     root.bus().ShowPanel();
     EXPECT_TRUE(waitFor([&] { return !panelShown(root); }));
+}
+
+// The tray icon follows the permission monitor: drawn with the trust of the launch, redrawn when
+// the monitor sees it change, and the image paste in the file manager follows too.
+TEST_F(AppRootTest, TrayIconAndImagePasteFollowTheTrust)
+{
+    platform.accessibility().trusted = false;
+    AppRoot& root = launched();
+    QSystemTrayIcon& icon = *root.delegate().statusItem();
+    EXPECT_EQ(icon.toolTip(), StatusIcon::toolTip(false));
+    EXPECT_FALSE(root.finderImagePaster().isActive());
+
+    platform.accessibility().trusted = true;
+    root.permissionMonitor().check();
+    EXPECT_EQ(icon.toolTip(), StatusIcon::toolTip(true));
+    EXPECT_TRUE(root.finderImagePaster().isActive());
 }
 
 // Quitting from the tray menu ends the event loop, and the history is closed on the way out
