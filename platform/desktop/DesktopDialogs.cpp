@@ -1,6 +1,7 @@
 #include "DesktopDialogs.h"
 
 #include "DesktopEntries.h"
+#include "MutterKeyInjection.h"
 #include "platform/Workspace.h"
 
 #include <QAbstractButton>
@@ -109,6 +110,12 @@ void DesktopDialogs::notify(const Alert& alert)
     // It appears beside what the user is doing, whose keyboard it leaves alone.
     box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    // Wayland compositors give every new window of XWayland's the keyboard whatever it asks
+    // (sway does; the open panel would close on it). A window the compositor does not manage,
+    // typed as a utility window, is left without: it is shown where Qt centres it, and its
+    // button answers a click.
+    if (MutterKeyInjection::isWaylandSession())
+        box->setWindowFlags(box->windowFlags() | Qt::Tool | Qt::X11BypassWindowManagerHint);
     box->show();
 }
 

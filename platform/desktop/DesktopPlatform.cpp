@@ -23,6 +23,7 @@
 
 #ifdef SORVEL_HAVE_WAYLAND
 #include "wayland/WaylandPasteboard.h"
+#include "wayland/WaylandToplevels.h"
 #endif
 
 namespace platform {
@@ -44,6 +45,17 @@ std::unique_ptr<Pasteboard> makePasteboard(X11Session& x11)
     return std::make_unique<DesktopPasteboard>(x11);
 }
 
+// X11 sees only XWayland's windows; the compositor's own list, where it keeps one for other
+// programs (wlroots compositors), tells which Wayland window is in front.
+std::unique_ptr<ToplevelList> makeToplevelList()
+{
+#ifdef SORVEL_HAVE_WAYLAND
+    if (MutterKeyInjection::isWaylandSession())
+        return WaylandToplevels::connect();
+#endif
+    return nullptr;
+}
+
 } // namespace
 
 DesktopPlatform::DesktopPlatform(const QString& displayName)
@@ -54,7 +66,7 @@ DesktopPlatform::DesktopPlatform(const QString& displayName)
     , m_log(std::make_unique<DesktopLog>())
     , m_paths(std::make_unique<DesktopPaths>())
     , m_pasteboard(makePasteboard(*m_x11))
-    , m_workspace(std::make_unique<DesktopWorkspace>(*m_x11))
+    , m_workspace(std::make_unique<DesktopWorkspace>(*m_x11, makeToplevelList()))
     , m_accessibility(std::make_unique<DesktopAccessibility>(*m_x11))
     , m_fileManager(std::make_unique<DesktopFileManager>(QDBusConnection::sessionBus(), m_x11.get()))
     , m_keyEvents(std::make_unique<DesktopKeyEvents>(*m_x11, *m_workspace, *m_fileManager))

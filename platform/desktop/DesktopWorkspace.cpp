@@ -93,7 +93,8 @@ constexpr SettingsProgram settingsPrograms[] {
 
 } // namespace
 
-DesktopWorkspace::DesktopWorkspace(X11Session& session) : m_session(session)
+DesktopWorkspace::DesktopWorkspace(X11Session& session, std::unique_ptr<ToplevelList> toplevels)
+    : m_session(session), m_toplevels(std::move(toplevels))
 {
     if (!m_session.isValid())
         return;
@@ -165,6 +166,11 @@ std::optional<RunningApplication> DesktopWorkspace::applicationOfWindow(quint32 
 
 std::optional<RunningApplication> DesktopWorkspace::frontmostApplication()
 {
+    return m_toplevels ? frontmostToplevelApplication() : frontmostX11Application();
+}
+
+std::optional<RunningApplication> DesktopWorkspace::frontmostX11Application()
+{
     if (!m_knownActiveWindow && m_activeWindowAtom)
         m_knownActiveWindow = activeWindow();
     const quint32 window = m_knownActiveWindow ? *m_knownActiveWindow : activeWindow();
@@ -175,9 +181,53 @@ std::optional<RunningApplication> DesktopWorkspace::frontmostApplication()
         return m_cachedApplication;
     m_cachedWindow = window;
     m_cachedApplication = applicationOfWindow(window);
+    const std::optional<WmClass> klass = wmClass(m_session, window);
+    m_cachedWindowClass = klass ? QStringList { klass->instance, klass->klass } : QStringList {};
     if (m_cachedApplication && !m_cachedApplication->bundleIdentifier)
         m_cachedWindow = 0; // not described yet (no WM_CLASS): look again next time
     return m_cachedApplication;
+}
+
+std::optional<RunningApplication> DesktopWorkspace::frontmostToplevelApplication()
+{
+    const std::optional<ToplevelList::Toplevel> toplevel = m_toplevels->activeToplevel();
+    if (!toplevel)
+        return std::nullopt;
+    // XWayland's windows are in the list by their WM_CLASS. X11 may still name the window that
+    // had the keyboard before a Wayland one took it, so its answer counts only when it is the
+    // same window.
+    if (const std::optional<RunningApplication> x11 = frontmostX11Application();
+        x11 && !toplevel->appId.isEmpty() && m_cachedWindowClass.contains(toplevel->appId, Qt::CaseInsensitive))
+        return x11;
+    const quint64 window = toplevelWindowBit | toplevel->handle;
+    if (!m_cachedToplevelApplication || m_cachedToplevelApplication->window != window
+        || m_cachedToplevelAppId != toplevel->appId) {
+        m_cachedToplevelApplication = applicationOfToplevel(toplevel->appId, toplevel->handle);
+        m_cachedToplevelAppId = toplevel->appId;
+    }
+    return m_cachedToplevelApplication;
+}
+
+RunningApplication DesktopWorkspace::applicationOfToplevel(const QString& appId, quint32 handle)
+{
+    RunningApplication application;
+    application.window = toplevelWindowBit | handle;
+    if (appId.isEmpty())
+        return application; // a window that says nothing of its application
+    // Wayland's application id is meant to be the desktop-file id; older toolkits give their
+    // program's name, matched as a window class is.
+    std::optional<DesktopEntry> entry = DesktopEntries::byId(appId);
+    if (!entry || entry->hidden)
+        entry = DesktopEntries::forWindow(appId, appId);
+    if (entry) {
+        application.bundleIdentifier = entry->id;
+        application.localizedName = entry->name.isEmpty() ? entry->id : entry->name;
+        application.bundlePath = entry->path;
+    } else {
+        application.bundleIdentifier = appId;
+        application.localizedName = appId;
+    }
+    return application;
 }
 
 std::optional<QString> DesktopWorkspace::urlForApplication(const QString& bundleIdentifier)
@@ -298,6 +348,11 @@ void DesktopWorkspace::activateSelf()
 
 void DesktopWorkspace::activate(const RunningApplication& application)
 {
+    if (application.window & toplevelWindowBit) {
+        if (m_toplevels)
+            m_toplevels->activate(quint32(application.window & 0xffffffffu));
+        return;
+    }
     if (!m_session.isValid())
         return;
     const quint32 clientList = m_session.atom("_NET_CLIENT_LIST");
@@ -577,6 +632,6 @@ DesktopWorkspace::PasteKeys DesktopWorkspace::pasteKeys(const QString& bundleIde
     return PasteKeys::controlV;
 }
 
-bool DesktopWorkspace::canTellFrontApplication() { return !MutterKeyInjection::isWaylandSession(); }
+bool DesktopWorkspace::canTellFrontApplication() { return m_toplevels || !MutterKeyInjection::isWaylandSession(); }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Workspace.h"
+#include "ToplevelList.h"
 
 #include <QList>
 #include <QPointer>
@@ -15,6 +16,11 @@
 // the user's language. Installed applications are desktop entries; running ones are processes
 // of this user found through their windows and /proc.
 //
+// In a Wayland session X11 sees only XWayland's windows; where the compositor keeps a list of
+// its windows, the one in front comes from that list instead, its application id matched to a
+// desktop entry the same way (an XWayland window in front is still described by X11, which
+// knows its process).
+//
 // Main thread only (window-manager queries run on Qt's X connection).
 namespace platform {
 
@@ -22,11 +28,12 @@ class X11Session;
 
 class DesktopWorkspace final : public Workspace {
 public:
-    explicit DesktopWorkspace(X11Session& session);
+    explicit DesktopWorkspace(X11Session& session, std::unique_ptr<ToplevelList> toplevels = nullptr);
     ~DesktopWorkspace() override;
 
     std::optional<RunningApplication> frontmostApplication() override;
-    // In a Wayland session only XWayland's windows are seen: a Wayland window in front is not.
+    // In a Wayland session without the compositor's list of windows only XWayland's windows
+    // are seen: a Wayland window in front is not.
     bool canTellFrontApplication() override;
     std::optional<QString> urlForApplication(const QString& bundleIdentifier) override;
     QString displayName(const QString& path) override;
@@ -75,13 +82,21 @@ public:
     // The active window (_NET_ACTIVE_WINDOW), 0 when none.
     quint32 activeWindow();
 
+    // The application of a window of the compositor's list (window ids with this bit set are
+    // the list's handles, not X11 windows). Exposed for tests.
+    static constexpr quint64 toplevelWindowBit = quint64(1) << 40;
+    static RunningApplication applicationOfToplevel(const QString& appId, quint32 handle);
+
 private:
+    std::optional<RunningApplication> frontmostX11Application();
+    std::optional<RunningApplication> frontmostToplevelApplication();
     bool isOwnWindow(quint32 window) const;
     void requestActivation(quint32 window);
     bool handleEvent(void* event);
     void selectRawPresses(bool on);
 
     X11Session& m_session;
+    std::unique_ptr<ToplevelList> m_toplevels;
     // The active window as of the last change the window manager announced; none until asked
     // again after a change. Only the front-application look-up uses it: the events arrive on
     // the next turn of the loop, so a caller that just activated a window asks the server.
@@ -90,6 +105,9 @@ private:
     int m_listener { 0 };
     quint32 m_cachedWindow { 0 };
     std::optional<RunningApplication> m_cachedApplication;
+    QStringList m_cachedWindowClass; // WM_CLASS instance and class of m_cachedWindow
+    std::optional<RunningApplication> m_cachedToplevelApplication;
+    QString m_cachedToplevelAppId;
     QList<QPointer<QWindow>> m_hidden;
     std::function<void()> m_outsidePress;
     std::optional<quint8> m_xinputOpcode;

@@ -22,6 +22,7 @@ using testsupport::waitFor;
 
 namespace {
 
+using waylandsession::storedSources;
 using waylandsession::storedTexts;
 using waylandsession::WaylandTextWindow;
 
@@ -70,6 +71,13 @@ protected:
     {
         if (!qEnvironmentVariableIsEmpty("SORVEL_WAYLAND_UNAVAILABLE"))
             GTEST_SKIP() << qPrintable(qEnvironmentVariable("SORVEL_WAYLAND_UNAVAILABLE"));
+        // The test window's desktop entry gives it the name the history shows.
+        const QString applications = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications");
+        QDir().mkpath(applications);
+        QFile entry(applications + QStringLiteral("/%1.desktop").arg(e2e::TestWindow::wmClass()));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Test window\nExec=true\n");
+        entry.close();
         keyboard = std::make_unique<Keyboard>();
         ASSERT_TRUE(keyboard->isReady());
         sorvel = std::make_unique<e2e::Process>(QStringLiteral(SORVEL_EXECUTABLE), QStringList {}, QByteArray {},
@@ -93,6 +101,11 @@ protected:
                              e2e::Process::Errors::merge);
         EXPECT_TRUE(command.finish(15000)) << command.output().toStdString();
         EXPECT_EQ(command.exitCode(), 0) << command.output().toStdString();
+    }
+
+    static bool focus(const QString& appId)
+    {
+        return e2e::run(QStringLiteral("swaymsg"), { QStringLiteral("[app_id=%1] focus").arg(appId) }).has_value();
     }
 
     std::unique_ptr<Keyboard> keyboard;
@@ -131,8 +144,7 @@ TEST_F(SwayE2ETest, CopiesAreRecordedAndTheChosenEntryIsPastedIntoAWaylandWindow
 
     // The user works in the Wayland window (the program's notice that there is no tray took the
     // keyboard when it opened), then asks for the panel.
-    ASSERT_TRUE(e2e::run(QStringLiteral("swaymsg"), { QStringLiteral("[app_id=%1] focus").arg(e2e::TestWindow::wmClass()) }))
-        << "swaymsg";
+    ASSERT_TRUE(focus(e2e::TestWindow::wmClass())) << "swaymsg";
     spin(300);
     showPanel();
     spin(1000);
@@ -141,6 +153,33 @@ TEST_F(SwayE2ETest, CopiesAreRecordedAndTheChosenEntryIsPastedIntoAWaylandWindow
     ASSERT_TRUE(keyboard->send(QStringLiteral("key Return")));
     EXPECT_TRUE(waitFor([&] { return window.text() == QStringLiteral("wayland entry to paste"); }, 8000))
         << window.text().toStdString() << "\n" << sorvel->output().toStdString();
+}
+
+// Which application a copy is made in comes from the compositor's list of windows, as X11 sees
+// no Wayland window: a copy in a password manager's Wayland window is not recorded, one in
+// another Wayland window is credited to that window's application.
+TEST_F(SwayE2ETest, TheWaylandWindowInFrontDecidesWhetherAndUnderWhichNameACopyIsRecorded)
+{
+    WaylandTextWindow passwords(QStringLiteral("org.keepassxc.KeePassXC"));
+    ASSERT_TRUE(passwords.isReady());
+    WaylandTextWindow editor;
+    ASSERT_TRUE(editor.isReady());
+
+    ASSERT_TRUE(focus(QStringLiteral("org.keepassxc.KeePassXC")));
+    spin(800);
+    {
+        auto copy = wlCopy("a password");
+        spin(1500);
+    }
+    // The program remembers the application in front a moment before a copy too: the
+    // switch is given time to be seen.
+    ASSERT_TRUE(focus(e2e::TestWindow::wmClass()));
+    spin(1200);
+    auto copy = wlCopy("copied in the editor");
+    ASSERT_TRUE(waitFor([] { return storedTexts().value(0) == QStringLiteral("copied in the editor"); }, 10000))
+        << storedTexts().join(u'|').toStdString() << sorvel->output().toStdString();
+    EXPECT_FALSE(storedTexts().contains(QStringLiteral("a password")));
+    EXPECT_EQ(storedSources().value(0), QStringLiteral("Test window"));
 }
 
 } // namespace

@@ -15,13 +15,15 @@
 namespace waylandsession {
 
 using storedhistory::databasePath;
+using storedhistory::storedSources;
 using storedhistory::storedTexts;
 
 // The project's test window as a native Wayland client: a text area whose text is mirrored to
 // a file.
 class WaylandTextWindow {
 public:
-    WaylandTextWindow()
+    // A window of the application with this id, else of the test window's own.
+    explicit WaylandTextWindow(const QString& appId = {})
     {
         QTemporaryFile output(QDir::tempPath() + QStringLiteral("/wayland-window-XXXXXX.txt"));
         output.setAutoRemove(false);
@@ -31,8 +33,10 @@ public:
         const bool hadPlatform = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
         const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
         qputenv("QT_QPA_PLATFORM", "wayland");
-        m_process = std::make_unique<e2e::Process>(e2e::TestWindow::program(), QStringList { QStringLiteral("--output"), m_outputPath },
-                                                   QByteArray {}, e2e::Process::Errors::merge);
+        QStringList arguments { QStringLiteral("--output"), m_outputPath };
+        if (!appId.isEmpty())
+            arguments << QStringLiteral("--class") << appId;
+        m_process = std::make_unique<e2e::Process>(e2e::TestWindow::program(), arguments, QByteArray {}, e2e::Process::Errors::merge);
         if (hadPlatform)
             qputenv("QT_QPA_PLATFORM", platform);
         else

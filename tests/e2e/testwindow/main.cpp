@@ -6,7 +6,8 @@
 //                   [--offer MIME=VALUE]… [--offer-file MIME=PATH]… [--offer-text TEXT]
 //                   [--clipboard-only]
 //   --output      the file that always holds the text area's text (UTF-8); written at start
-//   --class       the window's WM_CLASS, instance and class (default sorvel-testwindow)
+//   --class       the window's WM_CLASS, instance and class, and its Wayland application id
+//                 (default sorvel-testwindow)
 //   --terminal    paste only on Ctrl+Shift+V, as terminal emulators do; Ctrl+V types nothing
 //   --xterm       paste only the primary selection, on Shift+Insert, as xterm does
 //   --offer…      put these types on the clipboard at start and keep them until the end;
@@ -72,6 +73,9 @@ int main(int argc, char** argv)
     qputenv("RESOURCE_NAME", windowClass);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(windowClass));
+    // A Wayland window names its application by its desktop-file id instead.
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        QGuiApplication::setDesktopFileName(QString::fromUtf8(windowClass));
 
     QCommandLineParser parser;
     QCommandLineOption output(QStringLiteral("output"), QStringLiteral("text file"), QStringLiteral("file"));
