@@ -7,12 +7,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -29,9 +33,12 @@ using waylandsession::WaylandTextWindow;
 // The user's keyboard: one virtual keyboard for the whole test, driven line by line.
 class Keyboard {
 public:
+    // Hangul of the queries the tests type, which the keyboard's standard layout has no key for.
+    static QString hangul() { return QStringLiteral("웨이랜드"); }
+
     Keyboard()
     {
-        m_process.start(QStringLiteral(SORVEL_WAYLAND_KEYBOARD), QStringList {});
+        m_process.start(QStringLiteral(SORVEL_WAYLAND_KEYBOARD), QStringList { hangul() });
         m_ready = waitForLine("ready");
     }
     ~Keyboard()
@@ -103,9 +110,28 @@ protected:
         EXPECT_EQ(command.exitCode(), 0) << command.output().toStdString();
     }
 
+    // The application id of the window with the keyboard, as sway's tree gives it.
+    static QString focusedAppId()
+    {
+        const QByteArray tree = e2e::run(QStringLiteral("swaymsg"), { QStringLiteral("-t"), QStringLiteral("get_tree") }).value_or(QByteArray());
+        std::function<QString(const QJsonObject&)> find = [&](const QJsonObject& node) -> QString {
+            if (node.value(QStringLiteral("focused")).toBool())
+                return node.value(QStringLiteral("app_id")).toString(node.value(QStringLiteral("window_properties")).toObject().value(QStringLiteral("class")).toString());
+            for (const char* children : { "nodes", "floating_nodes" })
+                for (const QJsonValue& child : node.value(QLatin1String(children)).toArray())
+                    if (const QString found = find(child.toObject()); !found.isEmpty())
+                        return found;
+            return {};
+        };
+        return find(QJsonDocument::fromJson(tree).object());
+    }
+    // Gives the window of this application the keyboard, once sway has it in its tree.
     static bool focus(const QString& appId)
     {
-        return e2e::run(QStringLiteral("swaymsg"), { QStringLiteral("[app_id=%1] focus").arg(appId) }).has_value();
+        return waitFor([&] {
+            e2e::run(QStringLiteral("swaymsg"), { QStringLiteral("[app_id=%1] focus").arg(appId) });
+            return focusedAppId() == appId;
+        }, 5000);
     }
 
     std::unique_ptr<Keyboard> keyboard;
@@ -113,45 +139,46 @@ protected:
 };
 
 // The road of a wlroots session: a Wayland client's copy is recorded while a Wayland window has
-// the keyboard, a concealed copy is not, `sorvel --show-panel` opens the panel, a typed query
-// chooses the entry and Return pastes it into the Wayland window; the clipboard outlives the
-// client that copied.
+// the keyboard, a concealed copy is not, the notice that there is no tray leaves the keyboard
+// where it is, `sorvel --show-panel` opens the panel, a query typed in Hangul chooses the entry
+// and Return pastes it into the Wayland window; the clipboard outlives the client that copied.
 TEST_F(SwayE2ETest, CopiesAreRecordedAndTheChosenEntryIsPastedIntoAWaylandWindow)
 {
-    // The notice that there is no tray opens a few seconds after the start and takes the
-    // keyboard: it comes before the user's window does.
-    ASSERT_TRUE(waitFor([] {
-        return e2e::run(QStringLiteral("swaymsg"), { QStringLiteral("-t"), QStringLiteral("get_tree") })
-            .value_or(QByteArray()).contains("\"class\": \"sorvel\"");
-    }, 15000));
-    spin(500);
+    const QString entry = QStringLiteral("붙여넣을 웨이랜드 항목");
     WaylandTextWindow window;
     ASSERT_TRUE(window.isReady());
+    ASSERT_TRUE(focus(e2e::TestWindow::wmClass())) << "swaymsg";
     spin(500);
     {
-        auto copy = wlCopy("wayland entry to paste");
-        ASSERT_TRUE(waitFor([] { return storedTexts().value(0) == QStringLiteral("wayland entry to paste"); }, 10000))
+        auto copy = wlCopy(entry.toUtf8());
+        ASSERT_TRUE(waitFor([&] { return storedTexts().value(0) == entry; }, 10000))
             << storedTexts().join(u'|').toStdString() << sorvel->output().toStdString();
     }
     // Its owner gone, the clipboard still holds the copy.
-    EXPECT_TRUE(waitFor([] { return e2e::run(QStringLiteral("wl-paste"), { QStringLiteral("--no-newline") }) == QByteArray("wayland entry to paste"); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return e2e::run(QStringLiteral("wl-paste"), { QStringLiteral("--no-newline") }) == entry.toUtf8(); }, 5000));
 
     auto secret = wlCopy("secret", QStringLiteral("x-kde-passwordManagerHint"));
     spin(1500);
     auto newer = wlCopy("newer copy");
     ASSERT_TRUE(waitFor([] { return storedTexts().value(0) == QStringLiteral("newer copy"); }, 10000));
-    EXPECT_EQ(storedTexts(), (QStringList { QStringLiteral("newer copy"), QStringLiteral("wayland entry to paste") }));
+    EXPECT_EQ(storedTexts(), (QStringList { QStringLiteral("newer copy"), entry }));
 
-    // The user works in the Wayland window (the program's notice that there is no tray took the
-    // keyboard when it opened), then asks for the panel.
-    ASSERT_TRUE(focus(e2e::TestWindow::wmClass())) << "swaymsg";
-    spin(300);
+    // The notice that there is no tray comes a few seconds after the start; the user goes on
+    // typing in their window.
+    ASSERT_TRUE(waitFor([] {
+        return !e2e::run(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                      QStringLiteral("--classname"), QStringLiteral("sorvel") })
+                    .value_or(QByteArray()).trimmed().isEmpty();
+    }, 15000));
+    spin(500);
+    EXPECT_EQ(focusedAppId(), e2e::TestWindow::wmClass());
+
     showPanel();
     spin(1000);
-    ASSERT_TRUE(keyboard->send(QStringLiteral("type paste")));
+    ASSERT_TRUE(keyboard->send(QStringLiteral("type 웨이랜드")));
     spin(600);
     ASSERT_TRUE(keyboard->send(QStringLiteral("key Return")));
-    EXPECT_TRUE(waitFor([&] { return window.text() == QStringLiteral("wayland entry to paste"); }, 8000))
+    EXPECT_TRUE(waitFor([&] { return window.text() == entry; }, 8000))
         << window.text().toStdString() << "\n" << sorvel->output().toStdString();
 }
 
@@ -178,7 +205,7 @@ TEST_F(SwayE2ETest, TheWaylandWindowInFrontDecidesWhetherAndUnderWhichNameACopyI
     auto copy = wlCopy("copied in the editor");
     ASSERT_TRUE(waitFor([] { return storedTexts().value(0) == QStringLiteral("copied in the editor"); }, 10000))
         << storedTexts().join(u'|').toStdString() << sorvel->output().toStdString();
-    EXPECT_FALSE(storedTexts().contains(QStringLiteral("a password")));
+    EXPECT_FALSE(storedTexts().contains(QStringLiteral("a password"))) << storedSources().join(u'|').toStdString() << sorvel->output().toStdString();
     EXPECT_EQ(storedSources().value(0), QStringLiteral("Test window"));
 }
 

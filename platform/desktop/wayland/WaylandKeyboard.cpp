@@ -8,6 +8,7 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -76,7 +77,7 @@ struct WaylandKeyboard::Connection {
     static void registryGlobalRemove(void*, wl_registry*, uint32_t) { }
     static constexpr wl_registry_listener registryListener { registryGlobal, registryGlobalRemove };
 
-    bool makeKeymap(const QString& layout)
+    bool makeKeymap(const QString& layout, const QString& extraCharacters)
     {
         context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
         if (!context)
@@ -84,7 +85,7 @@ struct WaylandKeyboard::Connection {
         const QByteArray layoutName = layout.toUtf8();
         const xkb_rule_names names { "evdev", "pc105", layoutName.constData(), "", "" };
         keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-        if (!keymap)
+        if (!keymap || (!extraCharacters.isEmpty() && !addKeysFor(extraCharacters)))
             return false;
         state = xkb_state_new(keymap);
         for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap); ++code) {
@@ -97,6 +98,59 @@ struct WaylandKeyboard::Connection {
             }
         }
         return true;
+    }
+
+    // Puts each character that has no key yet on a key code of the layout that types nothing.
+    // The keymap is made once: a keymap sent again while typing makes XWayland hand its focus
+    // on, which closes a panel that has it.
+    bool addKeysFor(const QString& characters)
+    {
+        QList<xkb_keysym_t> missing;
+        for (const uint codePoint : characters.toUcs4()) {
+            const xkb_keysym_t keysym = xkb_utf32_to_keysym(codePoint);
+            if (keysym == XKB_KEY_NoSymbol)
+                return false;
+            if (!missing.contains(keysym) && !hasKey(keysym))
+                missing.append(keysym);
+        }
+        QByteArray keys;
+        qsizetype added = 0;
+        for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap) && added < missing.size(); ++code) {
+            const char* name = xkb_keymap_key_get_name(keymap, code);
+            if (!name || xkb_keymap_num_layouts_for_key(keymap, code) > 0)
+                continue;
+            char symbol[64];
+            xkb_keysym_get_name(missing[added++], symbol, sizeof symbol);
+            keys += QByteArray("    key <") + name + "> { [ " + symbol + " ] };\n";
+        }
+        char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+        if (added < missing.size() || !text)
+            return false;
+        QByteArray source(text);
+        std::free(text);
+        const qsizetype symbols = source.indexOf("xkb_symbols");
+        const qsizetype end = symbols < 0 ? -1 : source.indexOf("\n};", symbols);
+        if (end < 0)
+            return false;
+        source.insert(end + 1, keys);
+        xkb_keymap* extended = xkb_keymap_new_from_string(context, source.constData(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        if (!extended)
+            return false;
+        xkb_keymap_unref(keymap);
+        keymap = extended;
+        return true;
+    }
+
+    bool hasKey(xkb_keysym_t keysym) const
+    {
+        for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap); ++code)
+            for (xkb_level_index_t level = 0; level < 2; ++level) {
+                const xkb_keysym_t* syms = nullptr;
+                const int count = xkb_keymap_key_get_syms_by_level(keymap, code, 0, level, &syms);
+                if (std::find(syms, syms + count, keysym) != syms + count)
+                    return true;
+            }
+        return false;
     }
 
     bool sendKeymap()
@@ -139,7 +193,7 @@ struct WaylandKeyboard::Connection {
     }
 };
 
-std::unique_ptr<WaylandKeyboard> WaylandKeyboard::connect(const QString& layout)
+std::unique_ptr<WaylandKeyboard> WaylandKeyboard::connect(const QString& layout, const QString& extraCharacters)
 {
     auto connection = std::make_unique<Connection>();
     connection->display = wl_display_connect(nullptr);
@@ -149,7 +203,7 @@ std::unique_ptr<WaylandKeyboard> WaylandKeyboard::connect(const QString& layout)
     wl_registry_add_listener(connection->registry, &Connection::registryListener, connection.get());
     if (wl_display_roundtrip(connection->display) < 0 || !connection->seat || !connection->manager)
         return nullptr;
-    if (!connection->makeKeymap(layout)) {
+    if (!connection->makeKeymap(layout, extraCharacters)) {
         qWarning("wayland keyboard: no keymap for the layout %s", qPrintable(layout));
         return nullptr;
     }

@@ -17,8 +17,10 @@ namespace platform {
 
 class WaylandKeyboard final : public KeyInjection {
 public:
-    // None when there is no compositor or it offers no virtual keyboard.
-    static std::unique_ptr<WaylandKeyboard> connect(const QString& layout = QStringLiteral("us"));
+    // None when there is no compositor or it offers no virtual keyboard. Characters the layout
+    // has no key for (Hangul syllables, say) get keys of their own when given as extraCharacters.
+    static std::unique_ptr<WaylandKeyboard> connect(const QString& layout = QStringLiteral("us"),
+                                                    const QString& extraCharacters = {});
     ~WaylandKeyboard() override;
 
     bool isAvailable() const override;

@@ -1,9 +1,11 @@
 // The user's keyboard in the tests' Wayland session: one virtual keyboard with a standard keymap,
 // kept for the whole test (a keyboard made for each key loses keys, and its going closes the
 // panel). Reads commands from standard input, one a line, and answers each with "ok" or "failed":
-//   type TEXT       types the text (characters of the "us" layout)
+//   type TEXT       types the text (Hangul and other characters the "us" layout lacks too)
 //   key NAME…       presses and releases each key named by its key symbol (Return, Escape …)
-// Prints "ready" once the keyboard is there.
+// Prints "ready" once the keyboard is there. The arguments, if any, are characters beyond the
+// layout (Hangul) that the test will type: they get keys of their own in the keymap from the
+// start, since a keymap sent again while typing takes the focus from an XWayland window.
 #include "platform/desktop/wayland/WaylandKeyboard.h"
 
 #include <QCoreApplication>
@@ -18,7 +20,8 @@
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    std::unique_ptr<platform::WaylandKeyboard> keyboard = platform::WaylandKeyboard::connect();
+    const QStringList extra = application.arguments().mid(1);
+    std::unique_ptr<platform::WaylandKeyboard> keyboard = platform::WaylandKeyboard::connect(QStringLiteral("us"), extra.join(QString()));
     if (!keyboard) {
         std::fputs("no virtual keyboard\n", stderr);
         return 1;
