@@ -1,4 +1,5 @@
 #include "DesktopHotKeys.h"
+#include "GnomeShortcut.h"
 #include "MutterKeyInjection.h"
 
 #include "KeyMap.h"
@@ -163,19 +164,41 @@ QString DesktopHotKeys::desktopShortcutAdviceFor(bool wayland, const QString& de
     if (!wayland)
         return {};
     const QString lead = QStringLiteral("Wayland 세션에서는 이 단축키가 다른 앱 창에서 눌리면 소르벨에 오지 않습니다. ");
-    // XDG_CURRENT_DESKTOP is a colon-separated list, "ubuntu:GNOME" and the like.
-    const QStringList names = desktop.toLower().split(u':', Qt::SkipEmptyParts);
-    if (names.contains(QLatin1String("gnome")))
+    if (isDesktop(desktop, QLatin1String("gnome")))
         return lead + QStringLiteral("설정 → 키보드 → 키보드 단축키 → 사용자 지정 단축키에서 명령 "
                                      "sorvel --show-panel 을 원하는 키(예: Shift+Super+V)에 지정하세요.");
-    if (names.contains(QLatin1String("sway")))
+    if (isDesktop(desktop, QLatin1String("sway")))
         return lead + QStringLiteral("sway 설정 파일(~/.config/sway/config)에 다음 줄을 넣고 설정을 다시 읽으세요:\n"
                                      "bindsym Mod4+Shift+v exec sorvel --show-panel\n"
                                      "기록 창을 띄워 두려면: for_window [class=\"sorvel\"] floating enable");
-    if (names.contains(QLatin1String("kde")))
+    if (isDesktop(desktop, QLatin1String("kde")))
         return lead + QStringLiteral("시스템 설정 → 바로 가기 → 새로 추가 → 명령 또는 스크립트에서 "
                                      "sorvel --show-panel 을 원하는 키에 지정하세요.");
     return lead + QStringLiteral("데스크톱의 단축키 설정에서 명령 sorvel --show-panel 을 원하는 키에 지정하세요.");
+}
+
+bool DesktopHotKeys::isDesktop(const QString& currentDesktop, QLatin1String name)
+{
+    return currentDesktop.toLower().split(u':', Qt::SkipEmptyParts).contains(name);
+}
+
+bool DesktopHotKeys::canAddDesktopShortcut()
+{
+    // Asked once: gsettings is started to see whether GNOME's schema is there.
+    if (!m_canAddDesktopShortcut)
+        m_canAddDesktopShortcut = MutterKeyInjection::isWaylandSession()
+            && isDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), QLatin1String("gnome")) && GnomeShortcut::isAvailable();
+    return *m_canAddDesktopShortcut;
+}
+
+std::optional<QString> DesktopHotKeys::addDesktopShortcut(int keyCode, quint32 modifiers)
+{
+    if (!canAddDesktopShortcut())
+        return HotKeys::addDesktopShortcut(keyCode, modifiers);
+    const std::optional<QString> keys = GnomeShortcut::accelerator(keyCode, modifiers);
+    if (!keys)
+        return QStringLiteral("no key symbol for key code %1").arg(keyCode);
+    return GnomeShortcut::add(QStringLiteral("소르벨 기록 창"), GnomeShortcut::showPanelCommand(), *keys);
 }
 
 } // namespace platform

@@ -36,6 +36,11 @@ public:
     QString desktopShortcutAdvice() override;
     // The advice for a session (wayland or not) of a desktop as XDG_CURRENT_DESKTOP names it.
     static QString desktopShortcutAdviceFor(bool wayland, const QString& desktop);
+    // Under GNOME in a Wayland session, through its custom shortcuts (GnomeShortcut).
+    bool canAddDesktopShortcut() override;
+    std::optional<QString> addDesktopShortcut(int keyCode, quint32 modifiers) override;
+    // Whether XDG_CURRENT_DESKTOP (a colon-separated list, "ubuntu:GNOME") names this desktop.
+    static bool isDesktop(const QString& currentDesktop, QLatin1String name);
 
 private:
     struct Grab {
@@ -63,6 +68,7 @@ private:
     quint8 m_heldKey { 0 };
     quint32 m_lastReleaseTime { 0 };
     quint8 m_lastReleaseKey { 0 };
+    std::optional<bool> m_canAddDesktopShortcut;
 };
 
 } // namespace platform

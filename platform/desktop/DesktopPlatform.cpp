@@ -6,6 +6,7 @@
 #include "DesktopDialogs.h"
 #include "DesktopFileManager.h"
 #include "DesktopHotKeys.h"
+#include "PortalHotKeys.h"
 #include "DesktopKeyEvents.h"
 #include "DesktopKeyTranslation.h"
 #include "DesktopLog.h"
@@ -56,6 +57,20 @@ std::unique_ptr<ToplevelList> makeToplevelList()
     return nullptr;
 }
 
+// KWin keeps every key to itself in a Wayland session and binds global shortcuts for others
+// through the desktop portal; elsewhere X grabs, which reach XWayland's windows (the settings
+// say how to bind the panel's command for the rest).
+std::unique_ptr<HotKeys> makeHotKeys(X11Session& x11)
+{
+    const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    if (MutterKeyInjection::isWaylandSession() && DesktopHotKeys::isDesktop(desktop, QLatin1String("kde"))
+        && PortalHotKeys::isOffered(QDBusConnection::sessionBus())) {
+        qInfo("hot key: bound through the desktop portal's global shortcuts");
+        return std::make_unique<PortalHotKeys>(QDBusConnection::sessionBus(), DesktopHotKeys::desktopShortcutAdviceFor(true, desktop));
+    }
+    return std::make_unique<DesktopHotKeys>(x11);
+}
+
 } // namespace
 
 DesktopPlatform::DesktopPlatform(const QString& displayName)
@@ -70,7 +85,7 @@ DesktopPlatform::DesktopPlatform(const QString& displayName)
     , m_accessibility(std::make_unique<DesktopAccessibility>(*m_x11))
     , m_fileManager(std::make_unique<DesktopFileManager>(QDBusConnection::sessionBus(), m_x11.get()))
     , m_keyEvents(std::make_unique<DesktopKeyEvents>(*m_x11, *m_workspace, *m_fileManager))
-    , m_hotKeys(std::make_unique<DesktopHotKeys>(*m_x11))
+    , m_hotKeys(makeHotKeys(*m_x11))
     , m_notifications(std::make_unique<DesktopNotifications>(displayName))
     , m_loginItem(std::make_unique<DesktopLoginItem>())
     , m_dialogs(std::make_unique<DesktopDialogs>(displayName, m_workspace.get()))

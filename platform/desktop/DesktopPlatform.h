@@ -75,7 +75,7 @@ private:
     std::unique_ptr<DesktopAccessibility> m_accessibility;
     std::unique_ptr<DesktopFileManager> m_fileManager;
     std::unique_ptr<DesktopKeyEvents> m_keyEvents;
-    std::unique_ptr<DesktopHotKeys> m_hotKeys;
+    std::unique_ptr<HotKeys> m_hotKeys;
     std::unique_ptr<DesktopNotifications> m_notifications;
     std::unique_ptr<DesktopLoginItem> m_loginItem;
     std::unique_ptr<DesktopDialogs> m_dialogs;

@@ -111,6 +111,23 @@ public:
         return 0;
     }
     void unregisterHotKey(quint64 ref) override { registered.remove(ref); }
+    QString desktopShortcutAdvice() override { return advice; }
+    void setAdviceChangedHandler(std::function<void()> handler) override { m_adviceChanged = std::move(handler); }
+    bool canAddDesktopShortcut() override { return desktopShortcutOffered; }
+    std::optional<QString> addDesktopShortcut(int keyCode, quint32 modifiers) override
+    {
+        if (desktopShortcutFailure)
+            return desktopShortcutFailure;
+        desktopShortcuts.append({ keyCode, modifiers });
+        return std::nullopt;
+    }
+    // The desktop says something new about the hot key.
+    void setAdvice(const QString& text)
+    {
+        advice = text;
+        if (m_adviceChanged)
+            m_adviceChanged();
+    }
 
     // The user presses the combination: the handler runs when it is registered.
     bool press(int keyCode, quint32 modifiers)
@@ -126,9 +143,14 @@ public:
     QList<Combination> taken;
     QMap<quint64, Combination> registered;
     int handlerInstalls { 0 };
+    QString advice;
+    bool desktopShortcutOffered { false };
+    std::optional<QString> desktopShortcutFailure;
+    QList<Combination> desktopShortcuts; // added to the desktop's shortcut settings, in order
 
 private:
     std::function<void()> m_handler;
+    std::function<void()> m_adviceChanged;
     quint64 m_nextRef { 0 };
 };
 

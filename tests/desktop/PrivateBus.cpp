@@ -120,7 +120,12 @@ QList<QDBusMessage> FakeService::calls(const QString& member) const
 
 void FakeService::emitSignal(const QString& interface, const QString& name, const QList<QVariant>& arguments)
 {
-    QDBusMessage signal = QDBusMessage::createSignal(m_path, interface, name);
+    emitSignal(m_path, interface, name, arguments);
+}
+
+void FakeService::emitSignal(const QString& path, const QString& interface, const QString& name, const QList<QVariant>& arguments)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(path, interface, name);
     signal.setArguments(arguments);
     m_connection.send(signal);
 }
