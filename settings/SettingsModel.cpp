@@ -36,6 +36,13 @@ SettingsModel::SettingsModel(ClipboardStore& store, PermissionMonitor& monitor, 
     m_textPeriod = preferences.textPeriod();
     m_imagePeriod = preferences.imagePeriod();
     m_excludedApps = preferences.excludedApps();
+    // A desktop that binds the hot key itself answers later, with the keys it chose. The
+    // platform may outlive the model (and the model the platform, in tests): the handler only
+    // holds a guarded pointer.
+    m_platform.hotKeys().setAdviceChangedHandler([weak = QPointer<SettingsModel>(this)] {
+        if (weak)
+            emit weak->shortcutAdviceChanged();
+    });
 }
 
 SettingsModel::~SettingsModel() = default;
@@ -339,5 +346,27 @@ void SettingsModel::grantAccessibility()
 void SettingsModel::openHistoryFolder() { m_platform.workspace().openURL(QUrl::fromLocalFile(m_store.baseDir())); }
 
 QString SettingsModel::shortcutAdvice() const { return m_platform.hotKeys().desktopShortcutAdvice(); }
+
+bool SettingsModel::canAddDesktopShortcut() const
+{
+    return m_platform.hotKeys().canAddDesktopShortcut();
+}
+
+void SettingsModel::addDesktopShortcut()
+{
+    const std::optional<QString> failure = m_platform.hotKeys().addDesktopShortcut(HotKeyPresets::keyCode(m_hotKey),
+                                                                                   HotKeyPresets::modifiers(m_hotKey));
+    QString message;
+    if (failure) {
+        m_platform.log().error(QStringLiteral("settings: the desktop shortcut could not be added: %1").arg(*failure));
+        message = QStringLiteral("데스크톱 단축키를 추가하지 못했습니다. 위의 안내대로 직접 지정하세요.");
+    } else {
+        message = QStringLiteral("데스크톱 단축키에 추가했습니다: ") + HotKeyPresets::title(m_hotKey);
+    }
+    if (message != m_desktopShortcutMessage) {
+        m_desktopShortcutMessage = message;
+        emit desktopShortcutMessageChanged();
+    }
+}
 
 bool SettingsModel::frontApplicationKnown() const { return m_platform.workspace().canTellFrontApplication(); }

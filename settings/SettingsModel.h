@@ -43,7 +43,11 @@ class SettingsModel : public QObject {
     Q_PROPERTY(QString appName READ appName CONSTANT)
     // How to bind the panel's command in the desktop's own shortcut settings, where the hot key
     // does not reach every window; empty elsewhere.
-    Q_PROPERTY(QString shortcutAdvice READ shortcutAdvice CONSTANT)
+    Q_PROPERTY(QString shortcutAdvice READ shortcutAdvice NOTIFY shortcutAdviceChanged)
+    // Whether the program can add that shortcut to the desktop's settings itself (GNOME), and
+    // what came of the last try.
+    Q_PROPERTY(bool canAddDesktopShortcut READ canAddDesktopShortcut CONSTANT)
+    Q_PROPERTY(QString desktopShortcutMessage READ desktopShortcutMessage NOTIFY desktopShortcutMessageChanged)
     Q_PROPERTY(bool frontApplicationKnown READ frontApplicationKnown CONSTANT)
 
 public:
@@ -95,6 +99,9 @@ public:
     Q_INVOKABLE void setLaunchAtLogin(bool enabled);
     Q_INVOKABLE void grantAccessibility();
     Q_INVOKABLE void openHistoryFolder();
+    // Puts the panel's command on the chosen preset's keys in the desktop's shortcut settings.
+    Q_INVOKABLE void addDesktopShortcut();
+    const QString& desktopShortcutMessage() const { return m_desktopShortcutMessage; }
 
 signals:
     void trustedChanged();
@@ -106,12 +113,15 @@ signals:
     void imagePeriodChanged();
     void excludedAppsChanged();
     void usageChanged();
+    void shortcutAdviceChanged();
+    void desktopShortcutMessageChanged();
 
 private:
     int hotKeyIndex() const;
     QString hotKeyMessageText() const { return m_hotKeyMessage.value_or(QString()); }
     QString shortcutAdvice() const;
     bool frontApplicationKnown() const;
+    bool canAddDesktopShortcut() const;
     int textPeriodIndex() const { return periodChoices().indexOf(m_textPeriod); }
     int imagePeriodIndex() const { return periodChoices().indexOf(m_imagePeriod); }
     QStringList hotKeyTitles() const;
@@ -138,6 +148,7 @@ private:
     bool m_finderPaste { true };
     HotKeyPreset m_hotKey { HotKeyPreset::cmdShiftV };
     std::optional<QString> m_hotKeyMessage;
+    QString m_desktopShortcutMessage;
     Period m_textPeriod { Period::year };
     Period m_imagePeriod { Period::month };
     QStringList m_excludedApps;

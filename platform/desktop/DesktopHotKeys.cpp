@@ -187,7 +187,8 @@ bool DesktopHotKeys::canAddDesktopShortcut()
     // Asked once: gsettings is started to see whether GNOME's schema is there.
     if (!m_canAddDesktopShortcut)
         m_canAddDesktopShortcut = MutterKeyInjection::isWaylandSession()
-            && isDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), QLatin1String("gnome")) && GnomeShortcut::isAvailable();
+            && isDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), QLatin1String("gnome"))
+            && GnomeShortcut::isAvailable();
     return *m_canAddDesktopShortcut;
 }
 

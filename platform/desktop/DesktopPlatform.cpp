@@ -6,7 +6,6 @@
 #include "DesktopDialogs.h"
 #include "DesktopFileManager.h"
 #include "DesktopHotKeys.h"
-#include "PortalHotKeys.h"
 #include "DesktopKeyEvents.h"
 #include "DesktopKeyTranslation.h"
 #include "DesktopLog.h"
@@ -19,6 +18,7 @@
 #include "DesktopWindowHints.h"
 #include "DesktopWorkspace.h"
 #include "MutterKeyInjection.h"
+#include "PortalHotKeys.h"
 #include "TesseractTextRecognition.h"
 #include "X11Session.h"
 
@@ -66,7 +66,8 @@ std::unique_ptr<HotKeys> makeHotKeys(X11Session& x11)
     if (MutterKeyInjection::isWaylandSession() && DesktopHotKeys::isDesktop(desktop, QLatin1String("kde"))
         && PortalHotKeys::isOffered(QDBusConnection::sessionBus())) {
         qInfo("hot key: bound through the desktop portal's global shortcuts");
-        return std::make_unique<PortalHotKeys>(QDBusConnection::sessionBus(), DesktopHotKeys::desktopShortcutAdviceFor(true, desktop));
+        return std::make_unique<PortalHotKeys>(QDBusConnection::sessionBus(),
+                                               DesktopHotKeys::desktopShortcutAdviceFor(true, desktop));
     }
     return std::make_unique<DesktopHotKeys>(x11);
 }

@@ -94,7 +94,8 @@ constexpr SettingsProgram settingsPrograms[] {
 } // namespace
 
 DesktopWorkspace::DesktopWorkspace(X11Session& session, std::unique_ptr<ToplevelList> toplevels)
-    : m_session(session), m_toplevels(std::move(toplevels))
+    : m_session(session)
+    , m_toplevels(std::move(toplevels))
 {
     if (!m_session.isValid())
         return;
@@ -632,6 +633,9 @@ DesktopWorkspace::PasteKeys DesktopWorkspace::pasteKeys(const QString& bundleIde
     return PasteKeys::controlV;
 }
 
-bool DesktopWorkspace::canTellFrontApplication() { return m_toplevels || !MutterKeyInjection::isWaylandSession(); }
+bool DesktopWorkspace::canTellFrontApplication()
+{
+    return m_toplevels || !MutterKeyInjection::isWaylandSession();
+}
 
 } // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Workspace.h"
 #include "ToplevelList.h"
+#include "platform/Workspace.h"
 
 #include <QList>
 #include <QPointer>

@@ -73,7 +73,9 @@ QString GnomeShortcut::showPanelCommand()
 {
     const QString self = QCoreApplication::applicationFilePath();
     const QString found = QStandardPaths::findExecutable(QFileInfo(self).fileName());
-    QString program = QFileInfo(found).canonicalFilePath() == QFileInfo(self).canonicalFilePath() ? QFileInfo(self).fileName() : self;
+    QString program = QFileInfo(found).canonicalFilePath() == QFileInfo(self).canonicalFilePath()
+        ? QFileInfo(self).fileName()
+        : self;
     // GNOME splits the command as a shell would, without running one: quoted, a path with
     // spaces stays one word.
     if (program.contains(u' ') || program.contains(u'\'') || program.contains(u'"') || program.contains(u'\\'))
@@ -84,8 +86,9 @@ QString GnomeShortcut::showPanelCommand()
 std::optional<QString> GnomeShortcut::add(const QString& name, const QString& command, const QString& accelerator)
 {
     const QString entry = entrySchema + u':' + entryPath;
-    for (const auto& [key, value] : { std::pair { QStringLiteral("name"), name }, std::pair { QStringLiteral("command"), command },
-                                      std::pair { QStringLiteral("binding"), accelerator } }) {
+    for (const auto& [key, value] :
+         { std::pair { QStringLiteral("name"), name }, std::pair { QStringLiteral("command"), command },
+           std::pair { QStringLiteral("binding"), accelerator } }) {
         const Outcome set = gsettings({ QStringLiteral("set"), entry, key, formatString(value) });
         if (!set.ok)
             return set.error;
@@ -99,7 +102,8 @@ std::optional<QString> GnomeShortcut::add(const QString& name, const QString& co
     if (paths->contains(entryPath))
         return std::nullopt;
     paths->append(entryPath);
-    const Outcome set = gsettings({ QStringLiteral("set"), listSchema, QStringLiteral("custom-keybindings"), formatStringList(*paths) });
+    const Outcome set = gsettings(
+        { QStringLiteral("set"), listSchema, QStringLiteral("custom-keybindings"), formatStringList(*paths) });
     if (!set.ok)
         return set.error;
     return std::nullopt;

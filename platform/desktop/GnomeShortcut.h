@@ -16,9 +16,10 @@ namespace platform {
 class GnomeShortcut {
 public:
     static inline const QString listSchema = QStringLiteral("org.gnome.settings-daemon.plugins.media-keys");
-    static inline const QString entrySchema = QStringLiteral("org.gnome.settings-daemon.plugins.media-keys.custom-keybinding");
-    static inline const QString entryPath =
-        QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/sorvel-show-panel/");
+    static inline const QString entrySchema = QStringLiteral(
+        "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding");
+    static inline const QString entryPath = QStringLiteral(
+        "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/sorvel-show-panel/");
 
     // Whether gsettings is installed and knows GNOME's shortcut schema.
     static bool isAvailable();

@@ -30,7 +30,11 @@ class PortalRequest final : public QObject {
     Q_OBJECT
 public:
     using Done = std::function<void(uint response, const QVariantMap& results)>;
-    PortalRequest(Done done, QObject* parent) : QObject(parent), m_done(std::move(done)) { }
+    PortalRequest(Done done, QObject* parent)
+        : QObject(parent)
+        , m_done(std::move(done))
+    {
+    }
 
     void fail()
     {
@@ -84,25 +88,29 @@ void PortalHotKeys::registerTypes()
 }
 
 PortalHotKeys::PortalHotKeys(QDBusConnection bus, QString fallbackAdvice, QObject* parent)
-    : QObject(parent), m_bus(std::move(bus)), m_fallbackAdvice(std::move(fallbackAdvice))
+    : QObject(parent)
+    , m_bus(std::move(bus))
+    , m_fallbackAdvice(std::move(fallbackAdvice))
 {
     registerTypes();
     // Given with the service's name, Qt passes on only what its owner sends.
-    m_bus.connect(service, portalPath, shortcutsInterface, QStringLiteral("Activated"), this, SLOT(activated(QDBusMessage)));
+    m_bus.connect(service, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
+                  SLOT(activated(QDBusMessage)));
 }
 
 PortalHotKeys::~PortalHotKeys()
 {
     if (!m_session.isEmpty())
-        m_bus.call(QDBusMessage::createMethodCall(service, m_session, sessionInterface, QStringLiteral("Close")), QDBus::NoBlock);
+        m_bus.call(QDBusMessage::createMethodCall(service, m_session, sessionInterface, QStringLiteral("Close")),
+                   QDBus::NoBlock);
 }
 
 bool PortalHotKeys::isOffered(QDBusConnection bus)
 {
     if (!bus.isConnected())
         return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(service, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        service, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get.setArguments({ shortcutsInterface, QStringLiteral("version") });
     // The portal starts on the first call to it; a second is plenty.
     const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
@@ -212,7 +220,8 @@ void PortalHotKeys::request(const QString& method, const QList<QVariant>& argume
     // before the call, no answer can come before the listener.
     const QString expected = requestPath(m_bus.baseService(), token);
     auto* answer = new PortalRequest(std::move(done), this);
-    m_bus.connect(service, expected, requestInterface, QStringLiteral("Response"), answer, SLOT(response(uint, QVariantMap)));
+    m_bus.connect(service, expected, requestInterface, QStringLiteral("Response"), answer,
+                  SLOT(response(uint, QVariantMap)));
     QDBusMessage call = QDBusMessage::createMethodCall(service, portalPath, shortcutsInterface, method);
     call.setArguments(arguments);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), answer);
@@ -227,31 +236,34 @@ void PortalHotKeys::request(const QString& method, const QList<QVariant>& argume
         // Portals older than the naming rule answer with another object.
         const QString path = reply.value().path();
         if (path != expected)
-            m_bus.connect(service, path, requestInterface, QStringLiteral("Response"), answer, SLOT(response(uint, QVariantMap)));
+            m_bus.connect(service, path, requestInterface, QStringLiteral("Response"), answer,
+                          SLOT(response(uint, QVariantMap)));
     });
 }
 
 void PortalHotKeys::startSession()
 {
     if (!m_session.isEmpty())
-        m_bus.call(QDBusMessage::createMethodCall(service, m_session, sessionInterface, QStringLiteral("Close")), QDBus::NoBlock);
+        m_bus.call(QDBusMessage::createMethodCall(service, m_session, sessionInterface, QStringLiteral("Close")),
+                   QDBus::NoBlock);
     m_session.clear();
     const quint64 generation = ++m_generation;
     const QString token = nextToken();
     const QVariantMap options { { QStringLiteral("handle_token"), token },
                                 { QStringLiteral("session_handle_token"), nextToken() } };
-    request(QStringLiteral("CreateSession"), { options }, token, [this, generation](uint response, const QVariantMap& results) {
-        if (generation != m_generation)
-            return;
-        const QString session = objectPathText(results.value(QStringLiteral("session_handle")));
-        if (response != responseSuccess || session.isEmpty()) {
-            qWarning("hot key portal: no shortcuts session (answer %u)", response);
-            setBound(std::nullopt);
-            return;
-        }
-        m_session = session;
-        bind(generation);
-    });
+    request(QStringLiteral("CreateSession"), { options }, token,
+            [this, generation](uint response, const QVariantMap& results) {
+                if (generation != m_generation)
+                    return;
+                const QString session = objectPathText(results.value(QStringLiteral("session_handle")));
+                if (response != responseSuccess || session.isEmpty()) {
+                    qWarning("hot key portal: no shortcuts session (answer %u)", response);
+                    setBound(std::nullopt);
+                    return;
+                }
+                m_session = session;
+                bind(generation);
+            });
 }
 
 void PortalHotKeys::bind(quint64 generation)
@@ -264,8 +276,8 @@ void PortalHotKeys::bind(quint64 generation)
                                           { QStringLiteral("preferred_trigger"), *m_trigger } } } };
     const QVariantMap options { { QStringLiteral("handle_token"), token } };
     request(QStringLiteral("BindShortcuts"),
-            { QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts), QString(), options }, token,
-            [this, generation](uint response, const QVariantMap& results) {
+            { QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts), QString(), options },
+            token, [this, generation](uint response, const QVariantMap& results) {
                 if (generation != m_generation)
                     return;
                 if (response != responseSuccess) {
@@ -274,7 +286,8 @@ void PortalHotKeys::bind(quint64 generation)
                     return;
                 }
                 const std::optional<QString> trigger = boundTrigger(results, shortcutId);
-                qInfo("hot key portal: the desktop bound the shortcut to \"%s\"", qPrintable(trigger.value_or(QString())));
+                qInfo("hot key portal: the desktop bound the shortcut to \"%s\"",
+                      qPrintable(trigger.value_or(QString())));
                 setBound(trigger);
             });
 }

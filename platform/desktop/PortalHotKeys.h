@@ -5,8 +5,8 @@
 #include <QDBusConnection>
 #include <QList>
 #include <QObject>
-#include <QVariantMap>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <optional>

@@ -143,6 +143,26 @@ Flickable {
                     Layout.fillWidth: true
                     Layout.bottomMargin: 10
                 }
+                RowLayout {
+                    visible: settings.canAddDesktopShortcut
+                    spacing: 10
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 10
+                    Button {
+                        objectName: "addDesktopShortcut"
+                        text: "GNOME 단축키에 추가"
+                        onClicked: settings.addDesktopShortcut()
+                    }
+                    Label {
+                        objectName: "desktopShortcutMessage"
+                        text: settings.desktopShortcutMessage
+                        font.pixelSize: Theme.calloutSize
+                        color: Theme.secondary
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        Layout.fillWidth: true
+                    }
+                }
                 Label {
                     objectName: "hotKeyMessage"
                     visible: settings.hotKeyMessage.length > 0

@@ -30,8 +30,14 @@ inline QStringList storedColumn(const char* query)
 }
 
 // The texts of the stored entries, newest first.
-inline QStringList storedTexts() { return storedColumn("SELECT text FROM items ORDER BY date DESC"); }
+inline QStringList storedTexts()
+{
+    return storedColumn("SELECT text FROM items ORDER BY date DESC");
+}
 // The applications the stored entries were copied in, as the history names them, newest first.
-inline QStringList storedSources() { return storedColumn("SELECT sourceApp FROM items ORDER BY date DESC"); }
+inline QStringList storedSources()
+{
+    return storedColumn("SELECT sourceApp FROM items ORDER BY date DESC");
+}
 
 } // namespace storedhistory

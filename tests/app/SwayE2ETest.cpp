@@ -79,7 +79,8 @@ protected:
         if (!qEnvironmentVariableIsEmpty("SORVEL_WAYLAND_UNAVAILABLE"))
             GTEST_SKIP() << qPrintable(qEnvironmentVariable("SORVEL_WAYLAND_UNAVAILABLE"));
         // The test window's desktop entry gives it the name the history shows.
-        const QString applications = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications");
+        const QString applications = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/applications");
         QDir().mkpath(applications);
         QFile entry(applications + QStringLiteral("/%1.desktop").arg(e2e::TestWindow::wmClass()));
         ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
@@ -113,10 +114,16 @@ protected:
     // The application id of the window with the keyboard, as sway's tree gives it.
     static QString focusedAppId()
     {
-        const QByteArray tree = e2e::run(QStringLiteral("swaymsg"), { QStringLiteral("-t"), QStringLiteral("get_tree") }).value_or(QByteArray());
+        const QByteArray tree = e2e::run(QStringLiteral("swaymsg"),
+                                         { QStringLiteral("-t"), QStringLiteral("get_tree") })
+                                    .value_or(QByteArray());
         std::function<QString(const QJsonObject&)> find = [&](const QJsonObject& node) -> QString {
             if (node.value(QStringLiteral("focused")).toBool())
-                return node.value(QStringLiteral("app_id")).toString(node.value(QStringLiteral("window_properties")).toObject().value(QStringLiteral("class")).toString());
+                return node.value(QStringLiteral("app_id"))
+                    .toString(node.value(QStringLiteral("window_properties"))
+                                  .toObject()
+                                  .value(QStringLiteral("class"))
+                                  .toString());
             for (const char* children : { "nodes", "floating_nodes" })
                 for (const QJsonValue& child : node.value(QLatin1String(children)).toArray())
                     if (const QString found = find(child.toObject()); !found.isEmpty())
@@ -128,10 +135,12 @@ protected:
     // Gives the window of this application the keyboard, once sway has it in its tree.
     static bool focus(const QString& appId)
     {
-        return waitFor([&] {
-            e2e::run(QStringLiteral("swaymsg"), { QStringLiteral("[app_id=%1] focus").arg(appId) });
-            return focusedAppId() == appId;
-        }, 5000);
+        return waitFor(
+            [&] {
+                e2e::run(QStringLiteral("swaymsg"), { QStringLiteral("[app_id=%1] focus").arg(appId) });
+                return focusedAppId() == appId;
+            },
+            5000);
     }
 
     std::unique_ptr<Keyboard> keyboard;
@@ -155,7 +164,9 @@ TEST_F(SwayE2ETest, CopiesAreRecordedAndTheChosenEntryIsPastedIntoAWaylandWindow
             << storedTexts().join(u'|').toStdString() << sorvel->output().toStdString();
     }
     // Its owner gone, the clipboard still holds the copy.
-    EXPECT_TRUE(waitFor([&] { return e2e::run(QStringLiteral("wl-paste"), { QStringLiteral("--no-newline") }) == entry.toUtf8(); }, 5000));
+    EXPECT_TRUE(waitFor(
+        [&] { return e2e::run(QStringLiteral("wl-paste"), { QStringLiteral("--no-newline") }) == entry.toUtf8(); },
+        5000));
 
     auto secret = wlCopy("secret", QStringLiteral("x-kde-passwordManagerHint"));
     spin(1500);
@@ -165,11 +176,16 @@ TEST_F(SwayE2ETest, CopiesAreRecordedAndTheChosenEntryIsPastedIntoAWaylandWindow
 
     // The notice that there is no tray comes a few seconds after the start; the user goes on
     // typing in their window.
-    ASSERT_TRUE(waitFor([] {
-        return !e2e::run(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                      QStringLiteral("--classname"), QStringLiteral("sorvel") })
-                    .value_or(QByteArray()).trimmed().isEmpty();
-    }, 15000));
+    ASSERT_TRUE(waitFor(
+        [] {
+            return !e2e::run(QStringLiteral("xdotool"),
+                             { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
+                               QStringLiteral("sorvel") })
+                        .value_or(QByteArray())
+                        .trimmed()
+                        .isEmpty();
+        },
+        15000));
     spin(500);
     EXPECT_EQ(focusedAppId(), e2e::TestWindow::wmClass());
 
@@ -178,8 +194,8 @@ TEST_F(SwayE2ETest, CopiesAreRecordedAndTheChosenEntryIsPastedIntoAWaylandWindow
     ASSERT_TRUE(keyboard->send(QStringLiteral("type 웨이랜드")));
     spin(600);
     ASSERT_TRUE(keyboard->send(QStringLiteral("key Return")));
-    EXPECT_TRUE(waitFor([&] { return window.text() == entry; }, 8000))
-        << window.text().toStdString() << "\n" << sorvel->output().toStdString();
+    EXPECT_TRUE(waitFor([&] { return window.text() == entry; }, 8000)) << window.text().toStdString() << "\n"
+                                                                       << sorvel->output().toStdString();
 }
 
 // Which application a copy is made in comes from the compositor's list of windows, as X11 sees
@@ -205,7 +221,8 @@ TEST_F(SwayE2ETest, TheWaylandWindowInFrontDecidesWhetherAndUnderWhichNameACopyI
     auto copy = wlCopy("copied in the editor");
     ASSERT_TRUE(waitFor([] { return storedTexts().value(0) == QStringLiteral("copied in the editor"); }, 10000))
         << storedTexts().join(u'|').toStdString() << sorvel->output().toStdString();
-    EXPECT_FALSE(storedTexts().contains(QStringLiteral("a password"))) << storedSources().join(u'|').toStdString() << sorvel->output().toStdString();
+    EXPECT_FALSE(storedTexts().contains(QStringLiteral("a password")))
+        << storedSources().join(u'|').toStdString() << sorvel->output().toStdString();
     EXPECT_EQ(storedSources().value(0), QStringLiteral("Test window"));
 }
 

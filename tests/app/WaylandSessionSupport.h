@@ -36,7 +36,8 @@ public:
         QStringList arguments { QStringLiteral("--output"), m_outputPath };
         if (!appId.isEmpty())
             arguments << QStringLiteral("--class") << appId;
-        m_process = std::make_unique<e2e::Process>(e2e::TestWindow::program(), arguments, QByteArray {}, e2e::Process::Errors::merge);
+        m_process = std::make_unique<e2e::Process>(e2e::TestWindow::program(), arguments, QByteArray {},
+                                                   e2e::Process::Errors::merge);
         if (hadPlatform)
             qputenv("QT_QPA_PLATFORM", platform);
         else

@@ -1,7 +1,7 @@
+#include "platform/desktop/GnomeShortcut.h"
 #include "TestSupport.h"
 #include "XdgEnvironment.h"
 #include "platform/Keys.h"
-#include "platform/desktop/GnomeShortcut.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -22,7 +22,8 @@ protected:
         env.set("GSETTINGS_BACKEND", "keyfile");
         env.set("XDG_CONFIG_HOME", home.path().toUtf8());
         if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty() || !GnomeShortcut::isAvailable())
-            GTEST_SKIP() << "gsettings or GNOME's shortcut schema is not installed (tools/install-deps.sh installs them)";
+            GTEST_SKIP()
+                << "gsettings or GNOME's shortcut schema is not installed (tools/install-deps.sh installs them)";
     }
     static QString get(const QStringList& arguments)
     {
@@ -51,16 +52,19 @@ protected:
 TEST_F(GnomeShortcutTest, AddsItsShortcutBesideTheUsersOwnOnce)
 {
     const QString own = QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/");
-    QProcess::execute(QStringLiteral("gsettings"), { QStringLiteral("set"), GnomeShortcut::listSchema, QStringLiteral("custom-keybindings"),
-                                                     GnomeShortcut::formatStringList({ own }) });
-    ASSERT_EQ(GnomeShortcut::add(QStringLiteral("소르벨 기록 창"), QStringLiteral("sorvel --show-panel"), QStringLiteral("<Shift><Super>v")),
+    QProcess::execute(QStringLiteral("gsettings"),
+                      { QStringLiteral("set"), GnomeShortcut::listSchema, QStringLiteral("custom-keybindings"),
+                        GnomeShortcut::formatStringList({ own }) });
+    ASSERT_EQ(GnomeShortcut::add(QStringLiteral("소르벨 기록 창"), QStringLiteral("sorvel --show-panel"),
+                                 QStringLiteral("<Shift><Super>v")),
               std::nullopt);
     EXPECT_EQ(GnomeShortcut::parseStringList(list()), (QStringList { own, GnomeShortcut::entryPath }));
     EXPECT_EQ(entry(QStringLiteral("name")), QStringLiteral("'소르벨 기록 창'"));
     EXPECT_EQ(entry(QStringLiteral("command")), QStringLiteral("'sorvel --show-panel'"));
     EXPECT_EQ(entry(QStringLiteral("binding")), QStringLiteral("'<Shift><Super>v'"));
 
-    ASSERT_EQ(GnomeShortcut::add(QStringLiteral("소르벨 기록 창"), QStringLiteral("sorvel --show-panel"), QStringLiteral("<Control>grave")),
+    ASSERT_EQ(GnomeShortcut::add(QStringLiteral("소르벨 기록 창"), QStringLiteral("sorvel --show-panel"),
+                                 QStringLiteral("<Control>grave")),
               std::nullopt);
     EXPECT_EQ(GnomeShortcut::parseStringList(list()), (QStringList { own, GnomeShortcut::entryPath }));
     EXPECT_EQ(entry(QStringLiteral("binding")), QStringLiteral("'<Control>grave'"));

@@ -1,7 +1,7 @@
+#include "platform/desktop/PortalHotKeys.h"
 #include "PrivateBus.h"
 #include "TestSupport.h"
 #include "platform/Keys.h"
-#include "platform/desktop/PortalHotKeys.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
@@ -33,7 +33,8 @@ public:
             if (call.member() == QLatin1String("Get"))
                 return call.createReply(QVariant::fromValue(QDBusVariant(2u)));
             const QString token = optionsOf(call).value(QStringLiteral("handle_token")).toString();
-            return call.createReply(QVariant::fromValue(QDBusObjectPath(PortalHotKeys::requestPath(call.service(), token))));
+            return call.createReply(
+                QVariant::fromValue(QDBusObjectPath(PortalHotKeys::requestPath(call.service(), token))));
         })
     {
     }
@@ -111,12 +112,14 @@ TEST_F(PortalHotKeysTest, BindsThePresetAndShowsWhatTheDesktopBound)
     const auto shortcuts = qdbus_cast<PortalShortcuts>(bind.arguments().value(1).value<QDBusArgument>());
     ASSERT_EQ(shortcuts.size(), 1);
     EXPECT_EQ(shortcuts.first().id, PortalHotKeys::shortcutId);
-    EXPECT_EQ(shortcuts.first().properties.value(QStringLiteral("preferred_trigger")).toString(), QStringLiteral("SHIFT+LOGO+v"));
+    EXPECT_EQ(shortcuts.first().properties.value(QStringLiteral("preferred_trigger")).toString(),
+              QStringLiteral("SHIFT+LOGO+v"));
 
     // The desktop kept the trigger the user had given it before.
     ASSERT_TRUE(portal.answer(QStringLiteral("BindShortcuts"), 1, 0, FakePortal::bound(QStringLiteral("Meta+Alt+H"))));
     ASSERT_TRUE(waitFor([&] { return adviceChanges == 1; }, 5000));
-    EXPECT_TRUE(keys.desktopShortcutAdvice().contains(QStringLiteral("Meta+Alt+H"))) << keys.desktopShortcutAdvice().toStdString();
+    EXPECT_TRUE(keys.desktopShortcutAdvice().contains(QStringLiteral("Meta+Alt+H")))
+        << keys.desktopShortcutAdvice().toStdString();
 
     portal.activate(sessionPath, PortalHotKeys::shortcutId);
     EXPECT_TRUE(waitFor([&] { return presses == 1; }, 5000));
@@ -129,12 +132,14 @@ TEST_F(PortalHotKeysTest, OnlyThePortalsPressesOfOurShortcutCount)
 {
     ASSERT_TRUE(registerShiftSuperV());
     ASSERT_TRUE(portal.answer(QStringLiteral("CreateSession"), 1, 0, FakePortal::session(sessionPath)));
-    ASSERT_TRUE(portal.answer(QStringLiteral("BindShortcuts"), 1, 0, FakePortal::bound(QStringLiteral("Meta+Shift+V"))));
+    ASSERT_TRUE(
+        portal.answer(QStringLiteral("BindShortcuts"), 1, 0, FakePortal::bound(QStringLiteral("Meta+Shift+V"))));
     ASSERT_TRUE(waitFor([&] { return adviceChanges == 1; }, 5000));
 
     QDBusConnection forger = bus.connect(QStringLiteral("forger"));
     QDBusMessage forged = QDBusMessage::createSignal(portalPath, shortcutsInterface, QStringLiteral("Activated"));
-    forged.setArguments({ QVariant::fromValue(QDBusObjectPath(sessionPath)), PortalHotKeys::shortcutId, qulonglong(1), QVariantMap() });
+    forged.setArguments(
+        { QVariant::fromValue(QDBusObjectPath(sessionPath)), PortalHotKeys::shortcutId, qulonglong(1), QVariantMap() });
     forger.send(forged);
     portal.activate(portalPath + QStringLiteral("/session/other/s9"), PortalHotKeys::shortcutId);
     portal.activate(sessionPath, QStringLiteral("another-shortcut"));
@@ -164,7 +169,8 @@ TEST_F(PortalHotKeysTest, AnotherPresetStartsOverAndARefusalLeavesTheAdvice)
     EXPECT_EQ(binds.first().arguments().value(0).value<QDBusObjectPath>().path(), second);
     const auto shortcuts = qdbus_cast<PortalShortcuts>(binds.first().arguments().value(1).value<QDBusArgument>());
     ASSERT_EQ(shortcuts.size(), 1);
-    EXPECT_EQ(shortcuts.first().properties.value(QStringLiteral("preferred_trigger")).toString(), QStringLiteral("CTRL+grave"));
+    EXPECT_EQ(shortcuts.first().properties.value(QStringLiteral("preferred_trigger")).toString(),
+              QStringLiteral("CTRL+grave"));
 
     ASSERT_TRUE(portal.answer(QStringLiteral("BindShortcuts"), 1, 1, {})); // the user cancelled the desktop's dialog
     spin(300);
@@ -187,7 +193,8 @@ TEST(PortalHotKeysTriggers, PresetsBecomeShortcutTriggers)
         { ansiGrave, controlKey, "CTRL+grave" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PortalHotKeys::preferredTrigger(c.keyCode, c.modifiers).value_or(QString()), QString::fromLatin1(c.trigger));
+        EXPECT_EQ(PortalHotKeys::preferredTrigger(c.keyCode, c.modifiers).value_or(QString()),
+                  QString::fromLatin1(c.trigger));
     EXPECT_FALSE(PortalHotKeys::preferredTrigger(-1, cmdKey));
     EXPECT_EQ(PortalHotKeys::requestPath(QStringLiteral(":1.42"), QStringLiteral("t1")),
               QStringLiteral("/org/freedesktop/portal/desktop/request/1_42/t1"));

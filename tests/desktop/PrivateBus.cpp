@@ -123,7 +123,8 @@ void FakeService::emitSignal(const QString& interface, const QString& name, cons
     emitSignal(m_path, interface, name, arguments);
 }
 
-void FakeService::emitSignal(const QString& path, const QString& interface, const QString& name, const QList<QVariant>& arguments)
+void FakeService::emitSignal(const QString& path, const QString& interface, const QString& name,
+                             const QList<QVariant>& arguments)
 {
     QDBusMessage signal = QDBusMessage::createSignal(path, interface, name);
     signal.setArguments(arguments);

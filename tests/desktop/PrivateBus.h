@@ -49,7 +49,8 @@ public:
     // Sends a signal from the service's own connection (its name's owner).
     void emitSignal(const QString& interface, const QString& name, const QList<QVariant>& arguments);
     // The same from another object of the service (a request's own, say).
-    void emitSignal(const QString& path, const QString& interface, const QString& name, const QList<QVariant>& arguments);
+    void emitSignal(const QString& path, const QString& interface, const QString& name,
+                    const QList<QVariant>& arguments);
     QDBusConnection connection() const { return m_connection; }
 
 private:

@@ -211,6 +211,35 @@ TEST_F(SettingsModelTest, RefusedShortcutKeepsTheOldOne)
     EXPECT_EQ(platform.defaults().string(QStringLiteral("hotKey")), QStringLiteral("ctrlCmdV"));
 }
 
+// A desktop that binds the hot key itself answers once the settings are open: the advice must
+// follow it. Where the program may add the desktop's shortcut itself, the chosen preset's keys
+// go there, and a failure says so instead of claiming success.
+TEST_F(SettingsModelTest, DesktopShortcutFollowsTheDesktopAndTheChosenPreset)
+{
+    using platform::MemoryHotKeys;
+    MemoryHotKeys& keys = platform.hotKeys();
+    keys.desktopShortcutOffered = true;
+    SettingsModel& settings = makeModel();
+    QSignalSpy advice(&settings, &SettingsModel::shortcutAdviceChanged);
+    keys.setAdvice(QStringLiteral("데스크톱에 등록된 기록 창 단축키: Meta+Shift+V"));
+    EXPECT_EQ(advice.count(), 1);
+    EXPECT_EQ(settings.property("shortcutAdvice").toString(),
+              QStringLiteral("데스크톱에 등록된 기록 창 단축키: Meta+Shift+V"));
+    EXPECT_TRUE(settings.property("canAddDesktopShortcut").toBool());
+
+    settings.setHotKey(HotKeyPreset::ctrlBacktick);
+    settings.addDesktopShortcut();
+    EXPECT_EQ(keys.desktopShortcuts, (QList<MemoryHotKeys::Combination> { { 50, 0x1000 } }));
+    EXPECT_EQ(settings.desktopShortcutMessage(),
+              QStringLiteral("데스크톱 단축키에 추가했습니다: ") + HotKeyPresets::title(HotKeyPreset::ctrlBacktick));
+
+    keys.desktopShortcutFailure = QStringLiteral("gsettings did not answer");
+    settings.addDesktopShortcut();
+    EXPECT_EQ(settings.desktopShortcutMessage(),
+              QStringLiteral("데스크톱 단축키를 추가하지 못했습니다. 위의 안내대로 직접 지정하세요."));
+    EXPECT_EQ(keys.desktopShortcuts.size(), 1);
+}
+
 // The switch must show what the system did, not what was asked.
 TEST_F(SettingsModelTest, LoginSwitchShowsTheRealState)
 {

@@ -115,7 +115,8 @@ struct WaylandKeyboard::Connection {
         }
         QByteArray keys;
         qsizetype added = 0;
-        for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap) && added < missing.size(); ++code) {
+        for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap);
+             code <= xkb_keymap_max_keycode(keymap) && added < missing.size(); ++code) {
             const char* name = xkb_keymap_key_get_name(keymap, code);
             if (!name || xkb_keymap_num_layouts_for_key(keymap, code) > 0)
                 continue;
@@ -133,7 +134,8 @@ struct WaylandKeyboard::Connection {
         if (end < 0)
             return false;
         source.insert(end + 1, keys);
-        xkb_keymap* extended = xkb_keymap_new_from_string(context, source.constData(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        xkb_keymap* extended = xkb_keymap_new_from_string(context, source.constData(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                          XKB_KEYMAP_COMPILE_NO_FLAGS);
         if (!extended)
             return false;
         xkb_keymap_unref(keymap);

@@ -96,7 +96,8 @@ struct WaylandToplevels::Connection {
         return nullptr;
     }
 
-    static void registryGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
+    static void registryGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
+                               uint32_t version)
     {
         auto* self = static_cast<Connection*>(data);
         if (!std::strcmp(interface, wl_seat_interface.name) && !self->seat) {

@@ -21,7 +21,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QStringList extra = application.arguments().mid(1);
-    std::unique_ptr<platform::WaylandKeyboard> keyboard = platform::WaylandKeyboard::connect(QStringLiteral("us"), extra.join(QString()));
+    std::unique_ptr<platform::WaylandKeyboard> keyboard = platform::WaylandKeyboard::connect(QStringLiteral("us"),
+                                                                                             extra.join(QString()));
     if (!keyboard) {
         std::fputs("no virtual keyboard\n", stderr);
         return 1;
