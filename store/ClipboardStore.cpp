@@ -3,17 +3,9 @@
 #include "platform/Platform.h"
 #include "store/DataFiles.h"
 #include "store/LegacyImport.h"
-#include "store/PngEncoder.h"
 #include "store/RecordingRules.h"
 #include "store/TextRecognizer.h"
 
-#include <QBuffer>
-#include <QCryptographicHash>
-#include <QImage>
-#include <QImageReader>
-#include <QImageWriter>
-#include <QPointer>
-#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
