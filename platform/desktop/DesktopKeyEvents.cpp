@@ -94,9 +94,10 @@ DesktopKeyEvents::~DesktopKeyEvents()
     m_session.removeListener(m_listener);
 }
 
-bool DesktopKeyEvents::sendKey(quint8 keyCode, bool down)
+bool DesktopKeyEvents::sendKey(quint8 keyCode, KeyAction action)
 {
-    xcb_void_cookie_t cookie = xcb_test_fake_input_checked(m_session.connection(), down ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
+    xcb_void_cookie_t cookie = xcb_test_fake_input_checked(m_session.connection(),
+                                                           action == KeyAction::press ? XCB_KEY_PRESS : XCB_KEY_RELEASE,
                                                            keyCode, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     if (xcb_generic_error_t* error = xcb_request_check(m_session.connection(), cookie)) {
         std::free(error);
@@ -144,9 +145,9 @@ bool DesktopKeyEvents::postThroughMutter(const KeyEvent& event)
         const MutterKey posted = m_mutterPosted.take(event.keyCode);
         if (!injection().isOpen() || !posted.keysym)
             return false;
-        bool ok = injection().key(posted.keysym, false);
+        bool ok = injection().key(posted.keysym, KeyAction::release);
         for (auto it = posted.pressed.crbegin(); it != posted.pressed.crend(); ++it)
-            ok = injection().key(*it, false) && ok;
+            ok = injection().key(*it, KeyAction::release) && ok;
         // Only when no other posted key is still down: its key-up comes through the same session.
         if (m_mutterPosted.isEmpty())
             injection().close();
@@ -166,10 +167,10 @@ bool DesktopKeyEvents::postThroughMutter(const KeyEvent& event)
     for (const ModifierKey& modifier : modifierKeys) {
         if (!(flags & modifier.flag))
             continue;
-        ok = injection().key(modifier.keysym, true) && ok;
+        ok = injection().key(modifier.keysym, KeyAction::press) && ok;
         posted.pressed.append(modifier.keysym);
     }
-    ok = injection().key(posted.keysym, true) && ok;
+    ok = injection().key(posted.keysym, KeyAction::press) && ok;
     m_mutterPosted.insert(event.keyCode, posted);
     return ok;
 }
@@ -195,7 +196,7 @@ bool DesktopKeyEvents::post(const KeyEvent& event)
         return false;
 
     bool ok = true;
-    const auto send = [&](quint8 key, bool down) { ok = sendKey(key, down) && ok; };
+    const auto send = [&](quint8 key, KeyAction action) { ok = sendKey(key, action) && ok; };
 
     if (!event.down) {
         // The key-up undoes what its key-down did, even when the front application changed in
@@ -210,11 +211,11 @@ bool DesktopKeyEvents::post(const KeyEvent& event)
                 if (event.flags & modifier.flag)
                     posted.pressed.append(m_session.keyCodeForKeysym(modifier.keysym).value_or(modifier.fallback));
         }
-        send(*code, false);
+        send(*code, KeyAction::release);
         for (auto it = posted.pressed.crbegin(); it != posted.pressed.crend(); ++it)
-            send(*it, false);
+            send(*it, KeyAction::release);
         for (quint8 key : posted.released)
-            send(key, true);
+            send(key, KeyAction::press);
         xcb_flush(m_session.connection());
         return ok;
     }
@@ -247,10 +248,10 @@ bool DesktopKeyEvents::post(const KeyEvent& event)
     }
 
     for (quint8 key : posted.released)
-        send(key, false);
+        send(key, KeyAction::release);
     for (quint8 key : posted.pressed)
-        send(key, true);
-    send(*code, true);
+        send(key, KeyAction::press);
+    send(*code, KeyAction::press);
     xcb_flush(m_session.connection());
     m_posted.insert(event.keyCode, posted);
     return ok;

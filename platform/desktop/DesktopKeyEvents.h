@@ -73,7 +73,7 @@ private:
     bool handleEvent(void* event);
     void evaluate();
     void setGrab(bool on);
-    bool sendKey(quint8 keyCode, bool down);
+    bool sendKey(quint8 keyCode, KeyAction action);
     void offerClipboardAsPrimary();
     // The paste shortcut as the front application takes it: the event's flags and, when it
     // pastes with another key, that key's X key symbol.

@@ -7,13 +7,15 @@
 // key symbol. Main thread only.
 namespace platform {
 
+enum class KeyAction { press, release };
+
 class KeyInjection {
 public:
     virtual ~KeyInjection() = default;
     // Whether the compositor offers this way now.
     virtual bool isAvailable() const = 0;
     virtual bool open() = 0;
-    virtual bool key(quint32 keysym, bool pressed) = 0;
+    virtual bool key(quint32 keysym, KeyAction action) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
 };

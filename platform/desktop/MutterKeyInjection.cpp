@@ -74,12 +74,13 @@ bool MutterKeyInjection::open()
     return true;
 }
 
-bool MutterKeyInjection::key(quint32 keysym, bool pressed)
+bool MutterKeyInjection::key(quint32 keysym, KeyAction action)
 {
     if (!isOpen())
         return false;
-    const QDBusMessage reply = call(m_session, sessionInterface, QStringLiteral("NotifyKeyboardKeysym"),
-                                    { QVariant::fromValue(uint(keysym)), QVariant::fromValue(pressed) });
+    const QDBusMessage reply = call(
+        m_session, sessionInterface, QStringLiteral("NotifyKeyboardKeysym"),
+        { QVariant::fromValue(uint(keysym)), QVariant::fromValue(action == KeyAction::press) });
     if (reply.type() != QDBusMessage::ReplyMessage) {
         qCInfo(appLogCategory).noquote() << "paste: mutter did not take key" << Qt::hex << keysym << reply.errorMessage();
         return false;

@@ -35,7 +35,7 @@ public:
     // Opens a session (if none is open); false when mutter refused or did not answer.
     bool open() override;
     // Presses or releases the key of this X11 key symbol in the open session.
-    bool key(quint32 keysym, bool pressed) override;
+    bool key(quint32 keysym, KeyAction action) override;
     // Ends the open session; its keys still down come up.
     void close() override;
     bool isOpen() const override { return !m_session.isEmpty(); }

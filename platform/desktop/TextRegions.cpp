@@ -274,11 +274,14 @@ void cut(std::vector<Box> boxes, std::vector<std::vector<Box>>& pieces, int dept
     }
 }
 
+// Whether a slope is taken as soon as it beats level, or only when it clearly does (scattered
+// shapes are about as full at every angle; the lines of a turned page twice as full and more).
+enum class Slope { best, clearlyBetter };
+
 // The slope of the lines of a piece, in degrees, between -6 and 6: the angle at which the
-// centres of its shapes fall into the fewest, fullest rows. With `clearly`, level unless that
-// angle is clearly better than level (scattered shapes are about as full at every angle; the
-// lines of a turned page twice as full and more).
-double slopeOf(const std::vector<Box>& boxes, bool clearly)
+// centres of its shapes fall into the fewest, fullest rows, or level when `wanted` asks for a
+// clearly better angle and there is none.
+double slopeOf(const std::vector<Box>& boxes, Slope wanted)
 {
     double best = 0.0;
     long bestScore = -1, levelScore = 0;
@@ -313,7 +316,7 @@ double slopeOf(const std::vector<Box>& boxes, bool clearly)
             best = angle;
         }
     }
-    return !clearly || bestScore * 5 >= levelScore * 8 ? best : 0.0;
+    return wanted == Slope::best || bestScore * 5 >= levelScore * 8 ? best : 0.0;
 }
 
 // The box of the grey image turned so that lines of the given slope become level; the corners
@@ -376,7 +379,11 @@ double inkShare(const QImage& grey, const Box& b, int margin)
     return double(ink) / (double(b.width()) * b.height());
 }
 
-std::vector<Region> found(const QImage& grey, bool mayLevel)
+// Whether found() may turn the picture or parts of it level first: not again in a picture it
+// has already levelled.
+enum class Levelling { allowed, done };
+
+std::vector<Region> found(const QImage& grey, Levelling levelling)
 {
     std::vector<Region> regions;
     const std::vector<uchar> mask = edgeMask(grey);
@@ -385,12 +392,12 @@ std::vector<Region> found(const QImage& grey, bool mayLevel)
         return regions;
     // A turned picture (a photographed page): all its lines share one slope. Levelled, they
     // come apart as in a screenshot.
-    if (mayLevel && boxes.size() >= 8) {
-        const double angle = slopeOf(boxes, true);
+    if (levelling == Levelling::allowed && boxes.size() >= 8) {
+        const double angle = slopeOf(boxes, Slope::clearlyBetter);
         if (std::abs(angle) >= 0.5) {
             const QImage level = levelled(grey, grey.rect(), angle, medianOfRing(grey, grey.rect()));
             if (!level.isNull()) {
-                for (Region region : found(level, false)) {
+                for (Region region : found(level, Levelling::done)) {
                     region.image = level;
                     regions.push_back(std::move(region));
                 }
@@ -406,14 +413,14 @@ std::vector<Region> found(const QImage& grey, bool mayLevel)
         const int glyphHeight = medianHeight(piece);
         // Far taller than its glyphs: lines that run into each other because this part of the
         // picture is turned (a photograph inside a screenshot). Levelled, the lines come apart.
-        if (mayLevel && b.height() > 3 * glyphHeight && piece.size() >= 8) {
-            const double angle = slopeOf(piece, false);
+        if (levelling == Levelling::allowed && b.height() > 3 * glyphHeight && piece.size() >= 8) {
+            const double angle = slopeOf(piece, Slope::best);
             if (std::abs(angle) >= 0.5) {
                 const int margin = glyphHeight;
                 const QRect box = QRect(b.left, b.top, b.width(), b.height()).adjusted(-margin, -margin, margin, margin).intersected(grey.rect());
                 const QImage level = levelled(grey, box, angle, medianOfRing(grey, box));
                 if (!level.isNull()) {
-                    for (Region region : found(level, false)) {
+                    for (Region region : found(level, Levelling::done)) {
                         region.image = level;
                         regions.push_back(std::move(region));
                     }
@@ -457,7 +464,7 @@ std::vector<Region> find(const QImage& grey)
 {
     if (grey.isNull() || grey.format() != QImage::Format_Grayscale8)
         return {};
-    return found(grey, true);
+    return found(grey, Levelling::allowed);
 }
 
 QImage scaled(const QImage& grey, int width, int height)

@@ -176,12 +176,13 @@ struct WaylandKeyboard::Connection {
         return written;
     }
 
-    bool press(xkb_keycode_t code, bool down)
+    bool send(xkb_keycode_t code, KeyAction action)
     {
         if (broken)
             return false;
-        zwp_virtual_keyboard_v1_key(keyboard, uint32_t(clock.elapsed()), code - evdevOffset, down ? 1 : 0);
-        xkb_state_update_key(state, code, down ? XKB_KEY_DOWN : XKB_KEY_UP);
+        zwp_virtual_keyboard_v1_key(keyboard, uint32_t(clock.elapsed()), code - evdevOffset,
+                                    action == KeyAction::press ? 1 : 0);
+        xkb_state_update_key(state, code, action == KeyAction::press ? XKB_KEY_DOWN : XKB_KEY_UP);
         zwp_virtual_keyboard_v1_modifiers(keyboard, xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED),
                                           xkb_state_serialize_mods(state, XKB_STATE_MODS_LATCHED),
                                           xkb_state_serialize_mods(state, XKB_STATE_MODS_LOCKED),
@@ -228,14 +229,14 @@ WaylandKeyboard::~WaylandKeyboard() = default;
 
 bool WaylandKeyboard::isAvailable() const { return !m_connection->broken; }
 
-bool WaylandKeyboard::key(quint32 keysym, bool pressed)
+bool WaylandKeyboard::key(quint32 keysym, KeyAction action)
 {
     const auto it = m_connection->places.constFind(keysym);
     if (it == m_connection->places.constEnd()) {
         qWarning("wayland keyboard: no key for the key symbol 0x%x", keysym);
         return false;
     }
-    return m_connection->press(it->code, pressed);
+    return m_connection->send(it->code, action);
 }
 
 bool WaylandKeyboard::type(const QString& text)
@@ -252,10 +253,10 @@ bool WaylandKeyboard::type(const QString& text)
             return false;
         bool ok = true;
         if (it->level == 1)
-            ok = m_connection->press(shift->code, true);
-        ok = m_connection->press(it->code, true) && m_connection->press(it->code, false) && ok;
+            ok = m_connection->send(shift->code, KeyAction::press);
+        ok = m_connection->send(it->code, KeyAction::press) && m_connection->send(it->code, KeyAction::release) && ok;
         if (it->level == 1)
-            ok = m_connection->press(shift->code, false) && ok;
+            ok = m_connection->send(shift->code, KeyAction::release) && ok;
         if (!ok)
             return false;
         // One key after the other, as typed: clients read a burst in one go otherwise.

@@ -25,7 +25,7 @@ public:
 
     bool isAvailable() const override;
     bool open() override { return isAvailable(); }
-    bool key(quint32 keysym, bool pressed) override;
+    bool key(quint32 keysym, KeyAction action) override;
     void close() override { }
     bool isOpen() const override { return isAvailable(); }
 

@@ -39,7 +39,8 @@ int main(int argc, char** argv)
             ok = true;
             for (const QString& name : line.mid(4).split(u' ', Qt::SkipEmptyParts)) {
                 const xkb_keysym_t keysym = xkb_keysym_from_name(name.toUtf8().constData(), XKB_KEYSYM_NO_FLAGS);
-                ok = keysym != XKB_KEY_NoSymbol && keyboard->key(keysym, true) && keyboard->key(keysym, false) && ok;
+                ok = keysym != XKB_KEY_NoSymbol && keyboard->key(keysym, platform::KeyAction::press)
+                    && keyboard->key(keysym, platform::KeyAction::release) && ok;
                 ::usleep(20000);
             }
         }
