@@ -12,16 +12,16 @@
 
 namespace {
 
-constexpr int sweepInterval = 3'600'000; // ms
+constexpr std::chrono::hours sweepInterval { 1 };
 
 } // namespace
 
-ClipboardStore::ClipboardStore(platform::Platform& platform, QObject* parent)
+ClipboardStore::ClipboardStore(platform::Platform& platform, std::chrono::milliseconds busyTimeout, QObject* parent)
     : QObject(parent)
     , m_platform(platform)
     , m_preferences(platform.defaults())
     , m_retention(m_preferences, platform.clock())
-    , m_folder(platform.paths().applicationSupport() + QStringLiteral("/Tavrilo"), platform.log())
+    , m_folder(platform.paths().applicationSupport() + QStringLiteral("/Tavrilo"), platform.log(), busyTimeout)
     , m_keeper(m_folder, m_items, platform)
     , m_recorder(platform, m_preferences, *this)
 {
@@ -64,10 +64,7 @@ void ClipboardStore::start()
     readPendingImages();
     prepareSearch();
 
-    m_sweepTimer.setTimerType(Qt::PreciseTimer);
-    m_sweepTimer.setInterval(sweepInterval);
-    connect(&m_sweepTimer, &QTimer::timeout, this, &ClipboardStore::sweep);
-    m_sweepTimer.start();
+    m_sweepTimer = m_platform.timers().repeating(sweepInterval, [this] { sweep(); });
 
     m_recorder.start();
 }
@@ -75,7 +72,7 @@ void ClipboardStore::start()
 void ClipboardStore::close()
 {
     m_recorder.stop();
-    m_sweepTimer.stop();
+    m_sweepTimer.reset();
     m_keeper.close();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Timers.h"
 #include "search/SearchKey.h"
 #include "store/ClipItem.h"
 #include "store/HistoryDatabase.h"
@@ -13,7 +14,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QTimer>
 #include <QUuid>
 
 #include <functional>
@@ -41,7 +41,11 @@ public:
     using Period = Retention::Period;
     using HistoryProblem = HistoryFolder::Problem;
 
-    explicit ClipboardStore(platform::Platform& platform, QObject* parent = nullptr);
+    // busyTimeout: how long a write waits for a lock another program holds on the database
+    // (tests that hold one on purpose wait not at all).
+    explicit ClipboardStore(platform::Platform& platform,
+                            std::chrono::milliseconds busyTimeout = HistoryDatabase::defaultBusyTimeout,
+                            QObject* parent = nullptr);
     ~ClipboardStore() override;
 
     const QList<ClipItem>& items() const { return m_items; }
@@ -140,7 +144,7 @@ private:
     HistoryFolder m_folder;
     HistoryKeeper m_keeper;
     SearchIndex m_searchIndex { m_items };
-    QTimer m_sweepTimer;
+    std::unique_ptr<platform::Timer> m_sweepTimer;
 
     QMultiHash<size_t, QUuid> m_textIndex;
     bool m_textIndexReady { false };

@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -144,7 +146,7 @@ std::optional<ClipItem::Kind> kindFromColumn(sqlite3_stmt* statement, int column
 
 } // namespace
 
-HistoryDatabase::HistoryDatabase(const QString& path, Access access)
+HistoryDatabase::HistoryDatabase(const QString& path, Access access, std::chrono::milliseconds busyTimeout)
     : m_readOnly(access == Access::readOnly)
 {
     // Two process-wide settings, possible only before SQLite's first use (a later call that
@@ -170,7 +172,7 @@ HistoryDatabase::HistoryDatabase(const QString& path, Access access)
         throw Failure { result, message };
     }
     m_db = handle;
-    sqlite3_busy_timeout(m_db, 2000);
+    sqlite3_busy_timeout(m_db, int(std::clamp<qint64>(busyTimeout.count(), 0, std::numeric_limits<int>::max())));
     // Reading only: the file is taken as it is, nothing is created or stamped.
     if (m_readOnly)
         return;

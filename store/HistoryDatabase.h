@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -45,8 +46,13 @@ public:
     //
     // Read-only, an existing file is opened for reading as it is (no table is created, nothing
     // is written): the history of a folder the program cannot write to can still be shown.
+    //
+    // A statement that finds the file locked by another connection waits up to busyTimeout for
+    // the lock, then fails with SQLITE_BUSY (5); zero fails at once.
     enum class Access { readWrite, readOnly };
-    explicit HistoryDatabase(const QString& path, Access access = Access::readWrite);
+    static constexpr std::chrono::milliseconds defaultBusyTimeout { 2000 };
+    explicit HistoryDatabase(const QString& path, Access access = Access::readWrite,
+                             std::chrono::milliseconds busyTimeout = defaultBusyTimeout);
     ~HistoryDatabase();
     HistoryDatabase(const HistoryDatabase&) = delete;
     HistoryDatabase& operator=(const HistoryDatabase&) = delete;

@@ -51,10 +51,11 @@ bool setAside(const QString& from, const QString& to)
 
 } // namespace
 
-HistoryFolder::HistoryFolder(QString baseDir, platform::Log& log)
+HistoryFolder::HistoryFolder(QString baseDir, platform::Log& log, std::chrono::milliseconds busyTimeout)
     : m_baseDir(std::move(baseDir))
     , m_imagesDir(m_baseDir + QStringLiteral("/images"))
     , m_log(log)
+    , m_busyTimeout(busyTimeout)
 {
     makePrivateFolder(m_baseDir);
     makePrivateFolder(m_imagesDir);
@@ -120,7 +121,7 @@ std::unique_ptr<HistoryDatabase> HistoryFolder::openWritable() const
 {
     const QString path = databasePath();
     makePrivateFile(path);
-    return std::make_unique<HistoryDatabase>(path);
+    return std::make_unique<HistoryDatabase>(path, HistoryDatabase::Access::readWrite, m_busyTimeout);
 }
 
 HistoryFolder::Opened HistoryFolder::open(double now)
@@ -183,7 +184,8 @@ HistoryFolder::Opened HistoryFolder::open(double now)
 bool HistoryFolder::openReadOnly(Opened& opened, Problem problem) const
 {
     try {
-        auto database = std::make_unique<HistoryDatabase>(databasePath(), HistoryDatabase::Access::readOnly);
+        auto database = std::make_unique<HistoryDatabase>(databasePath(), HistoryDatabase::Access::readOnly,
+                                                          m_busyTimeout);
         opened.items = database->load();
         opened.database = std::move(database);
     } catch (const HistoryDatabase::Failure&) {

@@ -45,8 +45,10 @@ public:
 
     // Makes the folder and its images folder private (an existing one is tightened, as earlier
     // versions made them 0755), the files in it the user's alone, and clears what an interrupted
-    // image write left behind.
-    HistoryFolder(QString baseDir, platform::Log& log);
+    // image write left behind. The database's statements wait up to busyTimeout for a lock
+    // another connection holds.
+    HistoryFolder(QString baseDir, platform::Log& log,
+                  std::chrono::milliseconds busyTimeout = HistoryDatabase::defaultBusyTimeout);
 
     const QString& baseDir() const { return m_baseDir; }
     const QString& imagesDir() const { return m_imagesDir; }
@@ -77,5 +79,6 @@ private:
     QString m_baseDir;
     QString m_imagesDir;
     platform::Log& m_log;
+    std::chrono::milliseconds m_busyTimeout;
     bool m_imagesFolderRefused { false };
 };

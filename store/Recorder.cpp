@@ -20,7 +20,7 @@
 namespace {
 
 constexpr qsizetype maximumRTFBytes = 2'000'000;
-constexpr int pollInterval = 400; // ms
+constexpr std::chrono::milliseconds pollInterval { 400 };
 // How long one capture may wait for the clipboard's owner, all its reads together. An owner that
 // has not handed over its content by then is taken to be hung: the copy is not recorded.
 constexpr int captureTimeLimit = 5'000; // ms
@@ -76,16 +76,13 @@ Recorder::Recorder(platform::Platform& platform, Preferences& preferences, Histo
     , m_history(history)
     , m_lastChangeCount(platform.pasteboard().changeCount())
 {
-    m_pollTimer.setTimerType(Qt::PreciseTimer);
-    m_pollTimer.setInterval(pollInterval);
-    connect(&m_pollTimer, &QTimer::timeout, this, &Recorder::poll);
 }
 
 Recorder::~Recorder() = default;
 
 void Recorder::start()
 {
-    m_pollTimer.start();
+    m_pollTimer = m_platform.timers().repeating(pollInterval, [this] { poll(); });
 
     // A new clipboard owner is handled on the next turn of the main loop by the same poll the
     // timer runs, so the change count, pause and exclusion rules decide exactly as they would
@@ -118,7 +115,7 @@ void Recorder::start()
 
 void Recorder::stop()
 {
-    m_pollTimer.stop();
+    m_pollTimer.reset();
 }
 
 void Recorder::poll()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Timers.h"
 #include "store/ClipItem.h"
 
 #include <QByteArray>
@@ -8,7 +9,6 @@
 #include <QObject>
 #include <QSize>
 #include <QStringList>
-#include <QTimer>
 #include <QUuid>
 
 #include <functional>
@@ -108,7 +108,7 @@ private:
     platform::Platform& m_platform;
     Preferences& m_preferences;
     History& m_history;
-    QTimer m_pollTimer;
+    std::unique_ptr<platform::Timer> m_pollTimer;
     qint64 m_lastChangeCount { 0 };
     std::optional<QString> m_lastFrontApp;
     // The change count whose content produced or promoted the entry m_handledId (or that the

@@ -157,7 +157,10 @@ TEST_F(ClipboardStoreTest, AnnouncedChangeIsCapturedAtOnce)
     EXPECT_EQ(changes.count(), 1);
 
     platform.pasteboard().copyText(QStringLiteral("by the timer"));
-    EXPECT_TRUE(testsupport::waitFor([&] { return store->items().size() == 2; }, 3000));
+    platform.clock().advance(0.399);
+    EXPECT_EQ(store->items().size(), 1);
+    platform.clock().advance(0.001);
+    EXPECT_EQ(texts(), (QStringList { "by the timer", "빠르게" }));
 }
 
 // Reading a copy may take its owner a while, or forever: nothing waits for it, a copy whose owner

@@ -67,6 +67,21 @@ TEST_F(RetentionTest, PinnedSurvivesUntilUnpinned)
     EXPECT_TRUE(store->items().isEmpty());
 }
 
+// A history left running for days must still expire what falls out of its periods, within the
+// hour and without a restart.
+TEST_F(RetentionTest, RunningStoreSweepsEveryHour)
+{
+    platform.defaults().setInteger(Preferences::keepTextDaysKey, qint64(Period::week));
+    textAged(7 * day - 1800, QStringLiteral("half an hour left"));
+    textAged(7 * day - 5400, QStringLiteral("an hour and a half left"));
+    store->start();
+    EXPECT_EQ(texts().size(), 2);
+    platform.clock().advance(3600);
+    EXPECT_EQ(texts(), QStringList { "an hour and a half left" });
+    platform.clock().advance(3600);
+    EXPECT_TRUE(texts().isEmpty());
+}
+
 TEST_F(RetentionTest, RecopyRestartsRetention)
 {
     textAged(400 * day, QStringLiteral("old but used"));

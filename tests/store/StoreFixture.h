@@ -26,7 +26,9 @@ protected:
     ClipboardStore& open()
     {
         store.reset();
-        store = std::make_unique<ClipboardStore>(platform);
+        // A lock that a test holds on the database on purpose fails the store's statement at
+        // once, instead of after the program's wait for another connection to let go.
+        store = std::make_unique<ClipboardStore>(platform, std::chrono::milliseconds(0));
         return *store;
     }
     ClipboardStore& started()
