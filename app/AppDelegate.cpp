@@ -85,7 +85,7 @@ void AppDelegate::applicationDidFinishLaunching()
     const bool hotKeyWorks = m_hotKeys.registerPreset(preset);
 
     // Without a tray the icon has nowhere to go: say once how to reach the program instead.
-    auto* noTray = new NoTrayNotice(m_platform, NoTrayNotice::defaultGraceMs, this);
+    auto* noTray = new NoTrayNotice(m_platform, this);
     noTray->start(hotKeyWorks ? HotKeyPresets::title(preset) : QString());
 
     connect(&m_monitor, &PermissionMonitor::isTrustedChanged, this, &AppDelegate::updateStatusIcon);

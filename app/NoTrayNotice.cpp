@@ -3,18 +3,15 @@
 #include "platform/Platform.h"
 #include "system/AppInfo.h"
 
-#include <QTimer>
-
 namespace {
 
 const QString noticeIdentifier = QStringLiteral("no-tray");
 
 } // namespace
 
-NoTrayNotice::NoTrayNotice(platform::Platform& platform, int graceMs, QObject* parent)
+NoTrayNotice::NoTrayNotice(platform::Platform& platform, QObject* parent)
     : QObject(parent)
     , m_platform(platform)
-    , m_graceMs(graceMs)
 {
 }
 
@@ -33,11 +30,10 @@ QString NoTrayNotice::body(const QString& hotKey)
 
 void NoTrayNotice::start(const QString& hotKey)
 {
-    if (m_started)
+    if (m_look)
         return;
-    m_started = true;
     m_hotKey = hotKey;
-    QTimer::singleShot(m_graceMs, this, &NoTrayNotice::check);
+    m_look = m_platform.timers().singleShot(grace, [this] { check(); });
 }
 
 void NoTrayNotice::check()

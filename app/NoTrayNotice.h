@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Timers.h"
+
 #include <QObject>
 #include <QString>
 
@@ -19,9 +21,9 @@ class NoTrayNotice : public QObject {
 public:
     // A tray that comes up a moment after the program (at login the panel and the program
     // start together) is given this long before the notice is shown.
-    static constexpr int defaultGraceMs = 3000;
+    static constexpr std::chrono::milliseconds grace { 3000 };
 
-    explicit NoTrayNotice(platform::Platform& platform, int graceMs = defaultGraceMs, QObject* parent = nullptr);
+    explicit NoTrayNotice(platform::Platform& platform, QObject* parent = nullptr);
 
     // Looks once, after the grace period. hotKey is the title of the registered shortcut, or
     // empty when none could be registered.
@@ -34,7 +36,6 @@ private:
     void check();
 
     platform::Platform& m_platform;
-    int m_graceMs;
     QString m_hotKey;
-    bool m_started { false };
+    std::unique_ptr<platform::Timer> m_look;
 };

@@ -13,7 +13,6 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 #include <unicode/locid.h>
@@ -36,6 +35,7 @@ QString fromIcu(const icu::UnicodeString& text)
 FinderImagePaster::FinderImagePaster(platform::Platform& platform, QObject* parent)
     : QObject(parent)
     , m_platform(platform)
+    , m_selections(platform.timers())
 {
 }
 
@@ -228,11 +228,7 @@ void FinderImagePaster::saveClipboardImage()
     file.close();
     m_platform.log().info(QStringLiteral("saved ") + path);
 
-    QPointer<FinderImagePaster> self(this);
-    QTimer::singleShot(300, this, [self, path] {
-        if (self)
-            self->m_platform.fileManager().select(path);
-    });
+    m_selections.singleShot(std::chrono::milliseconds(300), [this, path] { m_platform.fileManager().select(path); });
 }
 
 QString FinderImagePaster::imageBaseName(double secondsSince1970, const QByteArray& timeZone)

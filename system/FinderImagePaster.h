@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/KeyEvents.h"
+#include "platform/Timers.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -67,4 +68,6 @@ private:
     platform::Platform& m_platform;
     bool m_tapInstalled { false };
     bool m_shownAutomationHelp { false };
+    // Each saved file is selected a moment after it was written, once the file manager shows it.
+    platform::TimerGroup m_selections;
 };

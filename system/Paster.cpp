@@ -1,20 +1,17 @@
 #include "Paster.h"
 
-
 #include "platform/Keys.h"
 #include "platform/Platform.h"
 #include "store/ClipboardStore.h"
 
-#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-void postPasteKeys(platform::Platform& platform, bool& toldToPasteByHand)
+void Paster::postPasteKeys()
 {
+    platform::Platform& platform = m_store.platform();
     // Both events carry exactly the Command flag, whatever modifiers the user still holds.
     platform::KeyEvent down { platform::keys::ansiV, platform::keys::commandFlag, true, false };
     platform::KeyEvent up { platform::keys::ansiV, platform::keys::commandFlag, false, false };
@@ -24,9 +21,9 @@ void postPasteKeys(platform::Platform& platform, bool& toldToPasteByHand)
         return;
     }
     // A notification, not an alert: the user's application keeps the keyboard for the Ctrl+V.
-    if (toldToPasteByHand)
+    if (m_toldToPasteByHand)
         return;
-    toldToPasteByHand = true;
+    m_toldToPasteByHand = true;
     platform::Notification notice;
     notice.identifier = QStringLiteral("paste-by-hand");
     notice.title = QStringLiteral("클립보드에 복사했습니다");
@@ -35,10 +32,9 @@ void postPasteKeys(platform::Platform& platform, bool& toldToPasteByHand)
     platform.notifications().add(notice);
 }
 
-} // namespace
-
 Paster::Paster(ClipboardStore& store)
     : m_store(store)
+    , m_pendingKeys(store.platform().timers())
 {
 }
 
@@ -73,11 +69,8 @@ void Paster::paste(const ClipItem& item, PasteForm form, double delay)
         askForPermission();
         return;
     }
-    // The store is the context: a keystroke still pending when the store goes away is dropped
-    // instead of reaching a platform that no longer exists.
     const double seconds = std::isfinite(delay) ? std::clamp(delay, 0.0, 86400.0) : 0.0;
-    const int milliseconds = int(std::lround(seconds * 1000));
-    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &m_store, [&platform, told = m_toldToPasteByHand] { postPasteKeys(platform, *told); });
+    m_pendingKeys.singleShot(std::chrono::milliseconds(std::lround(seconds * 1000)), [this] { postPasteKeys(); });
 }
 
 void Paster::openAccessibilitySettings(platform::Platform& platform)

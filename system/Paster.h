@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Timers.h"
 #include "store/ClipItem.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ class Platform;
 // once per paster. Where the keystroke cannot be posted (a Wayland session whose compositor
 // lets no program type), the entry stays on the clipboard and a notification says, once per
 // run, to paste it with Ctrl+V. Main thread only. The keystroke is posted later on the main thread; it is
-// dropped when the store is destroyed before then.
+// dropped when the paster is destroyed before then.
 class Paster {
 public:
     explicit Paster(ClipboardStore& store);
@@ -40,8 +41,11 @@ public:
 private:
     void askForPermission();
 
+    void postPasteKeys();
+
     ClipboardStore& m_store;
     bool m_askedThisSession { false };
-    // Shared with the pending keystrokes, which may run after the paster is gone.
-    std::shared_ptr<bool> m_toldToPasteByHand { std::make_shared<bool>(false) };
+    bool m_toldToPasteByHand { false };
+    // The keystrokes still waiting for their delay.
+    platform::TimerGroup m_pendingKeys;
 };

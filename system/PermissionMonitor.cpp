@@ -7,7 +7,6 @@
 #include "platform/Platform.h"
 
 #include <QPointer>
-#include <QTimer>
 
 PermissionMonitor::PermissionMonitor(platform::Platform& platform, FinderImagePaster& finderImagePaster, QObject* parent)
     : QObject(parent)
@@ -35,12 +34,8 @@ void PermissionMonitor::start()
         m_platform.accessibility().requestTrust();
     m_finderImagePaster.sync(m_isTrusted);
 
-    if (!m_timer) {
-        m_timer = new QTimer(this);
-        m_timer->setInterval(3000);
-        connect(m_timer, &QTimer::timeout, this, &PermissionMonitor::check);
-        m_timer->start();
-    }
+    if (!m_poll)
+        m_poll = m_platform.timers().repeating(std::chrono::seconds(3), [this] { check(); });
 }
 
 void PermissionMonitor::check()

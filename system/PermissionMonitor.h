@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/Timers.h"
+
 #include <QObject>
 
 class FinderImagePaster;
-class QTimer;
 
 namespace platform {
 class Platform;
@@ -48,5 +49,5 @@ private:
     platform::Platform& m_platform;
     FinderImagePaster& m_finderImagePaster;
     bool m_isTrusted { false };
-    QTimer* m_timer { nullptr };
+    std::unique_ptr<platform::Timer> m_poll;
 };

@@ -24,13 +24,14 @@ TEST_F(AppDelegateTest, PasteFromMenuFindsTheEntryByIdOrDoesNothing)
 
     delegate().pasteFromMenu(QUuid::createUuid());
     delegate().pasteFromMenu(QUuid());
-    testsupport::spin(250);
+    platform.clock().advance(1);
     EXPECT_EQ(platform.pasteboard().changeCount(), count);
     EXPECT_TRUE(platform.keyEvents().posted.isEmpty());
 
     delegate().pasteFromMenu(first);
     EXPECT_EQ(platform.pasteboard().string(platform::PasteboardType::string), QStringLiteral("first"));
-    EXPECT_TRUE(testsupport::waitFor([&] { return !platform.keyEvents().posted.isEmpty(); }, 2000));
+    platform.clock().advance(0.15);
+    EXPECT_EQ(platform.keyEvents().posted.size(), 2);
     EXPECT_EQ(store().items().first().text, QStringLiteral("first"));
 }
 

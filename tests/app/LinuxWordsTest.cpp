@@ -111,7 +111,7 @@ public:
         platform.dialogs().answers = { platform::alertFirstButton + 1 };
         platform.accessibility().trusted = false;
         monitor().check();
-        testsupport::spin(50);
+        testsupport::spin();
         QStringList out;
         for (const platform::Notification& notification : platform.notifications().delivered)
             out << notification.title << notification.body;

@@ -35,15 +35,15 @@ TEST_P(NoTrayNoticeTest, TellsOnceWhenNoTrayIsThere)
     platform.statusArea().available = c.trayAtStart;
     platform.notifications().authorized = c.notificationsAllowed;
 
-    constexpr int graceMs = 300;
-    NoTrayNotice notice(platform, graceMs);
+    NoTrayNotice notice(platform);
     notice.start(c.hotKey);
     notice.start(c.hotKey); // asked twice, it still tells once
-    if (c.trayWithinGrace) {
-        testsupport::spin(graceMs / 3);
+    platform.clock().advance(2.9);
+    EXPECT_EQ(platform.notifications().posts + platform.dialogs().notices.size(), 0) << "the tray is given its time";
+    if (c.trayWithinGrace)
         platform.statusArea().available = true;
-    }
-    testsupport::spin(graceMs + 300);
+    platform.clock().advance(60);
+    testsupport::spin(); // the notification service's answer comes on a later turn of the loop
 
     EXPECT_EQ(platform.notifications().posts, c.notifications);
     EXPECT_EQ(platform.dialogs().notices.size(), c.alerts);

@@ -313,7 +313,7 @@ TEST_F(RowMenuTest, CopyOnlyKeepsPanelOpen)
     choose(menu, "menuCopyText");
     EXPECT_EQ(clipboardText(), "글자");
     EXPECT_TRUE(controller->isPanelVisible());
-    testsupport::spin(200);
+    platform.clock().advance(1);
     EXPECT_TRUE(platform.keyEvents().posted.isEmpty());
 }
 

@@ -474,7 +474,8 @@ TEST_F(PanelTest, PasteHandsFocusBackThenPastes)
     EXPECT_EQ(clipboardText(), "apple");
     // The paste keystroke comes a moment later, once the other application has the keyboard.
     EXPECT_TRUE(platform.keyEvents().posted.isEmpty());
-    EXPECT_TRUE(testsupport::waitFor([&] { return platform.keyEvents().posted.size() == 2; }));
+    platform.clock().advance(0.1);
+    ASSERT_EQ(platform.keyEvents().posted.size(), 2);
     EXPECT_EQ(platform.keyEvents().posted.first().keyCode, keys::ansiV);
 }
 

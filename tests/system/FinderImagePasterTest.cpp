@@ -167,8 +167,9 @@ TEST_F(FinderImagePasterTest, SavesThePNGAsItIsAndSelectsItLater)
     EXPECT_EQ(file.readAll(), png);
     EXPECT_TRUE(platform.log().contains(QStringLiteral("saved ") + path));
 
+    platform.clock().advance(0.299);
     EXPECT_TRUE(platform.fileManager().selected.isEmpty()) << "the selection waits until the file manager saw the file";
-    ASSERT_TRUE(testsupport::waitFor([&] { return !platform.fileManager().selected.isEmpty(); }));
+    platform.clock().advance(0.001);
     EXPECT_EQ(platform.fileManager().selected, QStringList { path });
     EXPECT_EQ(platform.workspace().beeps, 0);
 }
@@ -240,7 +241,7 @@ TEST_F(FinderImagePasterTest, WriteFailureBeepsAndLogs)
     for (const platform::MemoryLog::Line& line : platform.log().lines)
         logged |= line.level == platform::MemoryLog::Level::error && line.text.startsWith(QStringLiteral("could not save image: "));
     EXPECT_TRUE(logged);
-    testsupport::spin(400);
+    platform.clock().advance(1);
     EXPECT_TRUE(platform.fileManager().selected.isEmpty());
 }
 

@@ -6,9 +6,7 @@
 #include "store/ClipboardStore.h"
 
 #include "TextItem.h"
-#include "support/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -49,7 +47,7 @@ TEST_F(PasterTest, FailedCopyBeepsAndDoesNothingElse)
         platform.accessibility().trusted = trusted;
         const qint64 before = platform.pasteboard().changeCount();
         paster.paste(unwritableItem(), PasteForm::asCopied, 0.0);
-        testsupport::spin(50);
+        platform.clock().advance(1);
         EXPECT_EQ(platform.pasteboard().changeCount(), before);
     }
     EXPECT_EQ(platform.workspace().beeps, 2);
@@ -60,15 +58,12 @@ TEST_F(PasterTest, FailedCopyBeepsAndDoesNothingElse)
 TEST_F(PasterTest, TrustedPastePostsOneCommandVAfterTheDelay)
 {
     platform.accessibility().trusted = true;
-    QElapsedTimer clock;
-    clock.start();
     paster.paste(textItem(QStringLiteral("안녕하세요")), PasteForm::asCopied, 0.15);
     EXPECT_EQ(platform.pasteboard().string(platform::PasteboardType::string), QStringLiteral("안녕하세요"));
+    platform.clock().advance(0.149);
     EXPECT_TRUE(platform.keyEvents().posted.isEmpty()) << "the keys must wait for the delay";
 
-    ASSERT_TRUE(testsupport::waitFor([&] { return !platform.keyEvents().posted.isEmpty(); }));
-    EXPECT_GE(clock.elapsed(), 140);
-    testsupport::spin(50);
+    platform.clock().advance(0.001);
     const QList<KeyEvent> expected { { ansiV, commandFlag, true, false }, { ansiV, commandFlag, false, false } };
     EXPECT_EQ(platform.keyEvents().posted, expected);
     EXPECT_TRUE(platform.dialogs().alerts.isEmpty());
@@ -82,7 +77,8 @@ TEST_F(PasterTest, KeysThatCannotBePostedLeaveTheEntryAndOneNotice)
     platform.accessibility().trusted = true;
     platform.keyEvents().refusePost = true;
     paster.paste(textItem(QStringLiteral("손으로 붙여넣기")), PasteForm::asCopied, 0.05);
-    ASSERT_TRUE(testsupport::waitFor([&] { return platform.notifications().posts == 1; }));
+    platform.clock().advance(0.05);
+    ASSERT_EQ(platform.notifications().posts, 1);
     EXPECT_EQ(platform.pasteboard().string(platform::PasteboardType::string), QStringLiteral("손으로 붙여넣기"));
     const platform::Notification& notice = platform.notifications().delivered.first();
     EXPECT_EQ(notice.title, QStringLiteral("클립보드에 복사했습니다"));
@@ -90,7 +86,7 @@ TEST_F(PasterTest, KeysThatCannotBePostedLeaveTheEntryAndOneNotice)
     EXPECT_FALSE(notice.sound);
 
     paster.paste(textItem(QStringLiteral("두 번째")), PasteForm::asCopied, 0.05);
-    testsupport::spin(200);
+    platform.clock().advance(1);
     EXPECT_EQ(platform.notifications().posts, 1);
     EXPECT_EQ(platform.pasteboard().string(platform::PasteboardType::string), QStringLiteral("두 번째"));
     EXPECT_TRUE(platform.keyEvents().posted.isEmpty());
@@ -103,8 +99,7 @@ TEST_F(PasterTest, QuickSuccessiveTrustedPastesPostTwoPairsInOrder)
 {
     paster.paste(textItem(QStringLiteral("one")), PasteForm::asCopied, 0.1);
     paster.paste(textItem(QStringLiteral("two")), PasteForm::plainText, 0.1);
-    ASSERT_TRUE(testsupport::waitFor([&] { return platform.keyEvents().posted.size() == 4; }));
-    testsupport::spin(50);
+    platform.clock().advance(0.1);
     const QList<KeyEvent> posted = platform.keyEvents().posted;
     ASSERT_EQ(posted.size(), 4);
     for (int i = 0; i < 4; ++i)
@@ -130,7 +125,7 @@ TEST_F(PasterTest, UntrustedPasteAsksOncePerRunAndPostsNothing)
     // Choosing "나중에" must not reset the flag: the next paste only copies.
     EXPECT_TRUE(paster.askedThisSession());
     paster.paste(textItem(QStringLiteral("second")), PasteForm::asCopied, 0.0);
-    testsupport::spin(50);
+    platform.clock().advance(1);
     EXPECT_EQ(platform.dialogs().alerts.size(), 1);
     EXPECT_EQ(platform.pasteboard().string(platform::PasteboardType::string), QStringLiteral("second"));
     EXPECT_TRUE(platform.keyEvents().posted.isEmpty());
@@ -148,12 +143,14 @@ TEST_F(PasterTest, OpeningSettingsFromTheAlertPromptsAndOpensTheAccessibilityPan
     // Granted during the run: the next paste posts the keys and asks nothing.
     platform.accessibility().trusted = true;
     paster.paste(textItem(QStringLiteral("y")), PasteForm::asCopied, 0.0);
-    ASSERT_TRUE(testsupport::waitFor([&] { return platform.keyEvents().posted.size() == 2; }));
+    platform.clock().advance(0);
+    EXPECT_EQ(platform.keyEvents().posted.size(), 2);
     EXPECT_EQ(platform.dialogs().alerts.size(), 1);
 }
 
-// A keystroke still pending when its store goes away must not touch the platform afterwards.
-TEST(PasterLifetimeTest, PendingKeysAreDroppedWithTheStore)
+// A keystroke still pending when its paster and store go away must not touch the platform
+// afterwards.
+TEST(PasterLifetimeTest, PendingKeysAreDroppedWithThePaster)
 {
     QTemporaryDir root;
     platform::MemoryPlatform platform { root.path() };
@@ -162,6 +159,7 @@ TEST(PasterLifetimeTest, PendingKeysAreDroppedWithTheStore)
         Paster paster { store };
         paster.paste(textItem(QStringLiteral("x")), PasteForm::asCopied, 0.05);
     }
-    testsupport::spin(150);
+    EXPECT_EQ(platform.clock().activeTimers(), 0);
+    platform.clock().advance(1);
     EXPECT_TRUE(platform.keyEvents().posted.isEmpty());
 }

@@ -148,6 +148,8 @@ TEST_F(PermissionMonitorTest, ThePollNoticesALossByItself)
 {
     startMonitor(true);
     platform.accessibility().trusted = false;
-    ASSERT_TRUE(testsupport::waitFor([&] { return !changes.isEmpty(); }, 6000));
+    platform.clock().advance(2.9);
+    EXPECT_TRUE(changes.isEmpty());
+    platform.clock().advance(0.1);
     EXPECT_EQ(changes, QList<bool> { false });
 }
