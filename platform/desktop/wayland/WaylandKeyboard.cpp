@@ -1,5 +1,7 @@
 #include "WaylandKeyboard.h"
 
+#include "WaylandClient.h"
+
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 #include <QElapsedTimer>
@@ -30,10 +32,7 @@ struct KeyPlace {
 
 } // namespace
 
-struct WaylandKeyboard::Connection {
-    wl_display* display { nullptr };
-    wl_registry* registry { nullptr };
-    wl_seat* seat { nullptr };
+struct WaylandKeyboard::Connection final : WaylandClient {
     zwp_virtual_keyboard_manager_v1* manager { nullptr };
     zwp_virtual_keyboard_v1* keyboard { nullptr };
     xkb_context* context { nullptr };
@@ -49,14 +48,6 @@ struct WaylandKeyboard::Connection {
             zwp_virtual_keyboard_v1_destroy(keyboard);
         if (manager)
             wl_proxy_destroy(reinterpret_cast<wl_proxy*>(manager));
-        if (seat)
-            wl_seat_destroy(seat);
-        if (registry)
-            wl_registry_destroy(registry);
-        if (display) {
-            wl_display_flush(display);
-            wl_display_disconnect(display);
-        }
         if (state)
             xkb_state_unref(state);
         if (keymap)
@@ -65,17 +56,12 @@ struct WaylandKeyboard::Connection {
             xkb_context_unref(context);
     }
 
-    static void registryGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
+    void bindGlobal(uint32_t name, const char* interface, uint32_t) override
     {
-        auto* self = static_cast<Connection*>(data);
-        if (!std::strcmp(interface, wl_seat_interface.name) && !self->seat)
-            self->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-        else if (!std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) && !self->manager)
-            self->manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
+        if (!std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) && !manager)
+            manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
                 wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
     }
-    static void registryGlobalRemove(void*, wl_registry*, uint32_t) { }
-    static constexpr wl_registry_listener registryListener { registryGlobal, registryGlobalRemove };
 
     bool makeKeymap(const QString& layout, const QString& extraCharacters)
     {
@@ -199,12 +185,7 @@ struct WaylandKeyboard::Connection {
 std::unique_ptr<WaylandKeyboard> WaylandKeyboard::connect(const QString& layout, const QString& extraCharacters)
 {
     auto connection = std::make_unique<Connection>();
-    connection->display = wl_display_connect(nullptr);
-    if (!connection->display)
-        return nullptr;
-    connection->registry = wl_display_get_registry(connection->display);
-    wl_registry_add_listener(connection->registry, &Connection::registryListener, connection.get());
-    if (wl_display_roundtrip(connection->display) < 0 || !connection->seat || !connection->manager)
+    if (!connection->connectToCompositor() || !connection->seat || !connection->manager)
         return nullptr;
     if (!connection->makeKeymap(layout, extraCharacters)) {
         qWarning("wayland keyboard: no keymap for the layout %s", qPrintable(layout));

@@ -2,6 +2,7 @@
 
 #include "../MimeMapping.h"
 #include "../SelectionReader.h"
+#include "WaylandClient.h"
 
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
@@ -44,7 +45,7 @@ struct Offer {
 
 // The compositor connection and its thread. Every Wayland object is touched on that thread only,
 // once connect() has handed it over.
-struct WaylandPasteboard::Connection {
+struct WaylandPasteboard::Connection final : WaylandClient {
     struct Job {
         enum class Kind { read, write } kind { Kind::read };
         SelectionReader::Request read;
@@ -52,9 +53,6 @@ struct WaylandPasteboard::Connection {
         quint64 serial { 0 };
     };
 
-    wl_display* display { nullptr };
-    wl_registry* registry { nullptr };
-    wl_seat* seat { nullptr };
     zwlr_data_control_manager_v1* manager { nullptr };
     zwlr_data_control_device_v1* device { nullptr };
 
@@ -97,12 +95,6 @@ struct WaylandPasteboard::Connection {
             zwlr_data_control_device_v1_destroy(device);
         if (manager)
             zwlr_data_control_manager_v1_destroy(manager);
-        if (seat)
-            wl_seat_destroy(seat);
-        if (registry)
-            wl_registry_destroy(registry);
-        if (display)
-            wl_display_disconnect(display);
         if (wakeFd >= 0)
             ::close(wakeFd);
     }
@@ -336,18 +328,12 @@ struct WaylandPasteboard::Connection {
             onSelection(now, own, next == nullptr);
     }
 
-    static void registryGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
+    void bindGlobal(uint32_t name, const char* interface, uint32_t) override
     {
-        auto* self = static_cast<Connection*>(data);
-        if (!std::strcmp(interface, wl_seat_interface.name) && !self->seat)
-            self->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-        else if (!std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) && !self->manager)
-            self->manager = static_cast<zwlr_data_control_manager_v1*>(
+        if (!std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) && !manager)
+            manager = static_cast<zwlr_data_control_manager_v1*>(
                 wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, 1));
-        Q_UNUSED(version);
     }
-    static void registryGlobalRemove(void*, wl_registry*, uint32_t) { }
-    static constexpr wl_registry_listener registryListener { registryGlobal, registryGlobalRemove };
 
     static void offerMimeType(void* data, zwlr_data_control_offer_v1*, const char* mimeType)
     {
@@ -405,12 +391,9 @@ struct WaylandPasteboard::Connection {
 std::unique_ptr<WaylandPasteboard> WaylandPasteboard::connect()
 {
     auto connection = std::make_unique<Connection>();
-    connection->display = wl_display_connect(nullptr);
-    if (!connection->display)
+    if (!connection->connectToCompositor())
         return nullptr;
-    connection->registry = wl_display_get_registry(connection->display);
-    wl_registry_add_listener(connection->registry, &Connection::registryListener, connection.get());
-    if (wl_display_roundtrip(connection->display) < 0 || !connection->seat || !connection->manager) {
+    if (!connection->seat || !connection->manager) {
         qInfo("wayland clipboard: the compositor offers no data-control; the clipboard goes through XWayland");
         return nullptr;
     }

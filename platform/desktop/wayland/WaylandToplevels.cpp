@@ -1,5 +1,7 @@
 #include "WaylandToplevels.h"
 
+#include "WaylandClient.h"
+
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 #include <QSocketNotifier>
@@ -35,10 +37,7 @@ struct Handle {
 
 } // namespace
 
-struct WaylandToplevels::Connection {
-    wl_display* display { nullptr };
-    wl_registry* registry { nullptr };
-    wl_seat* seat { nullptr };
+struct WaylandToplevels::Connection final : WaylandClient {
     zwlr_foreign_toplevel_manager_v1* manager { nullptr };
     std::vector<std::unique_ptr<Handle>> handles;
     quint32 nextId { 1 };
@@ -53,14 +52,6 @@ struct WaylandToplevels::Connection {
             zwlr_foreign_toplevel_handle_v1_destroy(handle->proxy);
         if (manager)
             zwlr_foreign_toplevel_manager_v1_destroy(manager);
-        if (seat)
-            wl_seat_destroy(seat);
-        if (registry)
-            wl_registry_destroy(registry);
-        if (display) {
-            wl_display_flush(display);
-            wl_display_disconnect(display);
-        }
     }
 
     // Reads and handles what the compositor has sent, without waiting for more.
@@ -96,20 +87,14 @@ struct WaylandToplevels::Connection {
         return nullptr;
     }
 
-    static void registryGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
-                               uint32_t version)
+    void bindGlobal(uint32_t name, const char* interface, uint32_t version) override
     {
-        auto* self = static_cast<Connection*>(data);
-        if (!std::strcmp(interface, wl_seat_interface.name) && !self->seat) {
-            self->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-        } else if (!std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) && !self->manager) {
-            self->manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(wl_registry_bind(
+        if (!std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) && !manager) {
+            manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(wl_registry_bind(
                 registry, name, &zwlr_foreign_toplevel_manager_v1_interface, std::min(version, highestVersion)));
-            zwlr_foreign_toplevel_manager_v1_add_listener(self->manager, &managerListener, self);
+            zwlr_foreign_toplevel_manager_v1_add_listener(manager, &managerListener, this);
         }
     }
-    static void registryGlobalRemove(void*, wl_registry*, uint32_t) { }
-    static constexpr wl_registry_listener registryListener { registryGlobal, registryGlobalRemove };
 
     static void managerToplevel(void* data, zwlr_foreign_toplevel_manager_v1*, zwlr_foreign_toplevel_handle_v1* proxy)
     {
@@ -183,12 +168,9 @@ struct WaylandToplevels::Connection {
 std::unique_ptr<WaylandToplevels> WaylandToplevels::connect()
 {
     auto connection = std::make_unique<Connection>();
-    connection->display = wl_display_connect(nullptr);
-    if (!connection->display)
+    if (!connection->connectToCompositor())
         return nullptr;
-    connection->registry = wl_display_get_registry(connection->display);
-    wl_registry_add_listener(connection->registry, &Connection::registryListener, connection.get());
-    if (wl_display_roundtrip(connection->display) < 0 || !connection->manager) {
+    if (!connection->manager) {
         qInfo("wayland windows: the compositor keeps no list of windows; the front application is not known");
         return nullptr;
     }
