@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -14,6 +15,8 @@
 // into a history list that has moved on. Main thread only.
 class ClipListModel final : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The panel's columns come from the controller.")
     // Every entry of the column, also those past the limit.
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 

@@ -34,9 +34,12 @@ std::optional<int> digitIndex(int keyCode)
     return int(found - digitKeyCodes.begin());
 }
 
-const QUrl viewSource(QStringLiteral("qrc:/sorvel/panel/qml/HistoryView.qml"));
+const QUrl viewSource(QStringLiteral("qrc:/qt/qml/Sorvel/Panel/HistoryView.qml"));
 
 } // namespace
+
+// Generated with the QML module: registers PanelController and ClipListModel as its types.
+void qml_register_types_Sorvel_Panel();
 
 PanelController::PanelController(ClipboardStore& store, Paster& paster, QObject* parent)
     : QObject(parent)
@@ -68,6 +71,10 @@ PanelController::PanelController(ClipboardStore& store, Paster& paster, QObject*
     });
 
     QQmlEngine* engine = m_panel->engine();
+    // Nothing else names the registration, which a static library would then leave out.
+    volatile auto registerTypes = &qml_register_types_Sorvel_Panel;
+    Q_UNUSED(registerTypes);
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine->addImageProvider(QString::fromLatin1(SymbolImageProvider::providerName), new SymbolImageProvider);
     engine->addImageProvider(QString::fromLatin1(ThumbnailImageProvider::providerName),
                              new ThumbnailImageProvider(m_store.imagesDir()));
@@ -84,6 +91,7 @@ PanelController::PanelController(ClipboardStore& store, Paster& paster, QObject*
     // queued call still finds the right entries: the store's index moves with its list.
     m_itemsObserver = connect(&m_store, &ClipboardStore::itemsChanged, this, &PanelController::storeItemsChanged,
                               Qt::QueuedConnection);
+    connect(&m_store, &ClipboardStore::isPausedChanged, this, &PanelController::recordingPausedChanged);
 }
 
 PanelController::~PanelController()

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -26,6 +27,8 @@ class Paster;
 // run. Main thread only.
 class PanelController final : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The panel's views are handed the program's one controller.")
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(ClipListModel* recentItems READ recentModel NOTIFY recentItemsChanged)
     Q_PROPERTY(ClipListModel* pinnedItems READ pinnedModel NOTIFY pinnedItemsChanged)
@@ -34,7 +37,8 @@ class PanelController final : public QObject {
     Q_PROPERTY(Column column READ column NOTIFY columnChanged)
     Q_PROPERTY(int selection READ selection NOTIFY selectionChanged)
     Q_PROPERTY(int focusToken READ focusToken NOTIFY focusTokenChanged)
-    Q_PROPERTY(ClipboardStore* store READ storeObject CONSTANT)
+    // The store's pause, which the view shows as a banner.
+    Q_PROPERTY(bool recordingPaused READ recordingPaused NOTIFY recordingPausedChanged)
     Q_PROPERTY(bool hasPinned READ hasPinned NOTIFY hasPinnedChanged)
     Q_PROPERTY(int resultCount READ resultCount NOTIFY resultCountChanged)
     Q_PROPERTY(bool selectedIsImage READ selectedIsImage NOTIFY selectedItemChanged)
@@ -70,6 +74,7 @@ public:
     int selection() const { return m_selection; }
     int focusToken() const { return m_focusToken; }
     ClipboardStore& store() const { return m_store; }
+    bool recordingPaused() const { return m_store.isPaused(); }
     const std::optional<platform::RunningApplication>& previousApp() const { return m_previousApp; }
     bool pinnedColumnShown() const { return m_pinnedColumnShown; }
 
@@ -118,9 +123,9 @@ signals:
     void hasPinnedChanged();
     void resultCountChanged();
     void selectedItemChanged();
+    void recordingPausedChanged();
 
 private:
-    ClipboardStore* storeObject() const { return &m_store; }
     platform::Workspace& workspace() const;
     bool isPanelWindow(const platform::RunningApplication& application) const;
     void paste(const ClipItem& item, PasteForm form);

@@ -9,7 +9,7 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QQmlContext>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
 #include <QQuickItem>
@@ -59,7 +59,12 @@ private:
     SettingsWindow& m_owner;
 };
 
+const QUrl viewSource(QStringLiteral("qrc:/qt/qml/Sorvel/Settings/SettingsView.qml"));
+
 } // namespace
+
+// Generated with the QML module: registers SettingsModel as its type.
+void qml_register_types_Sorvel_Settings();
 
 SettingsWindow::SettingsWindow(ClipboardStore& store, PermissionMonitor& monitor, HotKeyManager& hotKeys,
                                platform::Platform& platform, QObject* parent)
@@ -91,11 +96,20 @@ void SettingsWindow::createWindow()
     // The window decides the page's height: its content's where the screen has room, less on
     // a short screen, where the page scrolls (fitToContent).
     m_view->setResizeMode(QQuickWidget::SizeRootObjectToView);
-    m_view->engine()->addImageProvider(QStringLiteral("sorvel"), new AppIconProvider);
-    m_view->rootContext()->setContextProperty(QStringLiteral("settings"), &m_model);
-    m_view->setSource(QUrl(QStringLiteral("qrc:/sorvel/settings/SettingsView.qml")));
-    for (const QQmlError& error : m_view->errors())
+    QQmlEngine* engine = m_view->engine();
+    // Nothing else names the registration, which a static library would then leave out.
+    volatile auto registerTypes = &qml_register_types_Sorvel_Settings;
+    Q_UNUSED(registerTypes);
+    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine->addImageProvider(QStringLiteral("sorvel"), new AppIconProvider);
+    // The page is made with its model, which it requires; a QQuickWidget of Qt 6.4 takes no
+    // initial properties of its own, so it is handed the page made here.
+    auto* component = new QQmlComponent(engine, viewSource, m_view);
+    QObject* page = component->createWithInitialProperties(
+        { { QStringLiteral("settings"), QVariant::fromValue(&m_model) } });
+    for (const QQmlError& error : component->errors())
         qWarning("settings view: %s", qPrintable(error.toString()));
+    m_view->setContent(viewSource, component, page);
     m_window->setCentralWidget(m_view);
 
     // The page decides the window's size; the user cannot resize it.

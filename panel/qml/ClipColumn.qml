@@ -1,5 +1,8 @@
 import QtQuick
 import QtQuick.Templates as T
+import Sorvel.Brand
+// For the module's own C++ types, which Qt 6.4 does not give its files by themselves.
+import Sorvel.Panel
 
 // One result column: a list that builds only the rows scrolled into view and at most the
 // controller's row limit of them, an empty state, the row menu, and scrolling that follows the
@@ -7,10 +10,9 @@ import QtQuick.Templates as T
 Item {
     id: clipColumn
 
-    required property var controller
-    required property QtObject theme
+    required property PanelController controller
     required property int column
-    required property var items // ClipListModel
+    required property ClipListModel items
 
     readonly property bool holdsSelection: controller.column === column
 
@@ -112,8 +114,9 @@ Item {
         Image {
             objectName: "emptyMark"
             anchors.horizontalCenter: parent.horizontalCenter
-            source: clipColumn.theme.symbol("mark", clipColumn.theme.secondary)
-            sourceSize: Qt.size(34, 34)
+            source: Theme.symbol("mark", Theme.secondary)
+            sourceSize.width: 34
+            sourceSize.height: 34
             width: 34
             height: 34
         }
@@ -123,9 +126,9 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: clipColumn.controller.query === "" ? "복사한 항목이 여기에 쌓입니다" : "검색 결과가 없습니다"
-            color: clipColumn.theme.secondary
-            font.family: clipColumn.theme.fontFamily
-            font.pointSize: clipColumn.theme.points(13)
+            color: Theme.secondary
+            font.family: Theme.fontFamily
+            font.pointSize: Theme.points(13)
         }
     }
 
@@ -152,16 +155,19 @@ Item {
                 implicitWidth: 4
                 implicitHeight: 24
                 radius: 2
-                color: clipColumn.theme.alpha(clipColumn.theme.primary, scrollBar.pressed ? 0.45 : 0.28)
+                color: Theme.alpha(Theme.primary, scrollBar.pressed ? 0.45 : 0.28)
                 opacity: scrollBar.size < 1.0 ? 1 : 0
             }
         }
 
+        // Qt 6.4's qmllint takes any component for one that may be made in another file's
+        // context and so reports every name of this file used in it; the delegate is made only
+        // by this list, here. (Qt 6.5 says so with "pragma ComponentBehavior: Bound".)
+        // qmllint disable unqualified
         delegate: ClipRow {
             id: row
             objectName: "clipRow"
             width: ListView.view.width - 12
-            theme: clipColumn.theme
             selected: clipColumn.holdsSelection && index === clipColumn.controller.selection
             onActivated: rowIndex => clipColumn.controller.pasteRow(clipColumn.column, rowIndex)
             onMenuRequested: (rowIndex, x, y) => clipColumn.openMenu(row, x, y)
@@ -170,6 +176,7 @@ Item {
             onToolTipChanged: if (hovered) clipColumn.pointerOver(row, true)
             Component.onCompleted: clipColumn.controller.rowShown(clipColumn.column, index)
         }
+        // qmllint enable unqualified
     }
 
     Timer {
@@ -188,30 +195,26 @@ Item {
         id: toolTip
         objectName: "rowToolTip"
         property Item row: null
-        theme: clipColumn.theme
     }
 
     RowMenu {
         id: menu
         objectName: "rowMenu"
-        theme: clipColumn.theme
 
         property string itemId
         property string kind
         property bool pinned
         property bool hasPlainText
 
-        font.family: clipColumn.theme.fontFamily
+        font.family: Theme.fontFamily
         onClosed: clipColumn.menuClosed()
 
         MenuEntry {
-            theme: clipColumn.theme
             objectName: "menuPaste"
             text: "붙여넣기"
             onTriggered: clipColumn.controller.pasteEntry(menu.itemId, false)
         }
         MenuEntry {
-            theme: clipColumn.theme
             objectName: "menuPastePlain"
             text: "서식 없이 붙여넣기"
             visible: menu.kind === "text"
@@ -219,7 +222,6 @@ Item {
             onTriggered: clipColumn.controller.pasteEntry(menu.itemId, true)
         }
         MenuEntry {
-            theme: clipColumn.theme
             objectName: "menuPasteText"
             text: "글자만 붙여넣기"
             visible: menu.kind === "image"
@@ -228,13 +230,11 @@ Item {
             onTriggered: clipColumn.controller.pasteEntry(menu.itemId, true)
         }
         MenuEntry {
-            theme: clipColumn.theme
             objectName: "menuCopy"
             text: "복사만 하기"
             onTriggered: clipColumn.controller.copyEntry(menu.itemId, false)
         }
         MenuEntry {
-            theme: clipColumn.theme
             objectName: "menuCopyText"
             text: "글자만 복사하기"
             visible: menu.kind === "image"
@@ -243,19 +243,16 @@ Item {
             onTriggered: clipColumn.controller.copyEntry(menu.itemId, true)
         }
         MenuDivider {
-            theme: clipColumn.theme
         }
         MenuEntry {
-            theme: clipColumn.theme
             objectName: "menuPin"
             text: menu.pinned ? "고정 해제" : "고정"
             onTriggered: clipColumn.controller.togglePinEntry(menu.itemId)
         }
         MenuEntry {
-            theme: clipColumn.theme
             objectName: "menuDelete"
             text: "삭제"
-            textColor: clipColumn.theme.destructive
+            textColor: Theme.destructive
             onTriggered: clipColumn.controller.deleteEntry(menu.itemId)
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Sorvel.Brand
 
 // One history entry in a column: its shortcut number, kind symbol or thumbnail, a two-line
 // preview and a line with where it came from and how long ago it was used.
@@ -15,7 +16,6 @@ Rectangle {
     required property bool pinned
     required property string symbol
     required property string thumbnail
-    required property QtObject theme
     property bool selected: false
     readonly property alias hovered: pointer.containsMouse
 
@@ -28,7 +28,7 @@ Rectangle {
     // after the list had already placed it (and scrolled to it) by the smaller height.
     implicitHeight: Math.max(icon.height, textBlock.height) + 12
     radius: 7
-    color: selected ? theme.alpha(theme.accent, 0.28) : "transparent"
+    color: selected ? Theme.alpha(Theme.accent, 0.28) : "transparent"
 
     Text {
         id: shortcutNumber
@@ -38,9 +38,9 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         text: row.index < 9 ? String(row.index + 1) : ""
         horizontalAlignment: Text.AlignHCenter
-        color: row.theme.secondary
-        font.family: row.theme.fontFamily
-        font.pointSize: row.theme.points(11)
+        color: Theme.secondary
+        font.family: Theme.fontFamily
+        font.pointSize: Theme.points(11)
         font.weight: Font.Medium
     }
 
@@ -52,14 +52,15 @@ Rectangle {
         width: 34
         height: 34
         radius: 5
-        color: thumbnailImage.visible ? "transparent" : row.theme.alpha(row.theme.primary, 0.06)
+        color: thumbnailImage.visible ? "transparent" : Theme.alpha(Theme.primary, 0.06)
 
         Image {
             objectName: "symbolImage"
             anchors.centerIn: parent
             visible: !thumbnailImage.visible
-            source: row.theme.symbol(row.symbol, row.theme.secondary)
-            sourceSize: Qt.size(15, 15)
+            source: Theme.symbol(row.symbol, Theme.secondary)
+            sourceSize.width: 15
+            sourceSize.height: 15
             width: 15
             height: 15
         }
@@ -69,7 +70,8 @@ Rectangle {
             anchors.fill: parent
             visible: row.thumbnail !== "" && status === Image.Ready
             source: row.thumbnail
-            sourceSize: Qt.size(34, 34)
+            sourceSize.width: 34
+            sourceSize.height: 34
             asynchronous: true
             fillMode: Image.PreserveAspectCrop
         }
@@ -89,9 +91,9 @@ Rectangle {
             objectName: "preview"
             width: parent.width
             text: row.preview
-            color: row.theme.primary
-            font.family: row.theme.fontFamily
-            font.pointSize: row.theme.points(13)
+            color: Theme.primary
+            font.family: Theme.fontFamily
+            font.pointSize: Theme.points(13)
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             maximumLineCount: 2
             elide: Text.ElideRight
@@ -103,9 +105,9 @@ Rectangle {
             y: preview.implicitHeight + 3
             width: parent.width
             text: row.detail
-            color: row.theme.secondary
-            font.family: row.theme.fontFamily
-            font.pointSize: row.theme.points(10.5)
+            color: Theme.secondary
+            font.family: Theme.fontFamily
+            font.pointSize: Theme.points(10.5)
             maximumLineCount: 1
             elide: Text.ElideRight
             textFormat: Text.PlainText

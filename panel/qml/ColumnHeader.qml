@@ -1,11 +1,11 @@
 import QtQuick
 import QtQuick.Layouts
+import Sorvel.Brand
 
 // The title line above a result column, shown only while both columns are.
 RowLayout {
     id: header
 
-    required property QtObject theme
     required property string title
     required property string symbol
     required property color symbolColor
@@ -14,16 +14,17 @@ RowLayout {
     spacing: 5
 
     Image {
-        source: header.theme.symbol(header.symbol, header.symbolColor)
-        sourceSize: Qt.size(11, 11)
+        source: Theme.symbol(header.symbol, header.symbolColor)
+        sourceSize.width: 11
+        sourceSize.height: 11
         Layout.preferredWidth: 11
         Layout.preferredHeight: 11
     }
     Text {
         text: header.title
-        color: header.theme.secondary
-        font.family: header.theme.fontFamily
-        font.pointSize: header.theme.points(11)
+        color: Theme.secondary
+        font.family: Theme.fontFamily
+        font.pointSize: Theme.points(11)
         font.weight: Font.Medium
     }
     Item {
@@ -31,8 +32,8 @@ RowLayout {
     }
     Text {
         text: header.shortcut
-        color: header.theme.secondary
-        font.family: header.theme.fontFamily
-        font.pointSize: header.theme.points(11)
+        color: Theme.secondary
+        font.family: Theme.fontFamily
+        font.pointSize: Theme.points(11)
     }
 }

@@ -1,23 +1,21 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
+import Sorvel.Brand
+// For the module's own C++ types, which Qt 6.4 does not give its files by themselves.
+import Sorvel.Panel
 
 // The panel's content: the search row, the hints, one or two result columns and a line of key
-// hints. Everything shown comes from the controller and its store; the view keeps only the
-// focus of the search field.
+// hints. Everything shown comes from the controller; the view keeps only the focus of the
+// search field.
 Item {
     id: root
 
-    required property var controller
+    required property PanelController controller
     // False where no compositor draws the window's translucency (the window is then cut to its
     // rounded shape): translucent pixels would show darkened, so the panel is drawn opaque.
     property bool composited: true
-    readonly property var store: controller.store
     readonly property bool hasPinned: controller.hasPinned
-
-    Theme {
-        id: theme
-    }
 
     // The query is what the field shows, including a syllable the input method is still
     // composing: a Korean word must be found while it is half typed.
@@ -32,18 +30,19 @@ Item {
 
     Component.onCompleted: focusSearch()
 
+    // (Qt 6.4 describes Qt.inputMethod as a plain QObject, without the reset() it has.)
     Connections {
         target: root.controller
         function onQueryChanged() {
             if (root.composedQuery() !== root.controller.query) {
-                Qt.inputMethod.reset()
+                Qt.inputMethod.reset() // qmllint disable type
                 searchField.text = root.controller.query
             }
         }
         function onFocusTokenChanged() {
             root.focusSearch()
             // Once more at the opening: an input method must not carry anything over.
-            Qt.inputMethod.reset()
+            Qt.inputMethod.reset() // qmllint disable type
         }
     }
 
@@ -52,13 +51,13 @@ Item {
         anchors.fill: parent
         readonly property real opacityOfBackground: root.composited ? 0.97 : 1
         radius: 12
-        color: theme.alpha(theme.background, opacityOfBackground)
+        color: Theme.alpha(Theme.background, opacityOfBackground)
         border.width: 1
-        border.color: root.composited ? theme.alpha(theme.primary, 0.16)
-                                      : Qt.tint(theme.background, theme.alpha(theme.primary, 0.16))
+        border.color: root.composited ? Theme.alpha(Theme.primary, 0.16)
+                                      : Qt.tint(Theme.background, Theme.alpha(Theme.primary, 0.16))
         gradient: Gradient {
-            GradientStop { position: 0.0; color: Qt.lighter(theme.alpha(theme.background, background.opacityOfBackground), 1.04) }
-            GradientStop { position: 1.0; color: theme.alpha(theme.background, background.opacityOfBackground) }
+            GradientStop { position: 0.0; color: Qt.lighter(Theme.alpha(Theme.background, background.opacityOfBackground), 1.04) }
+            GradientStop { position: 1.0; color: Theme.alpha(Theme.background, background.opacityOfBackground) }
         }
     }
 
@@ -77,8 +76,9 @@ Item {
             spacing: 8
 
             Image {
-                source: theme.symbol("magnifyingglass", theme.secondary)
-                sourceSize: Qt.size(15, 15)
+                source: Theme.symbol("magnifyingglass", Theme.secondary)
+                sourceSize.width: 15
+                sourceSize.height: 15
                 Layout.preferredWidth: 15
                 Layout.preferredHeight: 15
             }
@@ -88,12 +88,12 @@ Item {
                 Layout.fillWidth: true
                 implicitHeight: contentHeight + topPadding + bottomPadding
                 placeholderText: "검색"
-                placeholderTextColor: theme.secondary
-                color: theme.primary
-                selectionColor: theme.alpha(theme.accent, 0.5)
-                selectedTextColor: theme.primary
-                font.family: theme.fontFamily
-                font.pointSize: theme.points(15)
+                placeholderTextColor: Theme.secondary
+                color: Theme.primary
+                selectionColor: Theme.alpha(Theme.accent, 0.5)
+                selectedTextColor: Theme.primary
+                font.family: Theme.fontFamily
+                font.pointSize: Theme.points(15)
                 padding: 0
                 verticalAlignment: TextInput.AlignVCenter
                 selectByMouse: true
@@ -114,9 +114,9 @@ Item {
             Text {
                 objectName: "resultCount"
                 text: root.controller.resultCount + "개"
-                color: theme.secondary
-                font.family: theme.fontFamily
-                font.pointSize: theme.points(11)
+                color: Theme.secondary
+                font.family: Theme.fontFamily
+                font.pointSize: Theme.points(11)
             }
         }
 
@@ -129,17 +129,17 @@ Item {
             Layout.rightMargin: 14
             Layout.bottomMargin: 8
             horizontalAlignment: Text.AlignLeft
-            color: theme.secondary
-            font.family: theme.fontFamily
-            font.pointSize: theme.points(11)
+            color: Theme.secondary
+            font.family: Theme.fontFamily
+            font.pointSize: Theme.points(11)
         }
 
         Rectangle {
             objectName: "pauseBanner"
-            visible: root.store.isPaused
+            visible: root.controller.recordingPaused
             Layout.fillWidth: true
             implicitHeight: bannerRow.implicitHeight + 12
-            color: theme.alpha(theme.orange, 0.12)
+            color: Theme.alpha(Theme.orange, 0.12)
 
             RowLayout {
                 id: bannerRow
@@ -151,16 +151,17 @@ Item {
                 spacing: 6
 
                 Image {
-                    source: theme.symbol("pause.circle.fill", theme.orange)
-                    sourceSize: Qt.size(13, 13)
+                    source: Theme.symbol("pause.circle.fill", Theme.orange)
+                    sourceSize.width: 13
+                    sourceSize.height: 13
                     Layout.preferredWidth: 13
                     Layout.preferredHeight: 13
                 }
                 Text {
                     text: "기록을 멈춘 상태입니다"
-                    color: theme.primary
-                    font.family: theme.fontFamily
-                    font.pointSize: theme.points(12)
+                    color: Theme.primary
+                    font.family: Theme.fontFamily
+                    font.pointSize: Theme.points(12)
                 }
                 Item {
                     Layout.fillWidth: true
@@ -169,8 +170,8 @@ Item {
                     id: resumeButton
                     objectName: "resumeButton"
                     text: "다시 시작"
-                    font.family: theme.fontFamily
-                    font.pointSize: theme.points(11)
+                    font.family: Theme.fontFamily
+                    font.pointSize: Theme.points(11)
                     implicitWidth: implicitContentWidth + leftPadding + rightPadding
                     implicitHeight: implicitContentHeight + topPadding + bottomPadding
                     topPadding: 3
@@ -183,15 +184,15 @@ Item {
                     contentItem: Text {
                         text: resumeButton.text
                         font: resumeButton.font
-                        color: theme.primary
+                        color: Theme.primary
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                     }
                     background: Rectangle {
                         radius: 5
-                        color: theme.alpha(theme.primary, resumeButton.down ? 0.16 : resumeButton.hovered ? 0.11 : 0.07)
+                        color: Theme.alpha(Theme.primary, resumeButton.down ? 0.16 : resumeButton.hovered ? 0.11 : 0.07)
                         border.width: 1
-                        border.color: theme.alpha(theme.primary, 0.2)
+                        border.color: Theme.alpha(Theme.primary, 0.2)
                     }
                 }
             }
@@ -200,7 +201,7 @@ Item {
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 1
-            color: theme.divider
+            color: Theme.divider
         }
 
         RowLayout {
@@ -216,10 +217,9 @@ Item {
                 ColumnHeader {
                     objectName: "recentHeader"
                     visible: root.hasPinned
-                    theme: theme
                     title: "최근"
                     symbol: "clock"
-                    symbolColor: theme.secondary
+                    symbolColor: Theme.secondary
                     shortcut: "Ctrl+1–9"
                     Layout.fillWidth: true
                     Layout.leftMargin: 14
@@ -230,7 +230,6 @@ Item {
                 ClipColumn {
                     objectName: "recentColumn"
                     controller: root.controller
-                    theme: theme
                     column: 0
                     items: root.controller.recentItems
                     onMenuClosed: root.focusSearch()
@@ -243,7 +242,7 @@ Item {
                 visible: root.hasPinned
                 Layout.fillHeight: true
                 implicitWidth: 1
-                color: theme.divider
+                color: Theme.divider
             }
 
             ColumnLayout {
@@ -256,10 +255,9 @@ Item {
 
                 ColumnHeader {
                     objectName: "pinnedHeader"
-                    theme: theme
                     title: "고정"
                     symbol: "pin.fill"
-                    symbolColor: theme.accent
+                    symbolColor: Theme.accent
                     shortcut: "Alt+1–9"
                     Layout.fillWidth: true
                     Layout.leftMargin: 14
@@ -270,7 +268,6 @@ Item {
                 ClipColumn {
                     objectName: "pinnedColumn"
                     controller: root.controller
-                    theme: theme
                     column: 1
                     items: root.controller.pinnedItems
                     onMenuClosed: root.focusSearch()
@@ -283,7 +280,7 @@ Item {
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 1
-            color: theme.divider
+            color: Theme.divider
         }
 
         Text {
@@ -297,11 +294,11 @@ Item {
                 + (root.controller.selectedIsImage ? "Shift+Enter 글자만" : "Shift+Enter 서식 없이")
                 + (root.hasPinned ? "   ←→ 칸 이동   Ctrl+P 고정/해제   Ctrl+Backspace 삭제   Esc 닫기"
                                   : "   Ctrl+1–9 바로   Ctrl+P 고정   Ctrl+Backspace 삭제   Esc 닫기")
-            color: theme.secondary
-            font.family: theme.fontFamily
-            font.pointSize: theme.points(10.5)
+            color: Theme.secondary
+            font.family: Theme.fontFamily
+            font.pointSize: Theme.points(10.5)
             fontSizeMode: Text.HorizontalFit
-            minimumPointSize: theme.points(10.5) * 0.8
+            minimumPointSize: Theme.points(10.5) * 0.8
             maximumLineCount: 1
             elide: Text.ElideRight
         }

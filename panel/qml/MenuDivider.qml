@@ -1,11 +1,11 @@
 import QtQuick
 import QtQuick.Templates as T
+import Sorvel.Brand
 
 // The line between groups of the row menu.
 T.MenuSeparator {
     id: divider
 
-    required property QtObject theme
 
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: implicitContentHeight + topPadding + bottomPadding
@@ -17,6 +17,6 @@ T.MenuSeparator {
     contentItem: Rectangle {
         implicitWidth: 174
         implicitHeight: 1
-        color: divider.theme.divider
+        color: Theme.divider
     }
 }

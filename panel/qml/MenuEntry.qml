@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import Sorvel.Brand
 
 // One entry of the row menu. The panel draws its few controls itself on Qt Quick's templates:
 // a control style would load its whole library of controls into a program that runs all day,
@@ -7,8 +8,7 @@ import QtQuick.Templates as T
 T.MenuItem {
     id: entry
 
-    required property QtObject theme
-    property color textColor: theme.primary
+    property color textColor: Theme.primary
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
@@ -22,7 +22,7 @@ T.MenuItem {
     contentItem: Text {
         text: entry.text
         font: entry.font
-        color: entry.enabled ? entry.textColor : entry.theme.alpha(entry.textColor, 0.38)
+        color: entry.enabled ? entry.textColor : Theme.alpha(entry.textColor, 0.38)
         elide: Text.ElideRight
         verticalAlignment: Text.AlignVCenter
     }
@@ -31,6 +31,6 @@ T.MenuItem {
         implicitWidth: 190
         implicitHeight: 24
         radius: 4
-        color: entry.highlighted && entry.enabled ? entry.theme.alpha(entry.theme.accent, 0.28) : "transparent"
+        color: entry.highlighted && entry.enabled ? Theme.alpha(Theme.accent, 0.28) : "transparent"
     }
 }

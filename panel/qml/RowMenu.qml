@@ -1,12 +1,12 @@
 import QtQuick
 import QtQuick.Templates as T
+import Sorvel.Brand
 
 // The menu of a row: a frame around the entries, which the template lays out, moves through
 // with the arrow keys and closes on Escape or a press outside.
 T.Menu {
     id: menu
 
-    required property QtObject theme
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             contentWidth + leftPadding + rightPadding)
@@ -26,8 +26,8 @@ T.Menu {
     background: Rectangle {
         implicitWidth: 200
         radius: 6
-        color: menu.theme.background
+        color: Theme.background
         border.width: 1
-        border.color: menu.theme.alpha(menu.theme.primary, 0.18)
+        border.color: Theme.alpha(Theme.primary, 0.18)
     }
 }

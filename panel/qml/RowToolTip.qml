@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Sorvel.Brand
 
 // The text of the row under the pointer (its first 1,500 characters), shown after a short rest.
 // A window of its own, as desktop tool tips are, so that a long text can reach past the panel;
@@ -8,7 +9,6 @@ import QtQuick.Window
 Window {
     id: tip
 
-    required property QtObject theme
     property string text
     readonly property bool opened: visible
     readonly property real maximumWidth: 560
@@ -18,7 +18,7 @@ Window {
     property real availableHeight: 0
 
     flags: Qt.ToolTip | Qt.FramelessWindowHint | Qt.WindowDoesNotAcceptFocus | Qt.WindowTransparentForInput
-    color: theme.background
+    color: Theme.background
     transientParent: null
     width: Math.ceil(label.width + 2 * padding)
     height: Math.ceil(label.height + 2 * padding)
@@ -47,7 +47,7 @@ Window {
         anchors.fill: parent
         color: "transparent"
         border.width: 1
-        border.color: tip.theme.alpha(tip.theme.primary, 0.18)
+        border.color: Theme.alpha(Theme.primary, 0.18)
     }
 
     // The whole text laid out at the tip's width, to know how tall it would be.
@@ -69,9 +69,9 @@ Window {
         width: Math.min(implicitWidth, tip.maximumWidth - 2 * tip.padding)
         height: Math.min(measure.implicitHeight, tip.availableHeight)
         text: tip.text
-        font.family: tip.theme.fontFamily
-        font.pointSize: tip.theme.points(11)
-        color: tip.theme.primary
+        font.family: Theme.fontFamily
+        font.pointSize: Theme.points(11)
+        color: Theme.primary
         wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         elide: Text.ElideRight
         textFormat: Text.PlainText

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Sorvel.Brand
 
 Rectangle {
     Layout.fillWidth: true

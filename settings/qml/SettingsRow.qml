@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Fusion
+import Sorvel.Brand
 
 // One row of a section: title and subtitle on the left, the control at its own size on the right.
 RowLayout {
@@ -23,7 +24,7 @@ RowLayout {
             text: row.title
             font.pixelSize: Theme.headlineSize
             font.bold: true
-            color: Theme.text
+            color: Theme.primary
         }
         Label {
             Layout.fillWidth: true

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Fusion
+import Sorvel.Brand
 
 // A titled group of rows on a faint rounded background.
 ColumnLayout {
@@ -16,7 +17,7 @@ ColumnLayout {
         text: section.title
         font.pixelSize: Theme.headlineSize
         font.bold: true
-        color: Theme.text
+        color: Theme.primary
     }
 
     Rectangle {

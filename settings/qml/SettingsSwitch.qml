@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
+import Sorvel.Brand
 
 // An on/off switch drawn as the panel draws its controls: a rounded track in the text colour
 // at a low opacity with a thin border, filled with the accent colour when on, and a round knob
@@ -18,9 +19,9 @@ T.Switch {
         anchors.fill: parent
         radius: height / 2
         color: control.checked ? Theme.accent
-                               : Theme.alpha(Theme.text, control.down ? 0.2 : control.hovered ? 0.14 : 0.1)
+                               : Theme.alpha(Theme.primary, control.down ? 0.2 : control.hovered ? 0.14 : 0.1)
         border.width: 1
-        border.color: control.checked ? Qt.darker(Theme.accent, 1.15) : Theme.alpha(Theme.text, 0.2)
+        border.color: control.checked ? Qt.darker(Theme.accent, 1.15) : Theme.alpha(Theme.primary, 0.2)
 
         Behavior on color { ColorAnimation { duration: 120 } }
 

@@ -1,6 +1,9 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Fusion
+import Sorvel.Brand
+// For the module's own C++ types, which Qt 6.4 does not give its files by themselves.
+import Sorvel.Settings
 
 // The settings page: header, the permission banner while trust is off, and three sections.
 // Every control shows the model's value and hands the user's choice to the model, then binds
@@ -11,6 +14,8 @@ import QtQuick.Controls.Fusion
 // then scrolls.
 Flickable {
     id: scroller
+
+    required property SettingsModel settings
 
     width: 520
     implicitWidth: 520
@@ -52,7 +57,8 @@ Flickable {
                 spacing: 12
                 Image {
                     source: "image://sorvel/appicon"
-                    sourceSize: Qt.size(88, 88)
+                    sourceSize.width: 88
+                    sourceSize.height: 88
                     Layout.preferredWidth: 44
                     Layout.preferredHeight: 44
                     smooth: true
@@ -60,10 +66,10 @@ Flickable {
                 ColumnLayout {
                     spacing: 2
                     Label {
-                        text: settings.appName
+                        text: scroller.settings.appName
                         font.pixelSize: Theme.title2Size
                         font.bold: true
-                        color: Theme.text
+                        color: Theme.primary
                     }
                     Label {
                         text: "복사한 것을 한데 담아 두고 다시 꺼내 씁니다."
@@ -75,11 +81,11 @@ Flickable {
             // Permission banner
             Rectangle {
                 objectName: "permissionBanner"
-                visible: !settings.trusted
+                visible: !scroller.settings.trusted
                 Layout.fillWidth: true
                 implicitHeight: banner.implicitHeight + 24
                 radius: 8
-                color: Qt.rgba(1.0, 0.584, 0.0, 0.12)
+                color: Theme.alpha(Theme.orange, 0.12)
 
                 RowLayout {
                     id: banner
@@ -99,7 +105,7 @@ Flickable {
                             text: "손쉬운 사용 권한이 꺼져 있습니다"
                             font.pixelSize: Theme.headlineSize
                             font.bold: true
-                            color: Theme.text
+                            color: Theme.primary
                         }
                         Label {
                             text: "켜야 고른 항목이 바로 붙여넣어지고,\n파일 관리자에 이미지를 저장할 수 있습니다."
@@ -110,7 +116,7 @@ Flickable {
                     Item { Layout.fillWidth: true }
                     Button {
                         text: "권한 켜기"
-                        onClicked: settings.grantAccessibility()
+                        onClicked: scroller.settings.grantAccessibility()
                     }
                 }
             }
@@ -123,19 +129,19 @@ Flickable {
                     subtitle: "어느 앱에서든 누르면 기록 창이 열립니다."
                     ComboBox {
                         objectName: "hotKeyPicker"
-                        model: settings.hotKeyTitles
-                        currentIndex: settings.hotKeyIndex
+                        model: scroller.settings.hotKeyTitles
+                        currentIndex: scroller.settings.hotKeyIndex
                         implicitContentWidthPolicy: ComboBox.WidestText
                         onActivated: index => {
-                            settings.chooseHotKey(index)
-                            currentIndex = Qt.binding(() => settings.hotKeyIndex)
+                            scroller.settings.chooseHotKey(index)
+                            currentIndex = Qt.binding(() => scroller.settings.hotKeyIndex)
                         }
                     }
                 }
                 Label {
                     objectName: "shortcutAdvice"
-                    visible: settings.shortcutAdvice.length > 0
-                    text: settings.shortcutAdvice
+                    visible: scroller.settings.shortcutAdvice.length > 0
+                    text: scroller.settings.shortcutAdvice
                     font.pixelSize: Theme.calloutSize
                     color: Theme.secondary
                     wrapMode: Text.Wrap
@@ -165,8 +171,8 @@ Flickable {
                 }
                 Label {
                     objectName: "hotKeyMessage"
-                    visible: settings.hotKeyMessage.length > 0
-                    text: settings.hotKeyMessage
+                    visible: scroller.settings.hotKeyMessage.length > 0
+                    text: scroller.settings.hotKeyMessage
                     font.pixelSize: Theme.calloutSize
                     color: Theme.orange
                     wrapMode: Text.Wrap
@@ -179,12 +185,12 @@ Flickable {
                     subtitle: "마지막으로 쓴 날부터 셉니다.\n고정한 항목은 지우지 않습니다."
                     ComboBox {
                         objectName: "textPeriodPicker"
-                        model: settings.periodLabels
-                        currentIndex: settings.textPeriodIndex
+                        model: scroller.settings.periodLabels
+                        currentIndex: scroller.settings.textPeriodIndex
                         implicitContentWidthPolicy: ComboBox.WidestText
                         onActivated: index => {
-                            settings.chooseTextPeriod(index)
-                            currentIndex = Qt.binding(() => settings.textPeriodIndex)
+                            scroller.settings.chooseTextPeriod(index)
+                            currentIndex = Qt.binding(() => scroller.settings.textPeriodIndex)
                         }
                     }
                 }
@@ -194,28 +200,27 @@ Flickable {
                     subtitle: "이미지 속 글자도 검색할 수 있습니다."
                     ComboBox {
                         objectName: "imagePeriodPicker"
-                        model: settings.periodLabels
-                        currentIndex: settings.imagePeriodIndex
+                        model: scroller.settings.periodLabels
+                        currentIndex: scroller.settings.imagePeriodIndex
                         implicitContentWidthPolicy: ComboBox.WidestText
                         onActivated: index => {
-                            settings.chooseImagePeriod(index)
-                            currentIndex = Qt.binding(() => settings.imagePeriodIndex)
+                            scroller.settings.chooseImagePeriod(index)
+                            currentIndex = Qt.binding(() => scroller.settings.imagePeriodIndex)
                         }
                     }
                 }
                 Divider {}
                 SettingsRow {
                     title: "기록하지 않을 앱"
-                    subtitle: settings.excludedApps.length === 0 ? "모든 앱에서 복사한 것을 담습니다."
-                                                                 : settings.excludedNames
+                    subtitle: scroller.settings.excludedApps.length === 0 ? "모든 앱에서 복사한 것을 담습니다."
+                                                                          : scroller.settings.excludedNames
                     Button {
                         id: excludedButton
                         objectName: "excludedAppsButton"
-                        text: settings.excludedApps.length === 0 ? "없음" : settings.excludedApps.length + "개"
+                        text: scroller.settings.excludedApps.length === 0 ? "없음" : scroller.settings.excludedApps.length + "개"
                         // The pull-down arrow is drawn beside the label, so the label reads as it is.
-                        rightPadding: leftPadding + pullDownArrow.implicitWidth + 6
+                        rightPadding: leftPadding + (indicator ? indicator.implicitWidth : 0) + 6
                         indicator: Label {
-                            id: pullDownArrow
                             text: "\u25BE"
                             x: excludedButton.width - width - excludedButton.leftPadding - 6
                             y: (excludedButton.height - height) / 2
@@ -247,14 +252,14 @@ Flickable {
                             function rebuild() {
                                 while (count > 0)
                                     takeItem(0).destroy()
-                                const identifiers = settings.excludedApps
-                                const names = settings.excludedAppNames
+                                const identifiers = scroller.settings.excludedApps
+                                const names = scroller.settings.excludedAppNames
                                 // The widest an item can be with the menu inside the window; a
                                 // longer name gives up its middle, never its action word.
                                 const room = scroller.width - 2 * menuMargin - leftPadding - rightPadding
                                 for (let i = 0; i < identifiers.length; ++i) {
                                     const item = removeItemComponent.createObject(null, {
-                                        text: names[i] + " 빼기", identifier: identifiers[i] })
+                                        text: names[i] + " 빼기", identifier: identifiers[i], settings: scroller.settings })
                                     addItem(item)
                                     if (item.implicitWidth > room) {
                                         menuMetrics.font = item.font
@@ -265,17 +270,19 @@ Flickable {
                                 }
                                 if (identifiers.length > 0)
                                     addItem(separatorComponent.createObject(null))
-                                addItem(addItemComponent.createObject(null))
+                                addItem(addItemComponent.createObject(null, { settings: scroller.settings }))
                                 let widest = 0
                                 for (let j = 0; j < count; ++j)
                                     widest = Math.max(widest, itemAt(j).implicitWidth)
                                 widestItem = widest
                             }
                         }
+                        // Each item is handed the model it acts on.
                         Component {
                             id: removeItemComponent
                             MenuItem {
-                                property string identifier
+                                required property SettingsModel settings
+                                required property string identifier
                                 onTriggered: settings.removeExcludedApp(identifier)
                             }
                         }
@@ -286,6 +293,7 @@ Flickable {
                         Component {
                             id: addItemComponent
                             MenuItem {
+                                required property SettingsModel settings
                                 text: "앱 추가…"
                                 onTriggered: settings.addExcludedApp()
                             }
@@ -294,7 +302,7 @@ Flickable {
                 }
                 Label {
                     objectName: "frontApplicationUnknown"
-                    visible: !settings.frontApplicationKnown
+                    visible: !scroller.settings.frontApplicationKnown
                     text: "이 세션에서는 앞에 있는 앱을 알 수 없어, 제외한 앱에서 복사한 것도 알아보지 못하고 기록합니다. 비밀번호처럼 감춰진 복사는 여전히 기록하지 않습니다."
                     font.pixelSize: Theme.calloutSize
                     color: Theme.secondary
@@ -312,23 +320,23 @@ Flickable {
                     subtitle: "이미지를 복사하고 폴더에서 Ctrl + V를 누르면\nPNG 파일로 저장됩니다."
                     SettingsSwitch {
                         objectName: "finderPasteSwitch"
-                        checked: settings.finderPaste
+                        checked: scroller.settings.finderPaste
                         onToggled: {
-                            settings.setFinderPaste(checked)
-                            checked = Qt.binding(() => settings.finderPaste)
+                            scroller.settings.setFinderPaste(checked)
+                            checked = Qt.binding(() => scroller.settings.finderPaste)
                         }
                     }
                 }
                 Divider {}
                 SettingsRow {
                     title: "로그인할 때 자동 실행"
-                    subtitle: "컴퓨터를 켜면 " + settings.appName + "이 저절로 켜집니다."
+                    subtitle: "컴퓨터를 켜면 " + scroller.settings.appName + "이 저절로 켜집니다."
                     SettingsSwitch {
                         objectName: "launchAtLoginSwitch"
-                        checked: settings.launchAtLogin
+                        checked: scroller.settings.launchAtLogin
                         onToggled: {
-                            settings.setLaunchAtLogin(checked)
-                            checked = Qt.binding(() => settings.launchAtLogin)
+                            scroller.settings.setLaunchAtLogin(checked)
+                            checked = Qt.binding(() => scroller.settings.launchAtLogin)
                         }
                     }
                 }
@@ -339,10 +347,10 @@ Flickable {
 
                 SettingsRow {
                     title: "기록 폴더"
-                    subtitle: "이 컴퓨터에만 저장됩니다. 지금 " + settings.usage + "입니다."
+                    subtitle: "이 컴퓨터에만 저장됩니다. 지금 " + scroller.settings.usage + "입니다."
                     Button {
                         text: "폴더 열기"
-                        onClicked: settings.openHistoryFolder()
+                        onClicked: scroller.settings.openHistoryFolder()
                     }
                 }
                 Divider {}
@@ -352,8 +360,8 @@ Flickable {
                     Button {
                         objectName: "clearHistoryButton"
                         text: "지우기…"
-                        palette.buttonText: Theme.red
-                        onClicked: settings.clearHistory()
+                        palette.buttonText: Theme.destructive
+                        onClicked: scroller.settings.clearHistory()
                     }
                 }
             }
