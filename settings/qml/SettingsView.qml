@@ -150,18 +150,18 @@ Flickable {
                     Layout.bottomMargin: 10
                 }
                 RowLayout {
-                    visible: settings.canAddDesktopShortcut
+                    visible: scroller.settings.canAddDesktopShortcut
                     spacing: 10
                     Layout.fillWidth: true
                     Layout.bottomMargin: 10
                     Button {
                         objectName: "addDesktopShortcut"
                         text: "GNOME 단축키에 추가"
-                        onClicked: settings.addDesktopShortcut()
+                        onClicked: scroller.settings.addDesktopShortcut()
                     }
                     Label {
                         objectName: "desktopShortcutMessage"
-                        text: settings.desktopShortcutMessage
+                        text: scroller.settings.desktopShortcutMessage
                         font.pixelSize: Theme.calloutSize
                         color: Theme.secondary
                         wrapMode: Text.Wrap
