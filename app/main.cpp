@@ -11,9 +11,15 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <malloc.h>
 
 int main(int argc, char** argv)
 {
+    // One heap for every thread. Each thread that allocates would otherwise get an arena of its
+    // own, which keeps its free space and its top resident for the whole run; the threads here
+    // (the clipboard reader, the key builders, Qt's own) allocate little after start-up.
+    mallopt(M_ARENA_MAX, 1);
+
     // --help, --version and mistakes are answered before the display or the history is touched.
     CommandLine line;
     if (const std::optional<int> status = CommandLine::handle(argc, argv, &line))

@@ -83,7 +83,8 @@ PanelController::PanelController(ClipboardStore& store, Paster& paster, QObject*
     for (const QQmlError& error : m_panel->errors())
         qWarning().noquote() << "history panel view:" << error.toString();
 
-    search();
+    // No search yet: every opening searches, and rows found now would build their views at start
+    // and keep them, and the memory they take, for as long as the panel stays hidden.
     syncWithItems();
 
     // Queued, so the controller sees the history after the change has been applied and never
