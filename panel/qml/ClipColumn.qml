@@ -145,6 +145,7 @@ Item {
         leftMargin: 6
         rightMargin: 6
         boundsBehavior: Flickable.StopAtBounds
+        cacheBuffer: 0
         keyNavigationEnabled: false
         T.ScrollBar.vertical: T.ScrollBar {
             id: scrollBar
