@@ -186,7 +186,7 @@ struct History {
     {
         qsizetype total = 0;
         for (qsizetype i = 0; i < count; ++i)
-            total += keys[i].full.size();
+            total += keys[i].full().size();
         return total;
     }
 };
@@ -255,7 +255,7 @@ void rawMemchr(benchmark::State& state)
     for (auto _ : state) {
         qsizetype found = 0;
         for (qsizetype i = 0; i < count; ++i)
-            found += std::memchr(h.keys[i].full.constData(), 0, size_t(h.keys[i].full.size())) != nullptr;
+            found += std::memchr(h.keys[i].full().data(), 0, size_t(h.keys[i].full().size())) != nullptr;
         benchmark::DoNotOptimize(found);
     }
     state.SetBytesProcessed(state.iterations() * h.keyBytes(count));
@@ -270,7 +270,9 @@ void rawMemmem(benchmark::State& state, const QByteArray needle)
     for (auto _ : state) {
         found = 0;
         for (qsizetype i = 0; i < count; ++i)
-            found += memmem(h.keys[i].full.constData(), size_t(h.keys[i].full.size()), needle.constData(), size_t(needle.size())) != nullptr;
+            found += memmem(h.keys[i].full().data(), size_t(h.keys[i].full().size()), needle.constData(),
+                            size_t(needle.size()))
+                != nullptr;
         benchmark::DoNotOptimize(found);
     }
     state.counters["matches"] = double(found);
@@ -315,7 +317,7 @@ const bool registered = [] {
     sizes(benchmark::RegisterBenchmark("keystroke/otherLayoutRetry", keystroke, retryQuery, Lookup::function));
     sizes(benchmark::RegisterBenchmark("baseline/QStringContains", qstringContains, hangulQuery));
     sizes(benchmark::RegisterBenchmark("baseline/rawMemchr", rawMemchr));
-    sizes(benchmark::RegisterBenchmark("baseline/rawMemmem", rawMemmem, SearchKey(hangulQuery).full));
+    sizes(benchmark::RegisterBenchmark("baseline/rawMemmem", rawMemmem, SearchKey(hangulQuery).full().toByteArray()));
     sizes(benchmark::RegisterBenchmark("buildKeys", buildKeys));
     return true;
 }();

@@ -2,6 +2,8 @@
 
 #include "search/Jamo.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr char32_t syllableFirst = 0xAC00;
@@ -82,8 +84,8 @@ SearchKey::SearchKey(const QString& text)
         }
     }
 
-    full = QByteArray(bound + 2 * syllables, Qt::Uninitialized);
-    initials = QByteArray(bound, Qt::Uninitialized);
+    QByteArray full(bound + 2 * syllables, Qt::Uninitialized);
+    QByteArray initials(bound, Qt::Uninitialized);
     Writer f { full.data(), full.data() };
     Writer n { initials.data(), initials.data() };
 
@@ -135,23 +137,30 @@ SearchKey::SearchKey(const QString& text)
         }
     }
 
-    // Keys live as long as their entries, many thousands of them: give back what the worst case
-    // reserved. Shrinking is a realloc in place, not a copy.
-    full.truncate(f.size());
-    initials.truncate(n.size());
-    full.squeeze();
-    // A text without Hangul syllables has the same bytes in both arrays (English, code, URLs,
-    // paths: most of a history); then both share one copy.
-    if (initials == full)
-        initials = full;
-    else
-        initials.squeeze();
+    keep(QByteArrayView(full.constData(), f.size()), QByteArrayView(initials.constData(), n.size()));
+}
+
+void SearchKey::keep(QByteArrayView full, QByteArrayView initials)
+{
+    // A text without Hangul syllables has the same bytes in both forms (English, code, URLs,
+    // paths: most of a history); then they are kept once.
+    if (initials == full) {
+        m_bytes = full.toByteArray();
+        m_initials = -1;
+        return;
+    }
+    QByteArray bytes(full.size() + initials.size(), Qt::Uninitialized);
+    std::memcpy(bytes.data(), full.data(), size_t(full.size()));
+    std::memcpy(bytes.data() + full.size(), initials.data(), size_t(initials.size()));
+    m_bytes = std::move(bytes);
+    m_initials = full.size();
 }
 
 void SearchKey::compactInitials()
 {
     const auto isKept = [](char b) { return Jamo::isConsonant(quint8(b)); };
-    const char* const begin = initials.constData();
+    const QByteArrayView initials = this->initials();
+    const char* const begin = initials.data();
     const char* const end = begin + initials.size();
 
     // Measured first, so the array is allocated once at its final size.
@@ -169,10 +178,6 @@ void SearchKey::compactInitials()
     }
     if (size == initials.size() && onlySpacesDropped)
         return; // already compact: runs of consonant keys one space apart
-    if (size == 0) {
-        initials = QByteArray();
-        return;
-    }
 
     QByteArray compact(size, Qt::Uninitialized);
     char* out = compact.data();
@@ -187,5 +192,7 @@ void SearchKey::compactInitials()
             inRun = false;
         }
     }
-    initials = compact == full ? full : std::move(compact);
+    // The full form is copied out first: keeping replaces the array it lies in.
+    const QByteArray full = this->full().toByteArray();
+    keep(full, compact);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // The Unicode White_Space property, all of whose characters are in the Basic Multilingual Plane:
@@ -16,12 +17,22 @@ constexpr bool isUnicodeWhiteSpace(char32_t c)
 // The key form of a text that the search matches against: every Hangul letter is written as
 // the keys that type it on the 2-set Korean keyboard, everything else as lower-cased UTF-8.
 // Pure and callable on any thread. Knows nothing of the history.
-struct SearchKey {
+//
+// Both forms live in one array, the initials after the full form unless they are the same
+// bytes: there is a key for every entry of the history for the whole run, and each array of its
+// own would cost a header and an allocation more.
+class SearchKey {
+public:
     SearchKey() = default;
     explicit SearchKey(const QString& text);
 
-    QByteArray full;     // every Hangul syllable as all of its keys
-    QByteArray initials; // every Hangul syllable as the key of its initial consonant only
+    // Every Hangul syllable as all of its keys.
+    QByteArrayView full() const
+    {
+        return QByteArrayView(m_bytes.constData(), m_initials < 0 ? m_bytes.size() : m_initials);
+    }
+    // Every Hangul syllable as the key of its initial consonant only.
+    QByteArrayView initials() const { return m_initials < 0 ? full() : QByteArrayView(m_bytes).sliced(m_initials); }
 
     // Shrinks `initials` to what a search can find in it, for keys kept by the thousand. Only a
     // term of consonant keys alone is looked for in `initials`, and such a term can only lie
@@ -30,5 +41,15 @@ struct SearchKey {
     // text that is mostly not Hangul keeps a few bytes of initials instead of a second copy.
     void compactInitials();
 
-    bool operator==(const SearchKey&) const = default;
+    friend bool operator==(const SearchKey& a, const SearchKey& b)
+    {
+        return a.full() == b.full() && a.initials() == b.initials();
+    }
+
+private:
+    // Keeps the two forms in one array of their exact size.
+    void keep(QByteArrayView full, QByteArrayView initials);
+
+    QByteArray m_bytes;
+    qsizetype m_initials { -1 }; // where the initials start in m_bytes; -1: they are the full form
 };

@@ -67,7 +67,7 @@ std::optional<SearchQuery> SearchQuery::parse(const QString& text)
 {
     SearchQuery query;
     for (const QString& piece : pieces(text)) {
-        Term term { SearchKey(piece).full };
+        Term term { SearchKey(piece).full().toByteArray() };
         term.initialsOnly = std::all_of(term.bytes.cbegin(), term.bytes.cend(),
                                         [](char b) { return Jamo::isConsonant(quint8(b)); });
         query.terms.append(std::move(term));

@@ -49,8 +49,8 @@ public:
     bool matches(const SearchKey& key) const
     {
         for (const Piece& piece : m_pieces) {
-            const QByteArray& target = piece.initialsOnly ? key.initials : key.full;
-            if (!containsBytes(target.constData(), target.size(), piece.data, piece.size))
+            const QByteArrayView target = piece.initialsOnly ? key.initials() : key.full();
+            if (!containsBytes(target.data(), target.size(), piece.data, piece.size))
                 return false;
         }
         return true;

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-struct SearchKey;
+class SearchKey;
 
 // How an entry goes back on the clipboard: in every form the history keeps (RTF with its text,
 // PNG with TIFF, file references), or as its unformatted text alone.

@@ -22,15 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const SearchKey key(textFrom(data, size));
     // A syllable never gives more initials than keys, and white space always collapses.
-    if (key.initials.size() > key.full.size())
+    if (key.initials().size() > key.full().size())
         std::abort();
-    if (key.full.contains("  ") || key.initials.contains("  "))
+    if (key.full().contains("  ") || key.initials().contains("  "))
         std::abort();
 
     // Compacting keeps exactly the runs of consonant keys, in order, one space apart.
     QByteArray runs;
     bool inRun = false;
-    for (const char b : key.initials) {
+    for (const char b : key.initials()) {
         const bool kept = Jamo::isConsonant(quint8(b));
         if (kept && !inRun && !runs.isEmpty())
             runs.append(' ');
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     SearchKey compact = key;
     compact.compactInitials();
-    if (compact.initials != runs || compact.full != key.full)
+    if (compact.initials() != runs || compact.full() != key.full())
         std::abort();
     return 0;
 }

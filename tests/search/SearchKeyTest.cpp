@@ -21,8 +21,8 @@ TEST_P(SearchKeyCases, BuildsFullAndInitials)
 {
     const KeyCase& c = GetParam();
     const SearchKey key(QString::fromUtf16(c.text));
-    EXPECT_EQ(key.full, c.full);
-    EXPECT_EQ(key.initials, c.initials);
+    EXPECT_EQ(key.full(), c.full);
+    EXPECT_EQ(key.initials(), c.initials);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, SearchKeyCases, testing::Values(
@@ -81,10 +81,10 @@ TEST(SearchKey, CompactedInitialsKeepOnlyConsonantRuns)
     };
     for (const auto& c : cases) {
         SearchKey key(QString::fromUtf16(c.text));
-        const QByteArray full = key.full;
+        const QByteArray full = key.full().toByteArray();
         key.compactInitials();
-        EXPECT_EQ(key.initials, c.initials) << QString::fromUtf16(c.text).toStdString();
-        EXPECT_EQ(key.full, full);
+        EXPECT_EQ(key.initials(), c.initials) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(key.full(), full);
     }
 }
 
@@ -94,9 +94,9 @@ TEST(SearchKey, AsciiTextNeverProducesKeyCodes)
     for (char16_t c = 0; c < 0x80; ++c)
         text.append(QChar(c));
     const SearchKey key(text);
-    for (char b : key.full)
+    for (char b : key.full())
         EXPECT_FALSE(Jamo::isKeyCode(quint8(b))) << int(b);
-    EXPECT_EQ(key.full, key.initials);
+    EXPECT_EQ(key.full(), key.initials());
 }
 
 // Guards the lower-casing of everything that is not Hangul or white space against Qt's full
@@ -111,8 +111,8 @@ TEST(SearchKey, OtherTextIsItsLowerCaseUtf8)
         const QString text = QString::fromUcs4(&c, 1);
         const SearchKey key(text);
         const QByteArray expected = text.normalized(QString::NormalizationForm_C).toLower().toUtf8();
-        ASSERT_EQ(key.full, expected) << std::hex << quint32(c);
-        ASSERT_EQ(key.initials, expected) << std::hex << quint32(c);
+        ASSERT_EQ(key.full(), expected) << std::hex << quint32(c);
+        ASSERT_EQ(key.initials(), expected) << std::hex << quint32(c);
     }
 }
 

@@ -66,7 +66,7 @@ TEST_P(MatchCases, MatchesKey)
     EXPECT_EQ(query->matches(key), c.matches);
     // The history keeps its keys compacted; they must answer every query alike.
     key.compactInitials();
-    EXPECT_EQ(query->matches(key), c.matches) << "compacted initials " << key.initials.toStdString();
+    EXPECT_EQ(query->matches(key), c.matches) << "compacted initials " << key.initials().toByteArray().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, MatchCases, testing::Values(

@@ -52,14 +52,14 @@ TEST_F(TextRecognitionTest, LinesBecomeTheSearchableImageText)
     platform.textRecognition().answer(QStringList { QStringLiteral("안녕하세요"), QStringLiteral("Invoice 2024") });
     started();
     const ClipItem image = copyImage(30);
-    const QByteArray before = store->searchKey(image).full;
+    const QByteArray before = store->searchKey(image).full().toByteArray();
     ASSERT_TRUE(testsupport::waitFor([&] { return imageText(image.id).has_value(); }));
 
     EXPECT_EQ(imageText(image.id), QStringLiteral("안녕하세요\nInvoice 2024"));
     EXPECT_EQ(platform.textRecognition().sizes(), (QList<QSize> { QSize(30, 20) }));
-    const QByteArray after = store->searchKey(store->items().first()).full;
+    const QByteArray after = store->searchKey(store->items().first()).full().toByteArray();
     EXPECT_NE(after, before);
-    EXPECT_TRUE(after.contains(SearchKey(QStringLiteral("invoice")).full));
+    EXPECT_TRUE(after.contains(SearchKey(QStringLiteral("invoice")).full()));
 
     open();
     EXPECT_EQ(store->items().first().imageText, QStringLiteral("안녕하세요\nInvoice 2024"));
