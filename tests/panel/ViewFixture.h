@@ -2,7 +2,9 @@
 
 #include "PanelFixture.h"
 
+#include <QCoreApplication>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 // The panel's views as a user sees them: the panel shown on the offscreen platform, its items
 // found by object name.
@@ -19,13 +21,18 @@ public:
 
     QQuickItem* root() const { return controller->panel()->rootObject(); }
 
-    // Lets bindings, layout and the list views' polish run.
+    // Lets bindings, layout and the list views' polish run. A window's update request is
+    // answered at once in these tests (QT_QPA_UPDATE_IDLE_TIME=0), so a few turns of the event
+    // loop do it and no time has to pass.
     void settle() const
     {
-        testsupport::spin(20);
-        if (root() && root()->window())
-            QMetaObject::invokeMethod(root()->window(), "update");
-        testsupport::spin(20);
+        QQuickWindow* window = root() ? root()->window() : nullptr;
+        for (int turn = 0; turn < 3; ++turn) {
+            if (window)
+                window->update();
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents();
+        }
     }
 
     static void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& out)
