@@ -66,6 +66,10 @@ int DesktopHotKeys::registerHotKey(int keyCode, quint32 modifiers, quint64& ref)
         return failure;
     ref = m_nextRef++;
     m_grabs.insert(ref, entry);
+    // GNOME's shortcut, once the user had the program add it, follows the chosen keys.
+    if (canAddDesktopShortcut() && GnomeShortcut::isListed())
+        if (const std::optional<QString> failure = addDesktopShortcut(keyCode, modifiers))
+            qWarning("hot key: GNOME's shortcut keeps its old keys: %s", qPrintable(*failure));
     return 0;
 }
 

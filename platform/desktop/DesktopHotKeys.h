@@ -36,7 +36,8 @@ public:
     QString desktopShortcutAdvice() override;
     // The advice for a session (wayland or not) of a desktop as XDG_CURRENT_DESKTOP names it.
     static QString desktopShortcutAdviceFor(bool wayland, const QString& desktop);
-    // Under GNOME in a Wayland session, through its custom shortcuts (GnomeShortcut).
+    // Under GNOME in a Wayland session, through its custom shortcuts (GnomeShortcut); once
+    // added, the shortcut follows every later registration.
     bool canAddDesktopShortcut() override;
     std::optional<QString> addDesktopShortcut(int keyCode, quint32 modifiers) override;
     // Whether XDG_CURRENT_DESKTOP (a colon-separated list, "ubuntu:GNOME") names this desktop.

@@ -109,6 +109,12 @@ std::optional<QString> GnomeShortcut::add(const QString& name, const QString& co
     return std::nullopt;
 }
 
+bool GnomeShortcut::isListed()
+{
+    const Outcome list = gsettings({ QStringLiteral("get"), listSchema, QStringLiteral("custom-keybindings") });
+    return list.ok && parseStringList(list.output).value_or(QStringList {}).contains(entryPath);
+}
+
 std::optional<QStringList> GnomeShortcut::parseStringList(const QString& text)
 {
     QString rest = text.trimmed();

@@ -31,6 +31,9 @@ public:
     // Sets the shortcut's name, command and keys and puts it in the list of custom shortcuts
     // (once). None on success, else what failed.
     static std::optional<QString> add(const QString& name, const QString& command, const QString& accelerator);
+    // Whether the program's shortcut is in the list of custom shortcuts (added before, in this
+    // run or an earlier one).
+    static bool isListed();
 
     // The string list in GVariant's text form, as gsettings prints one ("['a', 'b']",
     // "@as []"); none when it is not one. Exposed for tests.

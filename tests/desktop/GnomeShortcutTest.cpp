@@ -55,9 +55,11 @@ TEST_F(GnomeShortcutTest, AddsItsShortcutBesideTheUsersOwnOnce)
     QProcess::execute(QStringLiteral("gsettings"),
                       { QStringLiteral("set"), GnomeShortcut::listSchema, QStringLiteral("custom-keybindings"),
                         GnomeShortcut::formatStringList({ own }) });
+    EXPECT_FALSE(GnomeShortcut::isListed());
     ASSERT_EQ(GnomeShortcut::add(QStringLiteral("소르벨 기록 창"), QStringLiteral("sorvel --show-panel"),
                                  QStringLiteral("<Shift><Super>v")),
               std::nullopt);
+    EXPECT_TRUE(GnomeShortcut::isListed());
     EXPECT_EQ(GnomeShortcut::parseStringList(list()), (QStringList { own, GnomeShortcut::entryPath }));
     EXPECT_EQ(entry(QStringLiteral("name")), QStringLiteral("'소르벨 기록 창'"));
     EXPECT_EQ(entry(QStringLiteral("command")), QStringLiteral("'sorvel --show-panel'"));
