@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Surfaces, LinuxWordsTest, ::testing::Values(
     Surface { "PanelWithoutPins", [](SurfaceTest& t) { return t.panelTexts({ SurfaceTest::text("a") }); },
         { "Enter 붙여넣기   Shift+Enter 서식 없이   Ctrl+1–9 바로   Ctrl+P 고정   Ctrl+Backspace 삭제   Esc 닫기" } },
     Surface { "PanelWithPins", [](SurfaceTest& t) {
-            return t.panelTexts({ SurfaceTest::text("a"), SurfaceTest::text("b", true) });
+            return t.panelTexts({ SurfaceTest::text("a"), SurfaceTest::pinnedText("b") });
         }, { "Ctrl+1–9", "Alt+1–9",
              "Enter 붙여넣기   Shift+Enter 서식 없이   ←→ 칸 이동   Ctrl+P 고정/해제   Ctrl+Backspace 삭제   Esc 닫기" } },
     Surface { "PanelWithAnImageChosen", [](SurfaceTest& t) { return t.panelTexts({ t.image() }); },

@@ -26,7 +26,7 @@ TEST_F(ViewTest, EmptyHistoryInvitesCopying)
 
 TEST_F(ViewTest, QueryWithoutMatchesSaysSoInEachColumn)
 {
-    openShown({ text("apple"), text("pear", true) });
+    openShown({ text("apple"), pinnedText("pear") });
     controller->setQuery("zzzz");
     settle();
     EXPECT_EQ(textOf("resultCount"), "0개");
@@ -38,7 +38,7 @@ TEST_F(ViewTest, QueryWithoutMatchesSaysSoInEachColumn)
 
 TEST_F(ViewTest, ResultCountCoversBothColumns)
 {
-    openShown({ text("apple"), text("apricot", true), text("banana"), text("avocado") });
+    openShown({ text("apple"), pinnedText("apricot"), text("banana"), text("avocado") });
     EXPECT_EQ(textOf("resultCount"), "4개");
     controller->setQuery("ap");
     settle();
@@ -120,7 +120,7 @@ TEST_P(FooterTest, FooterNamesTheKeysThatWork)
     QList<ClipItem> entries;
     if (!c.empty) {
         entries.append(c.imageSelected ? image() : text("words"));
-        entries.append(text("more", c.pinned));
+        entries.append(c.pinned ? pinnedText("more") : text("more"));
     }
     openShown(entries);
     EXPECT_EQ(textOf("footer"), QString::fromUtf8(c.footer));
@@ -168,8 +168,8 @@ TEST_F(ViewTest, ShortcutNumbersForFirstNineRowsOfEachColumn)
     QList<ClipItem> entries;
     for (int i = 0; i < 12; ++i)
         entries.append(text(QStringLiteral("recent %1").arg(i)));
-    entries.append(text("pinned 0", true));
-    entries.append(text("pinned 1", true));
+    entries.append(pinnedText("pinned 0"));
+    entries.append(pinnedText("pinned 1"));
     openShown(entries);
     controller->panel()->resize(760, 1200);
     settle();
@@ -290,7 +290,7 @@ protected:
 // or plain-text items that are enabled for an image without text, offer actions that fail.
 TEST_F(RowMenuTest, ItemsByKindWithDisabledTextItems)
 {
-    openShown({ text("words"), image(), files({ "/tmp/a.txt" }), image(QStringLiteral("글자")), text("kept", true) });
+    openShown({ text("words"), image(), files({ "/tmp/a.txt" }), image(QStringLiteral("글자")), pinnedText("kept") });
     QObject* menu = openMenu(0);
     ASSERT_TRUE(menu);
     EXPECT_EQ(menuTexts(menu), (QStringList { "붙여넣기", "서식 없이 붙여넣기", "복사만 하기", "—", "고정", "삭제" }));

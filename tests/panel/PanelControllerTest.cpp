@@ -26,8 +26,8 @@ public:
     {
         ClipItem r0 = text(QStringLiteral("r0"));
         r0.hasRTF = true;
-        open({ r0, text(QStringLiteral("r1")), text(QStringLiteral("p0"), true), text(QStringLiteral("r2")),
-               text(QStringLiteral("p1"), true) },
+        open({ r0, text(QStringLiteral("r1")), pinnedText(QStringLiteral("p0")), text(QStringLiteral("r2")),
+               pinnedText(QStringLiteral("p1")) },
              { { r0.id, QByteArrayLiteral("{\\rtf1 r0}") } });
         controller->show();
     }
@@ -156,7 +156,7 @@ TEST_F(PanelTest, OptionDigitWithoutPinsReachesField)
 // the shortcut to the (empty) pinned column, consumed and harmless.
 TEST_F(PanelTest, OptionDigitWithHiddenPinsIsConsumed)
 {
-    open({ text("apple"), text("pear", true) });
+    open({ text("apple"), pinnedText("pear") });
     controller->show();
     controller->setQuery("apple");
     ASSERT_TRUE(controller->pinnedItems().isEmpty());
@@ -166,7 +166,7 @@ TEST_F(PanelTest, OptionDigitWithHiddenPinsIsConsumed)
 
 TEST_F(PanelTest, OpeningWithOnlyPinnedEntriesSelectsPinnedColumn)
 {
-    open({ text("a", true), text("b", true) });
+    open({ pinnedText("a"), pinnedText("b") });
     controller->show();
     EXPECT_EQ(controller->column(), Column::pinned);
     EXPECT_EQ(controller->selection(), 0);
@@ -175,7 +175,7 @@ TEST_F(PanelTest, OpeningWithOnlyPinnedEntriesSelectsPinnedColumn)
 
 TEST_F(PanelTest, QueryRulesForColumnsAndSelection)
 {
-    open({ text("apple"), text("banana"), text("cherry", true), text("avocado") });
+    open({ text("apple"), text("banana"), pinnedText("cherry"), text("avocado") });
     controller->show();
     press(keys::downArrow);
     ASSERT_EQ(controller->selection(), 1);
@@ -238,7 +238,7 @@ TEST_F(PanelTest, SelectionMovesWithinColumnAndRowLimitFollows)
 TEST_F(PanelTest, ReachingLastRenderedRowGrowsRowLimit)
 {
     QList<ClipItem> entries = numberedTexts(450);
-    entries.append(text("pinned", true));
+    entries.append(pinnedText("pinned"));
     open(entries);
     controller->show();
 
@@ -266,7 +266,7 @@ TEST_F(PanelTest, ExactlyRowLimitEntriesRenderNothingMore)
 
 TEST_F(PanelTest, ChangingColumnKeepsSelectionInsideTarget)
 {
-    open({ text("r0"), text("r1"), text("r2"), text("p0", true), text("p1", true) });
+    open({ text("r0"), text("r1"), text("r2"), pinnedText("p0"), pinnedText("p1") });
     controller->show();
     press(keys::downArrow);
     press(keys::downArrow);
@@ -293,7 +293,7 @@ TEST_F(PanelTest, TabWithEmptyPinnedColumnKeepsSelection)
 // a different entry.
 TEST_F(PanelTest, PinningFollowsEntryIntoOtherColumn)
 {
-    open({ text("r0"), text("r1"), text("p0", true), text("r2"), text("p1", true) });
+    open({ text("r0"), text("r1"), pinnedText("p0"), text("r2"), pinnedText("p1") });
     controller->show();
     press(keys::downArrow); // r1
 
@@ -315,7 +315,7 @@ TEST_F(PanelTest, PinningFarDownRendersTheSelectedRow)
 {
     QList<ClipItem> entries;
     for (int i = 0; i < 250; ++i)
-        entries.append(text(QStringLiteral("pinned %1").arg(i), true));
+        entries.append(pinnedText(QStringLiteral("pinned %1").arg(i)));
     entries.append(text("recent"));
     open(entries);
     controller->show();
@@ -350,14 +350,14 @@ TEST_F(PanelTest, FirstPinWidensPanelAndLastUnpinNarrowsIt)
 // A history that already holds pins opens with the pinned column's width.
 TEST_F(PanelTest, HistoryWithPinsStartsWide)
 {
-    open({ text("a", true) });
+    open({ pinnedText("a") });
     EXPECT_TRUE(controller->pinnedColumnShown());
     EXPECT_EQ(controller->panel()->width(), 760);
 }
 
 TEST_F(PanelTest, DeletingLastRowOfColumnResetsSelection)
 {
-    open({ text("r0"), text("p0", true) });
+    open({ text("r0"), pinnedText("p0") });
     controller->show();
     press(keys::tab);
     ASSERT_EQ(controller->column(), Column::pinned);
@@ -369,7 +369,7 @@ TEST_F(PanelTest, DeletingLastRowOfColumnResetsSelection)
 
 TEST_F(PanelTest, DeletingOnlyRecentRowMovesToPinned)
 {
-    open({ text("r0"), text("p0", true), text("p1", true) });
+    open({ text("r0"), pinnedText("p0"), pinnedText("p1") });
     controller->show();
     press(keys::deleteKey, cmd);
     EXPECT_EQ(controller->column(), Column::pinned);

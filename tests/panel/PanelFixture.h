@@ -73,13 +73,18 @@ public:
         controller = std::make_unique<PanelController>(*store, *paster);
     }
 
-    static ClipItem text(const QString& value, bool pinned = false)
+    static ClipItem text(const QString& value)
     {
         ClipItem item;
         item.id = QUuid::createUuid();
         item.kind = ClipItem::Kind::text;
         item.text = value;
-        item.pinned = pinned;
+        return item;
+    }
+    static ClipItem pinnedText(const QString& value)
+    {
+        ClipItem item = text(value);
+        item.pinned = true;
         return item;
     }
     // Text entries "entry 0", "entry 1", …, for histories longer than a column renders.
@@ -91,7 +96,7 @@ public:
         return entries;
     }
     // An image entry; with a picture its PNG is written into the images folder.
-    ClipItem image(std::optional<QString> recognised = std::nullopt, const QImage& picture = {}, bool pinned = false)
+    ClipItem image(std::optional<QString> recognised = std::nullopt, const QImage& picture = {})
     {
         ClipItem item;
         item.id = QUuid::createUuid();
@@ -101,14 +106,13 @@ public:
         item.imageFile = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
         item.imageHash = QString(64, u'a');
         item.imageText = recognised;
-        item.pinned = pinned;
         if (!picture.isNull()) {
             QDir().mkpath(imagesDir());
             picture.save(imagesDir() + u'/' + *item.imageFile, "PNG");
         }
         return item;
     }
-    static ClipItem files(const QStringList& paths, bool pinned = false)
+    static ClipItem files(const QStringList& paths)
     {
         ClipItem item;
         item.id = QUuid::createUuid();
@@ -118,13 +122,12 @@ public:
         for (const QString& path : paths)
             names.append(path.section(u'/', -1));
         item.text = names.join(u'\n');
-        item.pinned = pinned;
         return item;
     }
 
     bool press(int keyCode, quint64 flags = 0)
     {
-        return controller->handleKey(platform::KeyEvent { keyCode, flags, true, false });
+        return controller->handleKey(platform::KeyEvent { .keyCode = keyCode, .flags = flags });
     }
 
     // What the last paste or copy put on the clipboard as text.

@@ -63,8 +63,13 @@ protected:
     // The rich-text forms of the sample entries that have one.
     QList<std::pair<QUuid, QByteArray>> rtf;
 
-    QList<ClipItem> sampleHistory(bool withPins)
+    // Whether three of the sample entries are pinned.
+    enum class Pins { none, some };
+    QList<ClipItem> sampleHistory(Pins pins)
     {
+        const auto entry = [pins](const QString& value) {
+            return pins == Pins::some ? pinnedText(value) : text(value);
+        };
         QImage photo(640, 400, QImage::Format_RGB32);
         QPainter painter(&photo);
         QLinearGradient sky(0, 0, 0, 400);
@@ -89,7 +94,7 @@ protected:
         shot.sourceApp = QStringLiteral("스크린샷");
         shot.date = now() - 60 * 25;
         entries.append(shot);
-        ClipItem report = text(QStringLiteral("2025년 4분기 매출 보고서 요약"), withPins);
+        ClipItem report = entry(QStringLiteral("2025년 4분기 매출 보고서 요약"));
         report.hasRTF = true;
         rtf.append({ report.id, QByteArrayLiteral("{\\rtf1 report}") });
         report.sourceApp = QStringLiteral("LibreOffice Writer");
@@ -102,11 +107,11 @@ protected:
         ClipItem receipt = image(QStringLiteral("영수증 합계 12,500원"), photo.scaled(300, 400));
         receipt.date = now() - 86400 * 1.2;
         entries.append(receipt);
-        ClipItem command = text(QStringLiteral("git log --oneline --graph --decorate"), withPins);
+        ClipItem command = entry(QStringLiteral("git log --oneline --graph --decorate"));
         command.sourceApp = QStringLiteral("터미널");
         command.date = now() - 86400 * 3;
         entries.append(command);
-        ClipItem address = text(QStringLiteral("서울특별시 중구 세종대로 110"), withPins);
+        ClipItem address = entry(QStringLiteral("서울특별시 중구 세종대로 110"));
         address.date = now() - 86400 * 9;
         entries.append(address);
         for (int i = 0; i < 6; ++i) {
@@ -126,27 +131,27 @@ TEST_F(ScreenshotTest, Empty)
 
 TEST_F(ScreenshotTest, TextImageAndFileEntries)
 {
-    openShown(sampleHistory(false), rtf);
+    openShown(sampleHistory(Pins::none), rtf);
     controller->handleKey({ platform::keys::downArrow, 0 });
     capture("panel-entries");
 }
 
 TEST_F(ScreenshotTest, PinnedColumn)
 {
-    openShown(sampleHistory(true), rtf);
+    openShown(sampleHistory(Pins::some), rtf);
     capture("panel-pinned");
 }
 
 TEST_F(ScreenshotTest, LayoutHint)
 {
-    openShown(sampleHistory(false), rtf);
+    openShown(sampleHistory(Pins::none), rtf);
     controller->setQuery("ghldml"); // 회의 typed with the English layout
     capture("panel-layout-hint");
 }
 
 TEST_F(ScreenshotTest, PausedWithoutResults)
 {
-    openShown(sampleHistory(true), rtf);
+    openShown(sampleHistory(Pins::some), rtf);
     store->pause(now() + 900);
     controller->setQuery("없는 말");
     capture("panel-paused-no-results");
@@ -154,7 +159,7 @@ TEST_F(ScreenshotTest, PausedWithoutResults)
 
 TEST_F(ScreenshotTest, RowMenu)
 {
-    openShown(sampleHistory(false), rtf);
+    openShown(sampleHistory(Pins::none), rtf);
     QQuickItem* clipColumn = column(PanelController::Column::recent);
     QQuickItem* target = rows(PanelController::Column::recent).value(2);
     ASSERT_TRUE(target);
@@ -165,7 +170,7 @@ TEST_F(ScreenshotTest, RowMenu)
 
 TEST_F(ScreenshotTest, RowToolTip)
 {
-    openShown(sampleHistory(false), rtf);
+    openShown(sampleHistory(Pins::none), rtf);
     QQuickItem* target = rows(PanelController::Column::recent).value(0);
     ASSERT_TRUE(target);
     const QPoint point = target->mapToScene(QPointF(200, target->height() / 2)).toPoint();

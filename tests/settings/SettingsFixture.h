@@ -20,11 +20,10 @@ protected:
         return *model;
     }
     // Records a text entry last used `age` seconds ago.
-    void textAged(double age, const QString& text, bool pinned = false)
+    void pinnedTextAged(double age, const QString& text)
     {
-        StoreTest::textAged(age, text);
-        if (pinned)
-            store->togglePin(store->items().first().id);
+        textAged(age, text);
+        store->togglePin(store->items().first().id);
     }
     void imageAged(double age, QRgb colour)
     {

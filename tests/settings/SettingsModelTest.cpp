@@ -38,7 +38,7 @@ TEST_F(SettingsModelTest, ShorterPeriodAsksWithTheCountAndCancelKeepsEverything)
 {
     for (int i = 0; i < 5; ++i)
         textAged(40 * day + i, QStringLiteral("old %1").arg(i));
-    textAged(50 * day, QStringLiteral("old but pinned"), true);
+    pinnedTextAged(50 * day, QStringLiteral("old but pinned"));
     textAged(1 * day, QStringLiteral("new"));
     platform.defaults().setInteger(keepTextDays, 90);
     SettingsModel& settings = makeModel();
@@ -304,7 +304,7 @@ TEST_F(SettingsModelTest, PollingFollowsTrustAndLoginItemUntilStopped)
 TEST_F(SettingsModelTest, UsageCountsEntriesAndFilesInDecimalUnits)
 {
     textAged(1, QStringLiteral("a"));
-    textAged(1, QStringLiteral("b"), true);
+    pinnedTextAged(1, QStringLiteral("b"));
     SettingsModel& settings = makeModel();
     settings.measure();
     const QRegularExpression shape(QStringLiteral("^2개, [0-9.,]+ (kB|MB)$"));
@@ -322,7 +322,7 @@ TEST_F(SettingsModelTest, UsageCountsEntriesAndFilesInDecimalUnits)
 TEST_F(SettingsModelTest, ClearHistoryAsksAndKeepsPinned)
 {
     textAged(1, QStringLiteral("loose"));
-    textAged(1, QStringLiteral("kept"), true);
+    pinnedTextAged(1, QStringLiteral("kept"));
     SettingsModel& settings = makeModel();
 
     platform.dialogs().answers = { platform::alertFirstButton + 1 };
