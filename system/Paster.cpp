@@ -13,8 +13,12 @@ void Paster::postPasteKeys()
 {
     platform::Platform& platform = m_store.platform();
     // Both events carry exactly the Command flag, whatever modifiers the user still holds.
-    platform::KeyEvent down { platform::keys::ansiV, platform::keys::commandFlag, true, false };
-    platform::KeyEvent up { platform::keys::ansiV, platform::keys::commandFlag, false, false };
+    const platform::KeyEvent down { .keyCode = platform::keys::ansiV,
+                                    .flags = platform::keys::commandFlag,
+                                    .down = true };
+    const platform::KeyEvent up { .keyCode = platform::keys::ansiV,
+                                  .flags = platform::keys::commandFlag,
+                                  .down = false };
     platform::KeyEvents& keyEvents = platform.keyEvents();
     if (keyEvents.post(down)) {
         keyEvents.post(up);

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, PanelKeyTableTest, ::testing::Values(
 // Key-up events are not the panel's: acting on them would run every action twice.
 TEST_F(PanelKeyTest, KeyUpIsNotHandled)
 {
-    EXPECT_FALSE(controller->handleKey({ keys::returnKey, 0, false, false }));
+    EXPECT_FALSE(controller->handleKey({ .keyCode = keys::returnKey, .down = false }));
     EXPECT_TRUE(controller->isPanelVisible());
 }
 

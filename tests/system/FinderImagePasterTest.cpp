@@ -29,7 +29,7 @@ QImage sampleImage()
     return image;
 }
 
-const KeyEvent commandV { ansiV, commandFlag, true, false };
+const KeyEvent commandV { .keyCode = ansiV, .flags = commandFlag };
 constexpr qint64 fileManagerPid = 777;
 
 } // namespace
@@ -83,17 +83,18 @@ TEST_F(FinderImagePasterTest, HandleTestsEveryConditionInOrder)
         bool focusAsked;
     };
     const auto none = [](FinderImagePasterTest&) { };
+    // clang-format off
     const Case cases[] = {
         { "plain Command-V", none, commandV, false, true, true },
-        { "Command-V with caps lock", none, { ansiV, commandFlag | (1u << 16), true, false }, false, true, true },
+        { "Command-V with caps lock", none, { .keyCode = ansiV, .flags = commandFlag | (1u << 16) }, false, true, true },
         { "setting off", [](FinderImagePasterTest& t) { t.platform.defaults().setBoolean("finderImagePaste", false); }, commandV, true, false, false },
         { "setting of another type reads as on", [](FinderImagePasterTest& t) { t.platform.defaults().setString("finderImagePaste", "no"); }, commandV, false, true, true },
-        { "another key", none, { ansiA, commandFlag, true, false }, true, false, false },
-        { "auto-repeat", none, { ansiV, commandFlag, true, true }, true, false, false },
+        { "another key", none, { .keyCode = ansiA, .flags = commandFlag }, true, false, false },
+        { "auto-repeat", none, { .keyCode = ansiV, .flags = commandFlag, .autorepeat = true }, true, false, false },
         { "Shift-Command-V", none, { ansiV, commandFlag | shiftFlag, true, false }, true, false, false },
         { "Option-Command-V", none, { ansiV, commandFlag | optionFlag, true, false }, true, false, false },
         { "Control-Command-V", none, { ansiV, commandFlag | controlFlag, true, false }, true, false, false },
-        { "V alone", none, { ansiV, 0, true, false }, true, false, false },
+        { "V alone", none, { .keyCode = ansiV }, true, false, false },
         { "another front application", [](FinderImagePasterTest& t) { t.platform.workspace().front->bundleIdentifier = "org.gnome.TextEditor"; }, commandV, true, false, false },
         { "front application without identifier", [](FinderImagePasterTest& t) { t.platform.workspace().front->bundleIdentifier.reset(); }, commandV, true, false, false },
         { "no front application", [](FinderImagePasterTest& t) { t.platform.workspace().front.reset(); }, commandV, true, false, false },
@@ -122,6 +123,7 @@ TEST_F(FinderImagePasterTest, HandleTestsEveryConditionInOrder)
               t.platform.accessibility().focusedRole = "table";
           }, commandV, false, true, true },
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FinderImagePasterTest& t = *this;

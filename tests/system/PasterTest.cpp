@@ -64,7 +64,8 @@ TEST_F(PasterTest, TrustedPastePostsOneCommandVAfterTheDelay)
     EXPECT_TRUE(platform.keyEvents().posted.isEmpty()) << "the keys must wait for the delay";
 
     platform.clock().advance(0.001);
-    const QList<KeyEvent> expected { { ansiV, commandFlag, true, false }, { ansiV, commandFlag, false, false } };
+    const QList<KeyEvent> expected { { .keyCode = ansiV, .flags = commandFlag },
+                                     { .keyCode = ansiV, .flags = commandFlag, .down = false } };
     EXPECT_EQ(platform.keyEvents().posted, expected);
     EXPECT_TRUE(platform.dialogs().alerts.isEmpty());
     EXPECT_EQ(platform.workspace().beeps, 0);
@@ -103,7 +104,7 @@ TEST_F(PasterTest, QuickSuccessiveTrustedPastesPostTwoPairsInOrder)
     const QList<KeyEvent> posted = platform.keyEvents().posted;
     ASSERT_EQ(posted.size(), 4);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(posted[i], (KeyEvent { ansiV, commandFlag, i % 2 == 0, false })) << i;
+        EXPECT_EQ(posted[i], (KeyEvent { .keyCode = ansiV, .flags = commandFlag, .down = i % 2 == 0 })) << i;
 }
 
 TEST_F(PasterTest, UntrustedPasteAsksOncePerRunAndPostsNothing)
