@@ -120,7 +120,7 @@ Size sizeOf(xcb_window_t window)
 }
 
 // A mapped window of the program's class below a window of class Trayer: the tray icon.
-std::optional<xcb_window_t> trayIcon(xcb_window_t window, bool insideTrayer)
+std::optional<xcb_window_t> trayIcon(xcb_window_t window, bool insideTrayer = false)
 {
     for (xcb_window_t child : children(window)) {
         const std::string klass = windowClass(child);
@@ -132,7 +132,10 @@ std::optional<xcb_window_t> trayIcon(xcb_window_t window, bool insideTrayer)
     return std::nullopt;
 }
 
-bool trayIconMapped(xcb_window_t root, bool insideTrayer) { return trayIcon(root, insideTrayer).has_value(); }
+bool trayIconMapped(xcb_window_t root)
+{
+    return trayIcon(root).has_value();
+}
 
 // The panel: the program's window of panel size (the tray icon is far smaller).
 std::optional<xcb_window_t> findPanel(xcb_window_t window)
@@ -266,7 +269,7 @@ int startup(int argc, char** argv)
     (void)argc;
     // Shown: mapped into the tray and painted there.
     std::optional<xcb_window_t> icon;
-    const bool shown = poll([&] { return (icon = trayIcon(screen->root, false)) && iconPainted(*icon); }, 30000);
+    const bool shown = poll([&] { return (icon = trayIcon(screen->root)) && iconPainted(*icon); }, 30000);
     if (shown)
         std::printf("startup_ms %.1f pid %d\n", msSince(start), int(pid));
     else
@@ -563,7 +566,7 @@ int main(int argc, char** argv)
     else if (command == "panel" && argc == 3)
         status = panel(std::atoi(argv[2]));
     else if (command == "tray")
-        status = poll([] { return trayIconMapped(screen->root, false); }, 30000) ? 0 : 1;
+        status = poll([] { return trayIconMapped(screen->root); }, 30000) ? 0 : 1;
     else if (command == "memory" && argc >= 3)
         status = memory(argc - 2, argv + 2);
     else if (command == "copy" && argc == 3)

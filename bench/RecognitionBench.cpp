@@ -342,11 +342,13 @@ struct Rows {
         ours[row].add(o);
         base[row].add(b);
     }
-    void print(const QString& title, bool baseline, bool sorted)
+    // Rows as the samples first named them, or by name.
+    enum class RowOrder { asMet, sorted };
+    void print(const QString& title, bool baseline, RowOrder rowOrder)
     {
         printHeader(title, baseline);
         QStringList rows = order;
-        if (sorted)
+        if (rowOrder == RowOrder::sorted)
             rows.sort();
         // The whole corpus last.
         if (rows.removeAll(QStringLiteral("all")))
@@ -421,9 +423,9 @@ void recognitionTable(const Options& options)
         }
     });
     reader.join();
-    main.print(QStringLiteral("Recognition by group"), options.baseline, false);
+    main.print(QStringLiteral("Recognition by group"), options.baseline, Rows::RowOrder::asMet);
     if (!detail.order.isEmpty())
-        detail.print(QStringLiteral("Clean lines by size and font"), options.baseline, true);
+        detail.print(QStringLiteral("Clean lines by size and font"), options.baseline, Rows::RowOrder::sorted);
     std::printf("\n");
     std::fflush(stdout);
 }

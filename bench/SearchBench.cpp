@@ -106,10 +106,13 @@ const char16_t* const pathParts[] = {
 
 const char16_t* const extensions[] = { u".txt", u".pdf", u".png", u".hwp", u".docx", u".cpp", u".md", u".zip" };
 
-void words(Random& r, QString& out, int targetLength, bool korean, bool mixed)
+// Mixed text is two thirds Korean words.
+enum class Language { korean, english, mixed };
+
+void words(Random& r, QString& out, int targetLength, Language language)
 {
     while (out.size() < targetLength) {
-        const bool useKorean = mixed ? r.below(3) != 0 : korean;
+        const bool useKorean = language == Language::mixed ? r.below(3) != 0 : language == Language::korean;
         out += useKorean ? QString::fromUtf16(r.pick(koreanWords)) : QString::fromUtf16(r.pick(englishWords));
         switch (r.below(12)) {
         case 0: out += u". "_qs; break;
@@ -158,9 +161,18 @@ QString entry(Random& r)
     const int target = length(r);
     QString s;
     switch (r.below(10)) {
-    case 0: case 1: case 2: words(r, s, target, true, false); break;
-    case 3: case 4: words(r, s, target, false, false); break;
-    case 5: words(r, s, target, true, true); break;
+    case 0:
+    case 1:
+    case 2:
+        words(r, s, target, Language::korean);
+        break;
+    case 3:
+    case 4:
+        words(r, s, target, Language::english);
+        break;
+    case 5:
+        words(r, s, target, Language::mixed);
+        break;
     case 6:
         while (s.size() < target)
             s += QString::fromUtf16(r.pick(codeLines)) + u'\n';
