@@ -280,9 +280,9 @@ void Recorder::captureText(const std::shared_ptr<Capture>& capture)
     });
 }
 
-void Recorder::captureImageData(const std::shared_ptr<Capture>& capture, bool pngTried)
+void Recorder::captureImageData(const std::shared_ptr<Capture>& capture, ImageRead read)
 {
-    const bool png = !pngTried && capture->types.contains(platform::PasteboardType::png);
+    const bool png = read == ImageRead::pngFirst && capture->types.contains(platform::PasteboardType::png);
     const QString type = png ? platform::PasteboardType::png : platform::PasteboardType::tiff;
     if (!png && !capture->types.contains(platform::PasteboardType::tiff))
         return;
@@ -290,7 +290,7 @@ void Recorder::captureImageData(const std::shared_ptr<Capture>& capture, bool pn
         if (const std::optional<QByteArray> image = content.bytes(type))
             captureImage(*image, capture->source, capture->changeCount);
         else if (png)
-            captureImageData(capture, true);
+            captureImageData(capture, ImageRead::tiffOnly);
     });
 }
 

@@ -100,7 +100,9 @@ private:
                   const std::function<void(const platform::PasteboardContent&)>& next);
     void captureUnlessExcluded(const std::shared_ptr<Capture>& capture, const std::optional<QString>& marker);
     void captureText(const std::shared_ptr<Capture>& capture);
-    void captureImageData(const std::shared_ptr<Capture>& capture, bool pngTried = false);
+    // PNG when the owner offers it, else TIFF; TIFF alone once the PNG could not be read.
+    enum class ImageRead { pngFirst, tiffOnly };
+    void captureImageData(const std::shared_ptr<Capture>& capture, ImageRead read = ImageRead::pngFirst);
     void captureImage(const QByteArray& data, const std::optional<QString>& source, qint64 changeCount);
     void handled(qint64 changeCount, const QUuid& id);
     void restoreLostClipboard(qint64 lostCount);
