@@ -80,10 +80,13 @@ QByteArray uriLines(FuzzInput& in)
     return out;
 }
 
-QList<QUrl> urlsIn(const QByteArray& list, bool gnome)
+// A uri-list is URLs alone; the GNOME file list starts with the operation.
+enum class FileList { uriList, gnomeCopiedFiles };
+
+QList<QUrl> urlsIn(const QByteArray& list, FileList format)
 {
     QList<QByteArray> lines = list.split('\n');
-    if (gnome && !lines.isEmpty())
+    if (format == FileList::gnomeCopiedFiles && !lines.isEmpty())
         lines.removeFirst(); // "copy" or "cut"
     QList<QUrl> urls;
     for (QByteArray line : lines) {
@@ -139,12 +142,12 @@ Offer offer(FuzzInput& in)
         case 8: offer.add(Type::tiff, image(in, "gif")); break;
         case 9: { // text/uri-list
             const QByteArray list = in.flag() ? uriLines(in) : in.chunk(64);
-            offer.urls += urlsIn(list, false);
+            offer.urls += urlsIn(list, FileList::uriList);
             break;
         }
         case 10: { // x-special/gnome-copied-files
             const QByteArray list = (in.flag() ? "copy\n" : "cut\n") + (in.flag() ? uriLines(in) : in.chunk(64));
-            offer.urls += urlsIn(list, true);
+            offer.urls += urlsIn(list, FileList::gnomeCopiedFiles);
             break;
         }
         case 11: { // x-kde-passwordManagerHint: "secret" conceals, anything else is a type of its own

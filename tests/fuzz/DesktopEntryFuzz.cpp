@@ -29,7 +29,8 @@ QString specialText(FuzzInput& in, int maxLength = 12)
 
 // A string value as the format writes it: \s \n \t \r \\ for the characters that need them; a
 // space inside the value may be written either way. Lists also escape ';'.
-QByteArray escaped(const QString& value, bool listItem, FuzzInput* choices = nullptr)
+enum class Field { value, listItem };
+QByteArray escaped(const QString& value, Field field, FuzzInput* choices = nullptr)
 {
     QString out;
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -40,7 +41,7 @@ QByteArray escaped(const QString& value, bool listItem, FuzzInput* choices = nul
         case '\t': out += QStringLiteral("\\t"); break;
         case '\r': out += QStringLiteral("\\r"); break;
         case ';':
-            out += listItem ? QStringLiteral("\\;") : QStringLiteral(";");
+            out += field == Field::listItem ? QStringLiteral("\\;") : QStringLiteral(";");
             break;
         case ' ': {
             const bool atEdge = i == 0 || i == value.size() - 1;
@@ -59,7 +60,7 @@ QByteArray listLine(const QStringList& items, FuzzInput* choices = nullptr)
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (i)
             out += ';';
-        out += escaped(items[i], true, choices);
+        out += escaped(items[i], Field::listItem, choices);
     }
     if (!items.isEmpty() && (!choices || choices->flag()))
         out += ';';
@@ -73,11 +74,11 @@ QByteArray written(const DesktopEntry& entry, FuzzInput* choices = nullptr)
         return QByteArray(key) + blank() + '=' + blank() + value + '\n';
     };
     QByteArray out = "[Desktop Entry]\n";
-    out += line("Name", escaped(entry.name, false, choices));
-    out += line("Exec", escaped(entry.exec, false, choices));
-    out += line("StartupWMClass", escaped(entry.startupWMClass, false, choices));
-    out += line("Icon", escaped(entry.icon, false, choices));
-    out += line("Type", escaped(entry.type, false, choices));
+    out += line("Name", escaped(entry.name, Field::value, choices));
+    out += line("Exec", escaped(entry.exec, Field::value, choices));
+    out += line("StartupWMClass", escaped(entry.startupWMClass, Field::value, choices));
+    out += line("Icon", escaped(entry.icon, Field::value, choices));
+    out += line("Type", escaped(entry.type, Field::value, choices));
     out += line("Categories", listLine(entry.categories, choices));
     out += line("MimeType", listLine(entry.mimeTypes, choices));
     out += line("NoDisplay", entry.noDisplay ? "true" : "false");
@@ -129,7 +130,7 @@ void entryFromValues(FuzzInput& in)
     if (in.flag())
         file += "# written by hand\n\n[Other Group]\nName=not this one\n";
     file += written(plain, &in);
-    file += "Name[ko]=" + escaped(korean, false, &in) + '\n';
+    file += "Name[ko]=" + escaped(korean, Field::value, &in) + '\n';
     file += "Name[de]=Falsch\n";
     if (in.flag())
         file += "Name=second Name is ignored\nExec=second\n";
