@@ -152,8 +152,8 @@ protected:
 
     void postPaste()
     {
-        EXPECT_TRUE(keyEvents.post({ keys::ansiV, keys::commandFlag, true }));
-        EXPECT_TRUE(keyEvents.post({ keys::ansiV, keys::commandFlag, false }));
+        EXPECT_TRUE(keyEvents.post({ .keyCode = keys::ansiV, .flags = keys::commandFlag }));
+        EXPECT_TRUE(keyEvents.post({ .keyCode = keys::ansiV, .flags = keys::commandFlag, .down = false }));
     }
 
     bool isDown(quint32 keysym)
