@@ -112,8 +112,12 @@ void AppDelegate::applicationDidFinishLaunching()
 
 PanelController& AppDelegate::ensurePanelController()
 {
-    if (!m_panelController)
+    if (!m_panelController) {
         m_panelController = new PanelController(m_store, m_paster, this);
+        // The last piece of start-up: from here on the main loop is free for the clipboard and
+        // the hot key.
+        m_platform.log().info(QStringLiteral("start: panel ready"));
+    }
     return *m_panelController;
 }
 

@@ -37,15 +37,7 @@ QStringList storedTexts()
     return out ? QString::fromUtf8(*out).split(u'\n', Qt::SkipEmptyParts) : QStringList();
 }
 
-// The program's mapped window of panel size (its tray icon is far smaller): the panel, or the
-// settings window while the panel is hidden.
-std::optional<std::pair<QString, QRect>> panelWindow()
-{
-    for (const auto& window : e2e::visibleWindows(QStringLiteral("^sorvel$")))
-        if (window.second.width() > 200 && window.second.height() > 200)
-            return window;
-    return std::nullopt;
-}
+using e2e::panelWindow;
 
 bool panelVisible() { return panelWindow().has_value(); }
 
@@ -123,10 +115,8 @@ protected:
         ASSERT_TRUE(e2e::xdotool({ "mousemove", QString::number(pointer.x()), QString::number(pointer.y()) }));
         ASSERT_TRUE(e2e::xdotool({ "key", "--clearmodifiers", "super+shift+v" }));
         ASSERT_TRUE(waitFor(panelVisible, 15000)) << "the hot key did not open the panel";
-        ASSERT_TRUE(waitFor([] {
-            const auto window = panelWindow();
-            return window && e2e::focusWindow() == window->first;
-        }, 15000)) << "the panel did not get the keyboard; it went to " << e2e::focusWindow().toStdString();
+        ASSERT_TRUE(waitFor(e2e::panelHasKeyboard, 15000))
+            << "the panel did not get the keyboard; it went to " << e2e::focusWindow().toStdString();
         // Where the window manager has put it by now (i3 moves a floating window after mapping).
         spin(500);
         panel = *panelWindow();

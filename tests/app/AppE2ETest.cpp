@@ -29,13 +29,15 @@ using storedhistory::storedTexts;
 class AppE2ETest : public ::testing::Test {
 protected:
     // Starts sorvel and waits until start-up has gone through the hot key and the permission
-    // watch (the watch logs its first line right after the hot key was registered).
+    // watch (the watch logs its first line right after the hot key was registered), and then
+    // built the panel, the last of it.
     void startSorvel()
     {
         sorvel = std::make_unique<e2e::Process>(QStringLiteral(SORVEL_EXECUTABLE), QStringList {}, QByteArray {},
                                                 e2e::Process::Errors::merge);
-        ASSERT_TRUE(sorvel->waitForOutput("start: accessibility trusted=true", 20000)) << sorvel->output().toStdString();
-        spin(300);
+        ASSERT_TRUE(sorvel->waitForOutput("start: accessibility trusted=true", 30000))
+            << sorvel->output().toStdString();
+        ASSERT_TRUE(sorvel->waitForOutput("start: panel ready", 30000)) << sorvel->output().toStdString();
     }
     void stopSorvel()
     {
@@ -46,7 +48,7 @@ protected:
     void pasteThroughPanel(const QString& query)
     {
         ASSERT_TRUE(e2e::xdotool({ "key", "--clearmodifiers", "super+shift+v" }));
-        spin(700);
+        ASSERT_TRUE(waitFor(e2e::panelHasKeyboard, 15000)) << "the panel did not get the keyboard";
         ASSERT_TRUE(e2e::xdotool({ "type", "--delay", "120", query }));
         spin(500);
         ASSERT_TRUE(e2e::xdotool({ "key", "Return" }));
@@ -63,26 +65,30 @@ TEST_F(AppE2ETest, RecordsPastesAndSurvivesARestart)
     ASSERT_TRUE(QFileInfo::exists(databasePath()));
 
     auto first = e2e::xclipCopy(QStringLiteral("첫 번째 항목").toUtf8());
-    ASSERT_TRUE(waitFor([] { return storedTexts() == QStringList { QStringLiteral("첫 번째 항목") }; }, 5000))
+    ASSERT_TRUE(waitFor([] { return storedTexts() == QStringList { QStringLiteral("첫 번째 항목") }; }, 20000))
         << storedTexts().join(u'|').toStdString();
     auto second = e2e::xclipCopy(QByteArray("second entry"));
-    ASSERT_TRUE(waitFor([] { return storedTexts().size() == 2; }, 5000));
+    ASSERT_TRUE(waitFor([] { return storedTexts().size() == 2; }, 20000));
     EXPECT_EQ(storedTexts(), (QStringList { "second entry", QStringLiteral("첫 번째 항목") }));
 
     e2e::TestWindow window;
     ASSERT_TRUE(window.isReady()) << "test window: running=" << window.process().isRunning()
                                   << " exit=" << window.process().exitCode() << " output=" << window.process().output().toStdString();
     pasteThroughPanel(QStringLiteral("첫"));
-    ASSERT_TRUE(window.waitForText(QStringLiteral("첫 번째 항목"))) << window.text().toStdString();
+    ASSERT_TRUE(window.waitForText(QStringLiteral("첫 번째 항목"), 20000)) << window.text().toStdString();
     // The paste moved the entry to the top; its own clipboard write is no new entry.
-    ASSERT_TRUE(waitFor([] { return storedTexts().value(0) == QStringLiteral("첫 번째 항목"); }, 3000));
+    ASSERT_TRUE(waitFor([] { return storedTexts().value(0) == QStringLiteral("첫 번째 항목"); }, 20000));
     spin(1000);
     EXPECT_EQ(storedTexts(), (QStringList { QStringLiteral("첫 번째 항목"), "second entry" }));
 
     // Something already recorded is on the clipboard while the program is away.
     auto again = e2e::xclipCopy(QByteArray("second entry"));
-    spin(1000);
-    EXPECT_EQ(storedTexts(), (QStringList { "second entry", QStringLiteral("첫 번째 항목") }));
+    EXPECT_TRUE(waitFor(
+        [] {
+            return storedTexts() == QStringList { "second entry", QStringLiteral("첫 번째 항목") };
+        },
+        20000))
+        << storedTexts().join(u'|').toStdString();
     stopSorvel();
 
     startSorvel();
@@ -92,7 +98,7 @@ TEST_F(AppE2ETest, RecordsPastesAndSurvivesARestart)
     // The restarted program knows the old entries: the panel finds and pastes one of them.
     ASSERT_TRUE(window.activate());
     pasteThroughPanel(QStringLiteral("second"));
-    ASSERT_TRUE(window.waitForText(QStringLiteral("첫 번째 항목second entry"))) << window.text().toStdString();
+    ASSERT_TRUE(window.waitForText(QStringLiteral("첫 번째 항목second entry"), 20000)) << window.text().toStdString();
     spin(800);
     EXPECT_EQ(storedTexts().size(), 2);
     stopSorvel();
@@ -109,15 +115,15 @@ TEST_F(AppE2ETest, CopyJustBeforeTheHotKeyIsInThePanel)
 {
     startSorvel();
     auto older = e2e::xclipCopy(QByteArray("the entry before"));
-    ASSERT_TRUE(waitFor([] { return storedTexts().value(0) == QStringLiteral("the entry before"); }, 5000));
+    ASSERT_TRUE(waitFor([] { return storedTexts().value(0) == QStringLiteral("the entry before"); }, 20000));
 
     e2e::TestWindow window;
     ASSERT_TRUE(window.isReady());
     auto latest = e2e::xclipCopy(QStringLiteral("방금 복사한 것").toUtf8());
     ASSERT_TRUE(e2e::xdotool({ "key", "--clearmodifiers", "super+shift+v" }));
-    spin(250);
+    ASSERT_TRUE(waitFor(e2e::panelHasKeyboard, 15000)) << "the panel did not get the keyboard";
     ASSERT_TRUE(e2e::xdotool({ "key", "Return" }));
-    ASSERT_TRUE(window.waitForText(QStringLiteral("방금 복사한 것"))) << window.text().toStdString();
+    ASSERT_TRUE(window.waitForText(QStringLiteral("방금 복사한 것"), 20000)) << window.text().toStdString();
     stopSorvel();
 }
 

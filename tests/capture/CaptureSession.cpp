@@ -55,13 +55,14 @@ bool Recorder::start()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_process->setProcessEnvironment(environment);
     m_process->setStandardErrorFile(m_root + QStringLiteral("/recorder.log"), QIODevice::Append);
+    const qsizetype loggedBefore = log().size();
     m_process->start(m_program, m_arguments);
     if (!m_process->waitForStarted(10000))
         return false;
 
-    // The probe says when it records; the whole program is taken as recording once its
-    // database exists and its start-up has had a moment (a copy made before that is caught up
-    // by the start-up capture anyway).
+    // The probe says when it records; the whole program logs when the last of its start-up (the
+    // panel's window) is built: until then its main loop may not get to a copy before the next
+    // one replaces it.
     if (QFileInfo(m_program).fileName().contains(QLatin1String("probe"))) {
         QByteArray output;
         return waitFor([&] {
@@ -69,10 +70,8 @@ bool Recorder::start()
             return output.contains("ready\n") || m_process->state() != QProcess::Running;
         }, 30000) && output.contains("ready\n");
     }
-    if (!waitFor([&] { return QFileInfo::exists(databasePath()) || m_process->state() != QProcess::Running; }, 30000))
-        return false;
-    testsupport::spin(1000);
-    return isRunning();
+    const auto ready = [&] { return log().mid(loggedBefore).contains(QLatin1String("start: panel ready")); };
+    return waitFor([&] { return ready() || m_process->state() != QProcess::Running; }, 60000) && ready() && isRunning();
 }
 
 void Recorder::kill()

@@ -185,6 +185,20 @@ QList<std::pair<QString, QRect>> visibleWindows(const QString& classPattern)
     return out;
 }
 
+std::optional<std::pair<QString, QRect>> panelWindow()
+{
+    for (const auto& window : visibleWindows(QStringLiteral("^sorvel$")))
+        if (window.second.width() > 200 && window.second.height() > 200)
+            return window;
+    return std::nullopt;
+}
+
+bool panelHasKeyboard()
+{
+    const auto window = panelWindow();
+    return window && focusWindow() == window->first;
+}
+
 QString TestWindow::program()
 {
     const QString fromEnvironment = qEnvironmentVariable("SORVEL_TESTWINDOW");

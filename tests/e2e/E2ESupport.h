@@ -114,4 +114,10 @@ std::optional<QRect> windowRect(const QString& id);
 // with their places.
 QList<std::pair<QString, QRect>> visibleWindows(const QString& classPattern);
 
+// The program's mapped window of panel size (its tray icon is far smaller): the panel, or the
+// settings window while the panel is hidden.
+std::optional<std::pair<QString, QRect>> panelWindow();
+// Whether the panel is mapped and has the keyboard, so that keys typed now go to it.
+bool panelHasKeyboard();
+
 } // namespace e2e
