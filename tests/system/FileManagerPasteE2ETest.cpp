@@ -160,14 +160,21 @@ protected:
     // on the clipboard keeps the key for them, which the tests cover as well.
     bool waitForTextField()
     {
-        const bool told = testsupport::waitFor([&] {
-            const auto front = platform->workspace().frontmostApplication();
-            const auto role = front ? platform->accessibility().focusedElementRole(front->processId) : std::nullopt;
-            return role && FinderImagePaster::isTextEntryRole(*role);
-        }, 8000);
+        const bool told = testsupport::waitFor(
+            [&] {
+                const auto front = platform->workspace().frontmostApplication();
+                const auto role = front ? platform->accessibility().focusedElementRole(front->processId) : std::nullopt;
+                return role && FinderImagePaster::isTextEntryRole(*role);
+            },
+            answerMs);
         testsupport::spin(300);
         return told;
     }
+    // Whether the Ctrl+V may go now: a field is reported, or the file manager is one whose tree
+    // may come late. A GTK file manager that reports no field has not opened it yet (a busy one
+    // takes its time over F2 or Ctrl+L): the key would go to the file view and rightly paste the
+    // image there, so the steps are tried again instead.
+    bool mayPaste(bool told) const { return told || GetParam().qt; }
 
     bool key(const char* keys) { return e2e::xdotool({ QStringLiteral("key"), QLatin1String(keys) }); }
 
@@ -252,7 +259,10 @@ TEST_P(FileManagerPasteE2ETest, RenameFieldPastesTheText)
         key("ctrl+a");
         testsupport::spin(300);
         key("F2");
-        told = waitForTextField() || told;
+        const bool field = waitForTextField();
+        told = field || told;
+        if (!mayPaste(field))
+            return;
         key("ctrl+v");
         testsupport::spin(pasteMs);
         key("Return");
@@ -276,7 +286,10 @@ TEST_P(FileManagerPasteE2ETest, LocationBarPastesTheText)
     bool told = false;
     const bool done = attempt([&] {
         key("ctrl+l");
-        told = waitForTextField() || told;
+        const bool field = waitForTextField();
+        told = field || told;
+        if (!mayPaste(field))
+            return;
         key("ctrl+a");
         key("ctrl+v");
         testsupport::spin(pasteMs);
