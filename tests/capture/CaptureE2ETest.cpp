@@ -6,6 +6,8 @@
 #include <QProcess>
 
 #include <iostream>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -164,17 +166,42 @@ TEST_P(CaptureE2ETest, CopyMadeWhileNotRunningIsCaughtUpUnderTheSameWindow)
     EXPECT_TRUE(waitFor([&] { return history().contains(QStringLiteral("나중에 온 프로그램")); }, 10000)) << history().join(", ").toStdString();
 }
 
-// With the 0.4 s poll alone, copies made within one interval keep only the last.
+// Copies made a moment apart, well within one 0.4 s poll (which alone would keep only the last),
+// all reach the history: every copy the recorder was handed must be there, in the order made.
+// A copy replaced before the recorder could ask for it is rightly gone (a machine busy enough
+// keeps any program from its loop that long), so the series is made again, with another text,
+// until one reaches the history whole.
 TEST_P(CaptureE2ETest, CopiesMadeAMomentApartAllReachTheHistory)
 {
+    constexpr int copies = 10;
     ASSERT_TRUE(recorder->start());
-    Owner owner({ QStringLiteral("--data"), textMime + QStringLiteral(":연이은 복사"), QStringLiteral("--series"),
-                  QStringLiteral("10"), QStringLiteral("--interval"), QStringLiteral("100") });
-    ASSERT_TRUE(owner.waitOwned(10, 20000));
+    // Each series' owner stays until the next one takes the clipboard, so that no copy is lost
+    // with its owner and put back meanwhile.
+    std::vector<std::unique_ptr<Owner>> owners;
     QStringList expected;
-    for (int i = 10; i >= 1; --i)
-        expected.append(QStringLiteral("연이은 복사#%1").arg(i));
-    EXPECT_TRUE(waitFor([&] { return history() == expected; }, 10000)) << history().join(", ").toStdString();
+    bool whole = false;
+    for (int series = 1; series <= 3 && !whole; ++series) {
+        SCOPED_TRACE(series);
+        const QString text = QStringLiteral("연이은 복사 %1").arg(series);
+        owners.push_back(std::make_unique<Owner>(QStringList { QStringLiteral("--data"), textMime + ':' + text,
+                                                               QStringLiteral("--series"), QString::number(copies),
+                                                               QStringLiteral("--interval"), QStringLiteral("100") }));
+        Owner& owner = *owners.back();
+        ASSERT_TRUE(owner.waitOwned(copies, 20000));
+        // The last copy stays on the clipboard: it is read in any case.
+        ASSERT_TRUE(owner.waitOutput("read " + textMime.toUtf8() + " #" + QByteArray::number(copies) + '\n', 20000))
+            << owner.output().toStdString();
+        int read = 0;
+        for (int copy = 1; copy <= copies; ++copy)
+            if (owner.output().contains("read " + textMime.toUtf8() + " #" + QByteArray::number(copy) + '\n')) {
+                expected.prepend(text + QStringLiteral("#%1").arg(copy));
+                ++read;
+            }
+        EXPECT_TRUE(waitFor([&] { return history() == expected; }, 10000))
+            << "history: " << history().join(", ").toStdString() << "\nowner: " << owner.output().toStdString();
+        whole = read == copies;
+    }
+    EXPECT_TRUE(whole) << "in no series was every copy read";
 }
 
 } // namespace

@@ -143,6 +143,12 @@ bool Owner::isRunning() const
     return m_process->state() != QProcess::NotRunning;
 }
 
+QByteArray Owner::output()
+{
+    m_output += m_process->readAllStandardOutput();
+    return m_output;
+}
+
 std::unique_ptr<Owner> copyText(const QString& text)
 {
     auto owner = std::make_unique<Owner>(QStringList { QStringLiteral("--data"), QStringLiteral("text/plain:") + text });

@@ -71,6 +71,8 @@ public:
     bool waitOutput(const QByteArray& text, int timeoutMs = 30000);
     bool waitFinished(int timeoutMs = 10000);
     bool isRunning() const;
+    // Everything the program wrote so far (standard output and errors together).
+    QByteArray output();
 
 private:
     std::unique_ptr<QProcess> m_process;

@@ -12,8 +12,8 @@
 //   --exit-after MS       quit MS ms after the last copy
 //
 // Without an exit option the owner stays until it loses the clipboard or is ended, like xclip.
-// Prints "owned N" on standard output after copy N took the clipboard, and "read MIME" each
-// time a requestor fetched a format. The data are handed
+// Prints "owned N" on standard output after copy N took the clipboard, and "read MIME #N" each
+// time a requestor fetched a format of copy N. The data are handed
 // out lazily, only when asked for, like any real application does, so a requestor that never
 // asks for a format never gets its bytes.
 #include <QClipboard>
@@ -29,8 +29,9 @@ namespace {
 
 class LazyMimeData : public QMimeData {
 public:
-    LazyMimeData(QList<std::pair<QString, QByteArray>> content, std::function<void()> onRead)
+    LazyMimeData(QList<std::pair<QString, QByteArray>> content, int copy, std::function<void()> onRead)
         : m_content(std::move(content))
+        , m_copy(copy)
         , m_onRead(std::move(onRead))
     {
     }
@@ -50,7 +51,7 @@ protected:
     {
         for (const auto& [name, bytes] : m_content)
             if (name == format) {
-                std::printf("read %s\n", qPrintable(format));
+                std::printf("read %s #%d\n", qPrintable(format), m_copy);
                 std::fflush(stdout);
                 if (m_onRead)
                     m_onRead();
@@ -61,6 +62,7 @@ protected:
 
 private:
     QList<std::pair<QString, QByteArray>> m_content;
+    int m_copy;
     std::function<void()> m_onRead;
 };
 
@@ -139,7 +141,7 @@ int main(int argc, char** argv)
                 if (mime != QLatin1String("x-kde-passwordManagerHint"))
                     bytes += "#" + QByteArray::number(copied);
         auto onRead = exitAfterRead && copied == copies ? std::function<void()>([&] { quitSoon(100); }) : nullptr;
-        QGuiApplication::clipboard()->setMimeData(new LazyMimeData(values, onRead), QClipboard::Clipboard);
+        QGuiApplication::clipboard()->setMimeData(new LazyMimeData(values, copied, onRead), QClipboard::Clipboard);
         if (!QGuiApplication::clipboard()->ownsClipboard())
             std::fprintf(stderr, "clip_owner: copy %d did not take the clipboard\n", copied);
         std::printf("owned %d\n", copied);
