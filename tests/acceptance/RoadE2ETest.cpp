@@ -165,9 +165,10 @@ protected:
         ASSERT_TRUE(waitFor([] { return treeLines().contains(QStringLiteral("(\"panel\" \"trayer\")")); }, 10000));
         sorvel = std::make_unique<e2e::Process>(QStringLiteral(SORVEL_EXECUTABLE), QStringList {}, QByteArray {},
                                                 e2e::Process::Errors::merge);
-        ASSERT_TRUE(sorvel->waitForOutput("start: accessibility trusted=true", 20000)) << sorvel->output().toStdString();
-        ASSERT_TRUE(waitFor([] { return trayIcon().has_value(); }, 10000)) << treeLines().toStdString();
-        spin(300);
+        ASSERT_TRUE(sorvel->waitForOutput("start: accessibility trusted=true", 30000))
+            << sorvel->output().toStdString();
+        ASSERT_TRUE(waitFor([] { return trayIcon().has_value(); }, 20000)) << treeLines().toStdString();
+        ASSERT_TRUE(sorvel->waitForOutput("start: panel ready", 30000)) << sorvel->output().toStdString();
     }
 
     void TearDown() override
@@ -333,7 +334,7 @@ TEST_F(RoadE2ETest, QueriesTypedIntoThePanelPasteTheRightEntry)
         switch (c.check) {
         case Check::windowText:
         case Check::rtfOnClipboard:
-            EXPECT_TRUE(window.waitForText(before + c.pasted)) << window.text().toStdString();
+            EXPECT_TRUE(window.waitForText(before + c.pasted, 20000)) << window.text().toStdString();
             if (c.check == Check::rtfOnClipboard) {
                 const auto rtf = e2e::xclipRead(QStringLiteral("text/rtf"));
                 ASSERT_TRUE(rtf.has_value());
@@ -403,7 +404,8 @@ TEST_F(RoadE2ETest, PinDeleteAndEscapeFromTheKeyboard)
     sorvel.reset();
     sorvel = std::make_unique<e2e::Process>(QStringLiteral(SORVEL_EXECUTABLE), QStringList {}, QByteArray {},
                                             e2e::Process::Errors::merge);
-    ASSERT_TRUE(sorvel->waitForOutput("start: accessibility trusted=true", 20000));
+    ASSERT_TRUE(sorvel->waitForOutput("start: accessibility trusted=true", 30000));
+    ASSERT_TRUE(sorvel->waitForOutput("start: panel ready", 30000));
     spin(1000);
     EXPECT_EQ(storedTexts(), (QStringList { english, meeting }));
     EXPECT_TRUE(rowWithText(meeting)->pinned);

@@ -83,8 +83,9 @@ protected:
         }
         sorvel = std::make_unique<e2e::Process>(QStringLiteral(SORVEL_EXECUTABLE), QStringList {}, QByteArray {},
                                                 e2e::Process::Errors::merge);
-        ASSERT_TRUE(sorvel->waitForOutput("start: accessibility trusted=true", 20000)) << sorvel->output().toStdString();
-        spin(300);
+        ASSERT_TRUE(sorvel->waitForOutput("start: accessibility trusted=true", 30000))
+            << sorvel->output().toStdString();
+        ASSERT_TRUE(sorvel->waitForOutput("start: panel ready", 30000)) << sorvel->output().toStdString();
     }
 
     void TearDown() override

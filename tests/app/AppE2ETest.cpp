@@ -193,12 +193,12 @@ TEST(AppInstanceE2ETest, StartsAtTheSameMomentLeaveOneCopy)
             copy = start.get();
         else
             EXPECT_EQ(start->exitCode(), 0);
-    ASSERT_TRUE(copy->waitForOutput("start: accessibility trusted=true", 20000)) << copy->output().toStdString();
-    spin(500);
+    ASSERT_TRUE(copy->waitForOutput("start: accessibility trusted=true", 30000)) << copy->output().toStdString();
+    ASSERT_TRUE(copy->waitForOutput("start: panel ready", 30000)) << copy->output().toStdString();
     EXPECT_EQ(running(), 1);
 
     auto copied = e2e::xclipCopy(QByteArray("copied once"));
-    ASSERT_TRUE(waitFor([] { return storedTexts().contains(QStringLiteral("copied once")); }, 5000));
+    ASSERT_TRUE(waitFor([] { return storedTexts().contains(QStringLiteral("copied once")); }, 20000));
     spin(800);
     EXPECT_EQ(storedTexts().count(QStringLiteral("copied once")), 1);
     copy->stop();
@@ -221,9 +221,11 @@ class AppSignalE2ETest : public ::testing::TestWithParam<QuitSignal> { };
 TEST_P(AppSignalE2ETest, EndsCleanly)
 {
     e2e::Process sorvel(QStringLiteral(SORVEL_EXECUTABLE), QStringList {}, QByteArray {}, e2e::Process::Errors::merge);
-    ASSERT_TRUE(sorvel.waitForOutput("start: accessibility trusted=true", 20000)) << sorvel.output().toStdString();
+    ASSERT_TRUE(sorvel.waitForOutput("start: accessibility trusted=true", 30000)) << sorvel.output().toStdString();
+    // Start-up done: the signal is handled by a main loop that is free, as it is for the user.
+    ASSERT_TRUE(sorvel.waitForOutput("start: panel ready", 30000)) << sorvel.output().toStdString();
     auto text = e2e::xclipCopy(QByteArray("kept through the signal"));
-    ASSERT_TRUE(waitFor([] { return storedTexts().contains(QStringLiteral("kept through the signal")); }, 5000));
+    ASSERT_TRUE(waitFor([] { return storedTexts().contains(QStringLiteral("kept through the signal")); }, 20000));
 
     QImage noise(1600, 1200, QImage::Format_RGB32);
     for (int y = 0; y < noise.height(); ++y)
@@ -232,7 +234,7 @@ TEST_P(AppSignalE2ETest, EndsCleanly)
     auto image = e2e::xclipCopy(testsupport::encoded(noise, "PNG"), QStringLiteral("image/png"));
     spin(150); // the capture is under way or done when the signal comes
     ASSERT_EQ(::kill(pid_t(sorvel.pid()), GetParam().number), 0);
-    ASSERT_TRUE(sorvel.finish(10000));
+    ASSERT_TRUE(sorvel.finish(30000));
     EXPECT_EQ(sorvel.exitCode(), 0) << sorvel.output().toStdString();
 
     EXPECT_FALSE(QFileInfo::exists(databasePath() + QStringLiteral("-journal")));

@@ -45,7 +45,7 @@ protected:
         sorvel = std::make_unique<e2e::Process>(QStringLiteral(SORVEL_EXECUTABLE), QStringList {}, QByteArray {},
                                                 e2e::Process::Errors::merge);
         ASSERT_TRUE(sorvel->waitForOutput("start: accessibility trusted=true", 30000)) << sorvel->output().toStdString();
-        spin(300);
+        ASSERT_TRUE(sorvel->waitForOutput("start: panel ready", 30000)) << sorvel->output().toStdString();
     }
     // A copy made by a Wayland client, as wl-copy makes it; the returned process keeps it.
     static std::unique_ptr<e2e::Process> waylandCopy(const QString& text)

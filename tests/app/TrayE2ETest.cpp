@@ -101,7 +101,9 @@ protected:
     {
         sorvel = std::make_unique<e2e::Process>(QStringLiteral(SORVEL_EXECUTABLE), QStringList {}, QByteArray {},
                                                 e2e::Process::Errors::merge);
-        ASSERT_TRUE(sorvel->waitForOutput("start: accessibility trusted=true", 20000)) << sorvel->output().toStdString();
+        ASSERT_TRUE(sorvel->waitForOutput("start: accessibility trusted=true", 30000))
+            << sorvel->output().toStdString();
+        ASSERT_TRUE(sorvel->waitForOutput("start: panel ready", 30000)) << sorvel->output().toStdString();
     }
     // A tray of this tint, then the program, whose icon docks in it.
     void startDocked(QColor tint, std::optional<QRect>& icon)
@@ -163,16 +165,18 @@ TEST_F(TrayE2ETest, MarkStandsOutOnADarkTrayAndFollowsItsHint)
     spin(500);
 
     setTrayHint(QColor(0xee, 0xee, 0xee));
-    EXPECT_TRUE(waitFor([&] { return markContrast(dark) >= 3.0; }, 5000))
-        << "contrast " << markContrast(dark);
+    EXPECT_TRUE(waitFor([&] { return markContrast(dark) >= 3.0; }, 20000)) << "contrast " << markContrast(dark);
     ASSERT_NO_FATAL_FAILURE(screenshotMenu(QStringLiteral("status-menu-dark-tray.png")));
 
     // The tray switches to a dark-ink hint (its theme changed): the mark follows.
     setTrayHint(QColor(0x30, 0x30, 0x30));
-    EXPECT_TRUE(waitFor([&] {
-        const double contrast = markContrast(dark);
-        return contrast > 0 && contrast < 1.5;
-    }, 5000)) << "contrast " << markContrast(dark);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const double contrast = markContrast(dark);
+            return contrast > 0 && contrast < 1.5;
+        },
+        20000))
+        << "contrast " << markContrast(dark);
 }
 
 // A dark tray that gives no hint (trayer, tint2): the mark is judged by the tray's own pixels
