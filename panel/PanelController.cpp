@@ -16,6 +16,10 @@
 #include <array>
 #include <cmath>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 namespace keys = platform::keys;
@@ -126,6 +130,14 @@ void PanelController::hidePanel()
     // work on them (a Hanja conversion of a new syllable offering words of the last query).
     setQuery(QString());
     m_panel->orderOut();
+    // What the opening took for a while (the search's lists, text layouts, the drawing) is free
+    // again once the panel is gone; a moment later it goes back to the system instead of staying
+    // with this always-running program until the next opening.
+    m_releaseMemory = m_store.platform().timers().singleShot(std::chrono::seconds(1), [] {
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    });
 }
 
 void PanelController::show()
@@ -146,6 +158,7 @@ void PanelController::show()
     syncWithItems();
     positionNearMouse();
 
+    m_releaseMemory.reset(); // open again: what it holds is in use
     m_panel->present();
     m_agesWorded = m_store.platform().clock().now();
     m_ageTimer = m_store.platform().timers().repeating(std::chrono::seconds(1), [this] { ageTick(); });

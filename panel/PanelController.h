@@ -153,5 +153,6 @@ private:
     // While the panel is shown the rows' ages move on: every second while an age is counted in
     // seconds, every minute otherwise.
     std::unique_ptr<platform::Timer> m_ageTimer;
+    std::unique_ptr<platform::Timer> m_releaseMemory;
     double m_agesWorded { 0 };
 };
