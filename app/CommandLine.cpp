@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "brand/AppInfo.h"
+
 #include <cstdio>
 
 #ifndef SORVEL_VERSION
@@ -115,11 +117,13 @@ CommandLine CommandLine::parse(const QStringList& arguments)
 
 QString CommandLine::usage()
 {
-    QString text = QStringLiteral("사용법: sorvel [옵션]\n"
-                                  "복사한 것을 기록해 두는 클립보드 기록 프로그램 소르벨을 시작합니다. 소르벨은 트레이에\n"
-                                  "머무르며, 기본 단축키 Shift+Super+V로 기록 창을 엽니다.\n"
-                                  "\n"
-                                  "옵션:\n");
+    const QString name = AppInfo::name();
+    QString text = QStringLiteral("사용법: sorvel [옵션]\n복사한 것을 기록해 두는 클립보드 기록 프로그램 ") + name
+        + QStringLiteral("을 시작합니다. ") + name
+        + QStringLiteral("은 트레이에\n"
+                         "머무르며, 기본 단축키 Shift+Super+V로 기록 창을 엽니다.\n"
+                         "\n"
+                         "옵션:\n");
     for (const Option& option : options) {
         QString names = option.shortName ? QStringLiteral("-%1, ").arg(QLatin1Char(option.shortName)) : QStringLiteral("    ");
         names += QStringLiteral("--") + QLatin1String(option.name);

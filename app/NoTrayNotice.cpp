@@ -1,7 +1,7 @@
 #include "app/NoTrayNotice.h"
 
+#include "brand/AppInfo.h"
 #include "platform/Platform.h"
-#include "system/AppInfo.h"
 
 namespace {
 

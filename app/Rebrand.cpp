@@ -1,8 +1,8 @@
 #include "app/Rebrand.h"
 
+#include "brand/AppInfo.h"
 #include "platform/Platform.h"
 #include "store/Preferences.h"
-#include "system/AppInfo.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "app/StatusIcon.h"
 
-#include "system/AppInfo.h"
+#include "brand/AppInfo.h"
 
 #include <QPainter>
 #include <QPainterPath>

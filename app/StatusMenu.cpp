@@ -1,10 +1,10 @@
 #include "app/StatusMenu.h"
 
+#include "brand/AppInfo.h"
 #include "platform/Platform.h"
 #include "store/ClipboardStore.h"
 #include "store/DataFiles.h"
 #include "store/RecordingRules.h"
-#include "system/AppInfo.h"
 #include "system/HotKeyManager.h"
 #include "system/PermissionMonitor.h"
 

@@ -3,9 +3,10 @@
 #include "app/CommandLine.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "brand/AppInfo.h"
+#include "brand/Brand.h"
 #include "platform/desktop/DesktopInterface.h"
 #include "platform/desktop/DesktopPlatform.h"
-#include "system/AppInfo.h"
 
 #include <QApplication>
 #include <QQuickWindow>
@@ -42,7 +43,7 @@ int main(int argc, char** argv)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     application.setApplicationName(QStringLiteral("sorvel"));
     application.setOrganizationDomain(QStringLiteral("tavrilo.com"));
-    application.setDesktopFileName(QStringLiteral("com.tavrilo.app"));
+    application.setDesktopFileName(QString::fromUtf8(brand::identifier));
     // Only the tray icon and the hot key keep the program alive; closing the settings hides it.
     application.setQuitOnLastWindowClosed(false);
 

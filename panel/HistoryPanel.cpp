@@ -1,9 +1,9 @@
 #include "panel/HistoryPanel.h"
 
+#include "brand/AppInfo.h"
 #include "panel/PanelGeometry.h"
 #include "platform/KeyTranslation.h"
 #include "platform/WindowHints.h"
-#include "system/AppInfo.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

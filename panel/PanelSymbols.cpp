@@ -1,6 +1,6 @@
 #include "panel/PanelSymbols.h"
 
-#include "system/AppInfo.h"
+#include "brand/AppInfo.h"
 
 #include <QHash>
 #include <QIcon>

@@ -1,8 +1,8 @@
 #include "settings/SettingsModel.h"
 
+#include "brand/AppInfo.h"
 #include "platform/Platform.h"
 #include "store/RecordingRules.h"
-#include "system/AppInfo.h"
 #include "system/FinderImagePaster.h"
 #include "system/Paster.h"
 #include "system/PermissionMonitor.h"

@@ -1,8 +1,8 @@
 #include "settings/SettingsWindow.h"
 
+#include "brand/AppIcon.h"
+#include "brand/AppInfo.h"
 #include "platform/Platform.h"
-#include "settings/AppIcon.h"
-#include "system/AppInfo.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "FinderImagePaster.h"
 
-#include "AppInfo.h"
+#include "brand/AppInfo.h"
 
 #include "platform/Keys.h"
 #include "platform/Platform.h"

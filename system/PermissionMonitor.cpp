@@ -1,8 +1,8 @@
 #include "PermissionMonitor.h"
 
-#include "AppInfo.h"
 #include "FinderImagePaster.h"
 #include "Paster.h"
+#include "brand/AppInfo.h"
 
 #include "platform/Platform.h"
 

@@ -1,6 +1,7 @@
 #include "DesktopHotKeys.h"
 #include "GnomeShortcut.h"
 #include "MutterKeyInjection.h"
+#include "brand/Brand.h"
 
 #include "KeyMap.h"
 #include "X11Session.h"
@@ -167,7 +168,8 @@ QString DesktopHotKeys::desktopShortcutAdviceFor(bool wayland, const QString& de
 {
     if (!wayland)
         return {};
-    const QString lead = QStringLiteral("Wayland 세션에서는 이 단축키가 다른 앱 창에서 눌리면 소르벨에 오지 않습니다. ");
+    const QString lead = QStringLiteral("Wayland 세션에서는 이 단축키가 다른 앱 창에서 눌리면 ")
+        + QString::fromUtf8(brand::displayName) + QStringLiteral("에 오지 않습니다. ");
     if (isDesktop(desktop, QLatin1String("gnome")))
         return lead + QStringLiteral("설정 → 키보드 → 키보드 단축키 → 사용자 지정 단축키에서 명령 "
                                      "sorvel --show-panel 을 원하는 키(예: Shift+Super+V)에 지정하세요.");
@@ -203,7 +205,8 @@ std::optional<QString> DesktopHotKeys::addDesktopShortcut(int keyCode, quint32 m
     const std::optional<QString> keys = GnomeShortcut::accelerator(keyCode, modifiers);
     if (!keys)
         return QStringLiteral("no key symbol for key code %1").arg(keyCode);
-    return GnomeShortcut::add(QStringLiteral("소르벨 기록 창"), GnomeShortcut::showPanelCommand(), *keys);
+    return GnomeShortcut::add(QString::fromUtf8(brand::displayName) + QStringLiteral(" 기록 창"),
+                              GnomeShortcut::showPanelCommand(), *keys);
 }
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "DesktopEntries.h"
 #include "DesktopPaths.h"
+#include "brand/Brand.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,7 +36,8 @@ bool sameFile(const QString& a, const QString& b)
 } // namespace
 
 DesktopLoginItem::DesktopLoginItem()
-    : DesktopLoginItem(DesktopPaths().config() + QStringLiteral("/autostart/com.tavrilo.app.desktop"),
+    : DesktopLoginItem(DesktopPaths().config() + QStringLiteral("/autostart/") + QString::fromUtf8(brand::identifier)
+                           + QStringLiteral(".desktop"),
                        QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath())
 {
 }
@@ -157,12 +159,12 @@ std::optional<QString> DesktopLoginItem::registerItem()
     QByteArray text;
     text += "[Desktop Entry]\n";
     text += "Type=Application\n";
-    text += "Name=Sorvel\n";
-    text += "Name[ko]=" + QStringLiteral("소르벨").toUtf8() + "\n";
+    text += QByteArray("Name=") + brand::name + "\n";
+    text += QByteArray("Name[ko]=") + brand::displayName + "\n";
     // The installed copy by name: the entry then follows the package wherever PATH finds it.
     const QString program = isInstalled() ? QFileInfo(m_executable).fileName() : m_executable;
     text += "Exec=" + execValue(program).toUtf8() + "\n";
-    text += "Icon=com.tavrilo.app\n";
+    text += QByteArray("Icon=") + brand::identifier + "\n";
     text += "Terminal=false\n";
     text += "NoDisplay=false\n";
     text += "X-GNOME-Autostart-enabled=true\n";

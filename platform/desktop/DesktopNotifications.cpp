@@ -1,5 +1,6 @@
 #include "DesktopNotifications.h"
 
+#include "brand/Brand.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -93,7 +94,7 @@ void DesktopNotifications::send(const Notification& notification)
     shown.pending = true;
 
     QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("com.tavrilo.app"));
+    hints.insert(QStringLiteral("desktop-entry"), QString::fromUtf8(brand::identifier));
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));
     if (notification.sound)
         hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));

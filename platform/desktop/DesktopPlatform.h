@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brand/Brand.h"
 #include "platform/Platform.h"
 
 #include <memory>
@@ -37,7 +38,7 @@ public:
     // displayName is the program's name as the titles of its alerts and the sender of its
     // notifications show it. (Qt's application display name would instead be appended to every
     // window title.)
-    explicit DesktopPlatform(const QString& displayName = QStringLiteral("Sorvel"));
+    explicit DesktopPlatform(const QString& displayName = QString::fromUtf8(brand::name));
     ~DesktopPlatform() override;
 
     Clock& clock() override;

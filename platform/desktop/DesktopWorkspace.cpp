@@ -3,6 +3,7 @@
 
 #include "DesktopEntries.h"
 #include "X11Session.h"
+#include "brand/Brand.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -29,7 +30,7 @@ namespace platform {
 
 namespace {
 
-const QString ownIdentifier = QStringLiteral("com.tavrilo.app");
+const QString ownIdentifier = QString::fromUtf8(brand::identifier);
 
 struct WmClass {
     QString instance;

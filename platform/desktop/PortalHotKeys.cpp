@@ -1,6 +1,7 @@
 #include "PortalHotKeys.h"
 
 #include "KeyMap.h"
+#include "brand/Brand.h"
 #include "platform/Keys.h"
 
 #include <QDBusArgument>
@@ -197,8 +198,9 @@ QString PortalHotKeys::desktopShortcutAdvice()
     if (!m_boundTrigger)
         return m_fallbackAdvice;
     if (m_boundTrigger->isEmpty())
-        return QStringLiteral("데스크톱에 기록 창 단축키가 등록되었지만 아직 키가 없습니다. "
-                              "시스템 설정 → 바로 가기에서 소르벨의 키를 지정하세요.");
+        return QStringLiteral(
+                   "데스크톱에 기록 창 단축키가 등록되었지만 아직 키가 없습니다. 시스템 설정 → 바로 가기에서 ")
+            + QString::fromUtf8(brand::displayName) + QStringLiteral("의 키를 지정하세요.");
     return QStringLiteral("데스크톱에 등록된 기록 창 단축키: ") + *m_boundTrigger
         + QStringLiteral(" (시스템 설정 → 바로 가기에서 바꿀 수 있습니다)");
 }

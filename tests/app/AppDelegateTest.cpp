@@ -2,9 +2,9 @@
 #include "app/StatusIcon.h"
 
 #include "AppFixture.h"
+#include "brand/AppInfo.h"
 #include "store/RecordingRules.h"
 #include "support/TestSupport.h"
-#include "system/AppInfo.h"
 
 namespace {
 

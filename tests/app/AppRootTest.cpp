@@ -4,11 +4,11 @@
 #include "app/StatusIcon.h"
 
 #include "AppFixture.h"
+#include "brand/AppInfo.h"
 #include "panel/PanelController.h"
 #include "platform/Keys.h"
 #include "settings/SettingsWindow.h"
 #include "support/TestSupport.h"
-#include "system/AppInfo.h"
 #include "system/FinderImagePaster.h"
 #include "system/HotKeyManager.h"
 #include "system/PermissionMonitor.h"

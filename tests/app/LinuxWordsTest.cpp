@@ -2,10 +2,10 @@
 // manager and the computer rather than Finder and the Mac, key names rather than ⌘ and ⇧, and
 // what to do on this desktop rather than a path through System Settings.
 #include "app/StatusMenu.h"
+#include "brand/AppInfo.h"
 #include "panel/ViewFixture.h"
 #include "platform/desktop/DesktopInterface.h"
 #include "settings/SettingsWindow.h"
-#include "system/AppInfo.h"
 #include "system/FinderImagePaster.h"
 #include "system/HotKeyManager.h"
 #include "system/Paster.h"

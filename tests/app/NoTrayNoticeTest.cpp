@@ -1,8 +1,8 @@
 #include "app/NoTrayNotice.h"
 
+#include "brand/AppInfo.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "support/TestSupport.h"
-#include "system/AppInfo.h"
 
 #include <QTemporaryDir>
 

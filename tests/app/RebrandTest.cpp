@@ -1,7 +1,7 @@
 #include "app/Rebrand.h"
 
+#include "brand/AppInfo.h"
 #include "platform/memory/MemoryPlatform.h"
-#include "system/AppInfo.h"
 
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
 #include "app/StatusMenu.h"
 
-#include "store/StoreFixture.h"
+#include "brand/AppInfo.h"
 #include "store/RecordingRules.h"
-#include "system/AppInfo.h"
+#include "store/StoreFixture.h"
 #include "system/FinderImagePaster.h"
 #include "system/HotKeyManager.h"
 #include "system/PermissionMonitor.h"

@@ -1,8 +1,8 @@
 #include "SettingsFixture.h"
 
+#include "brand/AppInfo.h"
 #include "settings/SettingsWindow.h"
 #include "support/TestSupport.h"
-#include "system/AppInfo.h"
 
 #include <QMainWindow>
 #include <QQuickItem>

@@ -1,5 +1,5 @@
-#include "system/AppInfo.h"
 #include "system/FinderImagePaster.h"
+#include "brand/AppInfo.h"
 
 #include "platform/Keys.h"
 #include "platform/memory/MemoryPlatform.h"

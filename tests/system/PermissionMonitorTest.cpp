@@ -1,6 +1,6 @@
-#include "system/AppInfo.h"
-#include "system/FinderImagePaster.h"
 #include "system/PermissionMonitor.h"
+#include "brand/AppInfo.h"
+#include "system/FinderImagePaster.h"
 
 #include "platform/memory/MemoryPlatform.h"
 

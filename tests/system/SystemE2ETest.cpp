@@ -1,6 +1,6 @@
 // On a real X server (tests/e2e/with-x-session.sh): the global hot key, the synthetic paste on
 // more than one keyboard layout, and the mark as the display renders it.
-#include "system/AppInfo.h"
+#include "brand/AppInfo.h"
 #include "system/HotKeyManager.h"
 #include "system/Paster.h"
 

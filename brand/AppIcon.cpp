@@ -1,6 +1,6 @@
-#include "settings/AppIcon.h"
+#include "brand/AppIcon.h"
 
-#include "system/AppInfo.h"
+#include "brand/AppInfo.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -15,7 +15,10 @@ const QColor tileTop(0xfd, 0xfd, 0xfe);
 const QColor tileBottom(0xe6, 0xe8, 0xee);
 const QColor markColor(0x2c, 0x3e, 0x50);
 
-QByteArray number(qreal value) { return QByteArray::number(value, 'f', 3); }
+QByteArray number(qreal value)
+{
+    return QByteArray::number(value, 'f', 3);
+}
 
 // A QPainterPath as SVG path data; curves are the cubic Béziers QPainterPath keeps.
 QByteArray pathData(const QPainterPath& path)
@@ -25,10 +28,18 @@ QByteArray pathData(const QPainterPath& path)
         const QPainterPath::Element e = path.elementAt(i);
         const QByteArray point = number(e.x) + ' ' + number(e.y);
         switch (e.type) {
-        case QPainterPath::MoveToElement: data += 'M' + point; break;
-        case QPainterPath::LineToElement: data += 'L' + point; break;
-        case QPainterPath::CurveToElement: data += 'C' + point; break;
-        case QPainterPath::CurveToDataElement: data += ' ' + point; break;
+        case QPainterPath::MoveToElement:
+            data += 'M' + point;
+            break;
+        case QPainterPath::LineToElement:
+            data += 'L' + point;
+            break;
+        case QPainterPath::CurveToElement:
+            data += 'C' + point;
+            break;
+        case QPainterPath::CurveToDataElement:
+            data += ' ' + point;
+            break;
         }
     }
     return data;
@@ -47,13 +58,17 @@ QByteArray appIconSvg()
     svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 256 256\">\n";
     svg += "  <defs><linearGradient id=\"tile\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
-           "<stop offset=\"0\" stop-color=\"" + tileTop.name().toLatin1() + "\"/>"
-           "<stop offset=\"1\" stop-color=\"" + tileBottom.name().toLatin1() + "\"/></linearGradient></defs>\n";
+           "<stop offset=\"0\" stop-color=\""
+        + tileTop.name().toLatin1()
+        + "\"/>"
+          "<stop offset=\"1\" stop-color=\""
+        + tileBottom.name().toLatin1() + "\"/></linearGradient></defs>\n";
     svg += "  <rect x=\"" + number(inset) + "\" y=\"" + number(inset) + "\" width=\"" + number(size - 2 * inset)
         + "\" height=\"" + number(size - 2 * inset) + "\" rx=\"" + number(size * radiusShare)
         + "\" fill=\"url(#tile)\" stroke=\"#000000\" stroke-opacity=\"" + number(40 / 255.0) + "\" stroke-width=\""
         + number(size / 64) + "\"/>\n";
-    svg += "  <path fill=\"" + markColor.name().toLatin1() + "\" fill-rule=\"nonzero\" d=\"" + pathData(mark) + "\"/>\n";
+    svg += "  <path fill=\"" + markColor.name().toLatin1() + "\" fill-rule=\"nonzero\" d=\"" + pathData(mark)
+        + "\"/>\n";
     svg += "</svg>\n";
     return svg;
 }

@@ -1,4 +1,4 @@
-#include "settings/AppIcon.h"
+#include "brand/AppIcon.h"
 
 #include <QImage>
 
@@ -10,7 +10,8 @@ TEST(AppIconTest, ScalableIconDrawsTheSamePictureAsThePixelOne)
 {
     QImage vector;
     ASSERT_TRUE(vector.loadFromData(appIconSvg(), "SVG")) << "the SVG image plugin (libqt6svg6) reads the document";
-    vector = vector.scaled(128, 128, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    vector = vector.scaled(128, 128, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                 .convertToFormat(QImage::Format_ARGB32);
     const QImage pixels = appIcon(128).convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(vector.size(), pixels.size());
 

@@ -1,7 +1,8 @@
 // Writes the program's icon for the icon theme: render-icon FOLDER SIZE…
-// gives FOLDER/SIZExSIZE/apps/com.tavrilo.app.png for each size, and for the size "scalable"
-// FOLDER/scalable/apps/com.tavrilo.app.svg.
-#include "settings/AppIcon.h"
+// gives FOLDER/SIZExSIZE/apps/<identifier>.png for each size, and for the size "scalable"
+// FOLDER/scalable/apps/<identifier>.svg, the identifier being the program's (brand/Brand.h).
+#include "brand/AppIcon.h"
+#include "brand/Brand.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,10 +21,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString iconName = QString::fromUtf8(brand::identifier);
     for (int i = 2; i < argc; ++i) {
         if (QByteArray(argv[i]) == "scalable") {
             const QString dir = folder + QStringLiteral("/scalable/apps");
-            QFile file(dir + QStringLiteral("/com.tavrilo.app.svg"));
+            QFile file(dir + u'/' + iconName + QStringLiteral(".svg"));
             const QByteArray svg = appIconSvg();
             if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size()) {
                 std::fprintf(stderr, "render-icon: cannot write %s\n", qPrintable(file.fileName()));
@@ -38,7 +40,7 @@ int main(int argc, char** argv)
             return 2;
         }
         const QString dir = QStringLiteral("%1/%2x%2/apps").arg(folder).arg(size);
-        if (!QDir().mkpath(dir) || !appIcon(size).save(dir + QStringLiteral("/com.tavrilo.app.png"), "PNG")) {
+        if (!QDir().mkpath(dir) || !appIcon(size).save(dir + u'/' + iconName + QStringLiteral(".png"), "PNG")) {
             std::fprintf(stderr, "render-icon: cannot write %s\n", qPrintable(dir));
             return 1;
         }

@@ -1,6 +1,6 @@
-#include "system/AppInfo.h"
+#include "brand/AppInfo.h"
 
-#include "InkDifference.h"
+#include "system/InkDifference.h"
 
 #include <QColor>
 #include <QPixmap>

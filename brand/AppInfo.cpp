@@ -1,4 +1,6 @@
-#include "AppInfo.h"
+#include "brand/AppInfo.h"
+
+#include "brand/Brand.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -6,10 +8,6 @@
 #include <QtMath>
 
 #include <cmath>
-
-#ifndef SORVEL_DISPLAY_NAME
-#define SORVEL_DISPLAY_NAME ""
-#endif
 
 namespace {
 
@@ -48,7 +46,9 @@ void arcToPoint(QPainterPath& path, QPointF corner, QPointF next, qreal radius)
 
     // QPainterPath measures angles counter-clockwise with y growing downwards in its own
     // coordinates, whatever transform is applied later.
-    auto degreesOf = [&](QPointF p) { return qRadiansToDegrees(std::atan2(-(p.y() - centre.y()), p.x() - centre.x())); };
+    auto degreesOf = [&](QPointF p) {
+        return qRadiansToDegrees(std::atan2(-(p.y() - centre.y()), p.x() - centre.x()));
+    };
     const qreal startAngle = degreesOf(tangent1);
     qreal sweep = degreesOf(tangent2) - startAngle;
     while (sweep > 180)
@@ -76,7 +76,10 @@ const QRectF clipRect(7.25, 12.95, 3.5, 3.5);
 const QLineF lineOnBoard(QPointF(7.6, 8.3), QPointF(10.4, 8.3));
 
 // Flips the design's upward y axis onto Qt's downward one and scales the canvas to size.
-QTransform canvasTransform(qreal size) { return QTransform().translate(0, size).scale(size / canvas, -size / canvas); }
+QTransform canvasTransform(qreal size)
+{
+    return QTransform().translate(0, size).scale(size / canvas, -size / canvas);
+}
 
 void drawMark(QPainter& painter, qreal size)
 {
@@ -106,7 +109,10 @@ QString nameFrom(const char* displayName)
     return value.isEmpty() ? QStringLiteral("소르벨") : value;
 }
 
-QString name() { return nameFrom(SORVEL_DISPLAY_NAME); }
+QString name()
+{
+    return nameFrom(brand::displayName);
+}
 
 QImage mark(qreal size, qreal devicePixelRatio)
 {
