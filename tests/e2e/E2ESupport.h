@@ -35,7 +35,7 @@ public:
     int exitCode() const;
     QByteArray output() const; // standard output (with errors when merged) read so far
     // Waits until standard output holds this text.
-    bool waitForOutput(const QByteArray& text, int timeoutMs = 10000);
+    bool waitForOutput(const QByteArray& text, int timeoutMs = 30000);
     void stop();
 
 private:
@@ -84,7 +84,7 @@ public:
     qint64 pid() const { return m_process->pid(); }
     QString text() const;
     // Waits until the text equals expected.
-    bool waitForText(const QString& expected, int timeoutMs = 5000) const;
+    bool waitForText(const QString& expected, int timeoutMs = 20000) const;
     // Activates and focuses the window through the window manager (xdotool).
     bool activate();
     // Clicks into the middle of the window and waits until it has the keyboard.

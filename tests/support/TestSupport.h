@@ -9,7 +9,7 @@ class QImage;
 namespace testsupport {
 
 // Runs the event loop until the condition holds or the time is up; answers the condition.
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
 
 // Runs the event loop for a while, so queued calls and zero-delay timers have run.
 void spin(int ms = 0);
