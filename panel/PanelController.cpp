@@ -573,3 +573,15 @@ void PanelController::rowShown(int column, int row)
     if (row == m_rowLimit - 1 && items(c).size() > m_rowLimit)
         setRowLimit(m_rowLimit + rowLimitStep);
 }
+
+void PanelController::restPointer(int column)
+{
+    m_restColumn = column;
+    m_restTimer = m_store.platform().timers().singleShot(toolTipDelay, [this, column] { emit toolTipDue(column); });
+}
+
+void PanelController::cancelRest(int column)
+{
+    if (column == m_restColumn)
+        m_restTimer.reset();
+}

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -50,6 +51,8 @@ public:
     static constexpr int rowLimitStep = 200;
     static constexpr int pageStep = 8;
     static constexpr double pasteDelay = 0.1;
+    // How long the pointer rests on a row before the row's tool tip comes.
+    static constexpr std::chrono::milliseconds toolTipDelay { 700 };
 
     // The paster is the run's one paster, shared with the tray menu; both outlive the controller.
     PanelController(ClipboardStore& store, Paster& paster, QObject* parent = nullptr);
@@ -110,6 +113,13 @@ public:
     Q_INVOKABLE void resumeRecording();
     // A row of a column was built for display: reaching the last rendered row renders more.
     Q_INVOKABLE void rowShown(int column, int row);
+    // The pointer came to rest on a row of the column that has a tool tip (or the row's text
+    // changed under it): toolTipDue(column) follows after toolTipDelay, unless the rest is
+    // cancelled or starts over first. One rest at a time, as there is one pointer.
+    Q_INVOKABLE void restPointer(int column);
+    // The column's tip must not come (the pointer left, a menu opened, the rows changed); a
+    // rest in the other column is not touched.
+    Q_INVOKABLE void cancelRest(int column);
 
 signals:
     void queryChanged();
@@ -124,6 +134,7 @@ signals:
     void resultCountChanged();
     void selectedItemChanged();
     void recordingPausedChanged();
+    void toolTipDue(int column);
 
 private:
     platform::Workspace& workspace() const;
@@ -155,4 +166,6 @@ private:
     std::unique_ptr<platform::Timer> m_ageTimer;
     std::unique_ptr<platform::Timer> m_releaseMemory;
     double m_agesWorded { 0 };
+    std::unique_ptr<platform::Timer> m_restTimer;
+    int m_restColumn { -1 };
 };

@@ -38,15 +38,24 @@ Item {
             list.contentY = bottom - list.height
     }
 
-    // The tool tip follows the pointer from row to row and comes after a short rest on one.
+    // The tool tip follows the pointer from row to row and comes after a short rest on one
+    // (timed by the controller).
     function pointerOver(row, over) {
         if (over && row.toolTip !== "") {
             toolTip.dismiss()
             toolTip.row = row
-            toolTipDelay.restart()
+            controller.restPointer(column)
         } else if (toolTip.row === row) {
             hideToolTip()
         }
+    }
+
+    function showToolTip() {
+        const row = toolTip.row
+        if (!row || menu.visible)
+            return
+        toolTip.text = row.toolTip
+        toolTip.showFor(row)
     }
 
     function startOver() {
@@ -55,7 +64,7 @@ Item {
     }
 
     function hideToolTip() {
-        toolTipDelay.stop()
+        controller.cancelRest(column)
         toolTip.dismiss()
         toolTip.row = null
     }
@@ -92,6 +101,10 @@ Item {
         // (and a tip shown for a row would now speak of another entry).
         function onQueryChanged() {
             clipColumn.startOver()
+        }
+        function onToolTipDue(due: int) {
+            if (due === clipColumn.column)
+                clipColumn.showToolTip()
         }
     }
 
@@ -180,22 +193,10 @@ Item {
         // qmllint enable unqualified
     }
 
-    Timer {
-        id: toolTipDelay
-        interval: 700
-        onTriggered: {
-            const row = toolTip.row
-            if (!row || menu.visible)
-                return
-            toolTip.text = row.toolTip
-            toolTip.showFor(row)
-        }
-    }
-
     RowToolTip {
         id: toolTip
         objectName: "rowToolTip"
-        property Item row: null
+        property ClipRow row: null
     }
 
     RowMenu {

@@ -378,12 +378,20 @@ TEST_F(ViewTest, PointerRestingOnRowShowsItsText)
         QCursor::setPos(controller->panel()->mapToGlobal(point));
         QTest::mouseMove(controller->panel(), point);
     };
+    const auto tipShown = [&] { return tip->property("visible").toBool(); };
     rest(centre(shownRows[1]));
-    EXPECT_TRUE(testsupport::waitFor([&] { return tip->property("visible").toBool(); }, 3000));
+    platform.clock().advance(0.699);
+    EXPECT_FALSE(tipShown()) << "the tip comes only after the rest";
+    platform.clock().advance(0.001);
+    EXPECT_TRUE(tipShown());
     EXPECT_EQ(tip->property("text").toString(), longText);
 
+    // The next row's rest starts from nothing.
     rest(centre(shownRows[0]));
-    EXPECT_TRUE(testsupport::waitFor([&] { return tip->property("text").toString() == "one"; }, 3000));
+    EXPECT_FALSE(tipShown());
+    platform.clock().advance(0.7);
+    EXPECT_EQ(tip->property("text").toString(), "one");
+    EXPECT_TRUE(tipShown());
     QMetaObject::invokeMethod(clipColumn, "openMenu", Q_ARG(QVariant, QVariant::fromValue<QObject*>(shownRows[0])),
                               Q_ARG(QVariant, 40), Q_ARG(QVariant, 20));
     settle();
@@ -392,18 +400,31 @@ TEST_F(ViewTest, PointerRestingOnRowShowsItsText)
     // A new query gives the rows other entries: the tip of the old one goes.
     QMetaObject::invokeMethod(clipColumn->findChild<QObject*>("rowMenu"), "close");
     rest(centre(shownRows[1]));
-    ASSERT_TRUE(testsupport::waitFor([&] { return tip->property("visible").toBool(); }, 3000));
+    platform.clock().advance(0.7);
+    ASSERT_TRUE(tipShown());
     controller->setQuery("o");
     settle();
-    EXPECT_FALSE(tip->property("visible").toBool());
+    EXPECT_FALSE(tipShown());
+    // ... and a rest cut short by the query brings no tip later.
+    rest(centre(shownRows[0]) + QPoint(2, 0));
+    controller->setQuery("on");
+    settle();
+    platform.clock().advance(0.7);
+    EXPECT_FALSE(tipShown());
+    rest(QPoint(1, 1)); // off the rows
 
     // So does a change of the history under the resting pointer, and the new entry's tip comes.
     controller->setQuery(QString());
     rest(centre(shownRows[0]) + QPoint(1, 0));
-    ASSERT_TRUE(testsupport::waitFor([&] { return tip->property("visible").toBool(); }, 3000));
+    platform.clock().advance(0.7);
+    ASSERT_TRUE(tipShown());
     platform.pasteboard().copyText("newest");
     store->poll();
-    EXPECT_TRUE(testsupport::waitFor([&] { return tip->property("text").toString() == "newest"; }, 3000));
+    settle();
+    EXPECT_FALSE(tipShown());
+    platform.clock().advance(0.7);
+    EXPECT_TRUE(tipShown());
+    EXPECT_EQ(tip->property("text").toString(), "newest");
 }
 
 // The ages go on while the panel stays open: "9초 전" must not stay there a minute later, and

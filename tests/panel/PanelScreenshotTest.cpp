@@ -178,6 +178,7 @@ TEST_F(ScreenshotTest, RowToolTip)
     QTest::mouseMove(controller->panel(), point);
     QObject* tip = column(PanelController::Column::recent)->findChild<QObject*>("rowToolTip");
     ASSERT_TRUE(tip);
+    platform.clock().advance(0.7);
     ASSERT_TRUE(testsupport::waitFor([&] { return tip->property("opened").toBool(); }, 3000));
     capture("panel-row-tooltip");
 }
