@@ -116,8 +116,17 @@ TEST_F(DesktopWorkspaceTest, PressesOutsideTheProgramsWindowsAreReported)
     ours.setGeometry(100, 100, 300, 200);
     ours.show();
     ours.activateWindow();
-    // Managed and on the screen, wherever the window manager has put it.
-    ASSERT_TRUE(waitFor([&] { return workspace.isActive(); }, 15000));
+    // Managed and on the screen, wherever the window manager has put it. A busy window manager
+    // may take the request before it manages the window and drop it: it is asked again.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (workspace.isActive())
+                return true;
+            e2e::xdotool({ QStringLiteral("windowactivate"), QString::number(ours.winId()) });
+            spin(500);
+            return workspace.isActive();
+        },
+        30000));
     std::optional<QRect> rect;
     ASSERT_TRUE(waitFor([&] {
         rect = e2e::windowRect(QString::number(ours.winId()));
