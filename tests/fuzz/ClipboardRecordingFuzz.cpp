@@ -7,6 +7,7 @@
 // stored RTF is at most 2,000,000 bytes; an image entry's file decodes and hashes to its
 // imageHash; and nothing is written outside the data folder.
 
+#include "platform/desktop/MimeMapping.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "store/ClipboardStore.h"
 #include "store/HistoryDatabase.h"
@@ -80,24 +81,14 @@ QByteArray uriLines(FuzzInput& in)
     return out;
 }
 
-// A uri-list is URLs alone; the GNOME file list starts with the operation.
-enum class FileList { uriList, gnomeCopiedFiles };
-
-QList<QUrl> urlsIn(const QByteArray& list, FileList format)
+// The files of a list offered under this target, as the desktop pasteboard reads them.
+QList<QUrl> urlsIn(const QString& target, const QByteArray& list)
 {
-    QList<QByteArray> lines = list.split('\n');
-    if (format == FileList::gnomeCopiedFiles && !lines.isEmpty())
-        lines.removeFirst(); // "copy" or "cut"
-    QList<QUrl> urls;
-    for (QByteArray line : lines) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
-        if (url.isValid() && url.isLocalFile())
-            urls.append(url);
-    }
-    return urls;
+    platform::SelectionReader::Result read;
+    read.status = platform::SelectionReader::Result::Status::answered;
+    read.targets = { target };
+    read.data.insert(target, list);
+    return platform::MimeMapping::contentOfRead(read, { Type::fileURL }).fileURLs;
 }
 
 QByteArray rtf(FuzzInput& in)
@@ -142,12 +133,12 @@ Offer offer(FuzzInput& in)
         case 8: offer.add(Type::tiff, image(in, "gif")); break;
         case 9: { // text/uri-list
             const QByteArray list = in.flag() ? uriLines(in) : in.chunk(64);
-            offer.urls += urlsIn(list, FileList::uriList);
+            offer.urls += urlsIn(platform::MimeMapping::uriList, list);
             break;
         }
         case 10: { // x-special/gnome-copied-files
             const QByteArray list = (in.flag() ? "copy\n" : "cut\n") + (in.flag() ? uriLines(in) : in.chunk(64));
-            offer.urls += urlsIn(list, FileList::gnomeCopiedFiles);
+            offer.urls += urlsIn(platform::MimeMapping::gnomeCopiedFiles, list);
             break;
         }
         case 11: { // x-kde-passwordManagerHint: "secret" conceals, anything else is a type of its own
