@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of tools/debian-packages.txt that are missing.
-#   install-deps.sh run    the [run] set: what building and running sorvel needs
-#   install-deps.sh        both sets, [run] and [test] (tests, benchmarks, demo, fuzzing)
-#   install-deps.sh peer   both, and [peer]: the program the peer benchmark measures beside ours
-# Does nothing when all are present; uses sudo when not run as root.
+#   install-deps.sh run       the [run] set: what building and running sorvel needs
+#   install-deps.sh           [run] and [test] (tests, benchmarks, demo, fuzzing)
+#   install-deps.sh desktops  those, and [desktops]: the window managers, Wayland compositors and
+#                             file managers some end-to-end tests run under
+#   install-deps.sh peer      [run], [test] and [peer]: the program the peer benchmark measures
+# Does nothing when all are present; uses sudo when not run as root. Where sudo may not be used,
+# prints the command for root to run instead.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,8 +15,9 @@ list="$here/debian-packages.txt"
 case "${1:-all}" in
     run) sets=" run " ;;
     all | test) sets=" run test " ;;
+    desktops) sets=" run test desktops " ;;
     peer) sets=" run test peer " ;;
-    *) echo "usage: install-deps.sh [run|all|peer]" >&2; exit 2 ;;
+    *) echo "usage: install-deps.sh [run|all|desktops|peer]" >&2; exit 2 ;;
 esac
 
 # Lines before the first [set] header belong to [run]; an unknown header is an error rather
@@ -22,7 +26,7 @@ wanted=$(awk -v sets="$sets" '
     { sub(/#.*/, ""); gsub(/[[:space:]]/, "") }
     /^\[.*\]$/ {
         set = substr($0, 2, length($0) - 2)
-        if (set != "run" && set != "test" && set != "peer") { print "unknown set [" set "] at line " NR > "/dev/stderr"; exit 1 }
+        if (set != "run" && set != "test" && set != "desktops" && set != "peer") { print "unknown set [" set "] at line " NR > "/dev/stderr"; exit 1 }
         next
     }
     $0 != "" && index(sets, " " (set == "" ? "run" : set) " ") { print }
@@ -39,26 +43,33 @@ fi
 
 echo "install-deps: installing ${#missing[@]} missing Debian package(s): ${missing[*]}"
 
-sudo=()
+by_hand() {
+    echo "install-deps: $1; run as root:" >&2
+    echo "    apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    exit 1
+}
+
+# sudo resets the environment, so the answer-nothing front end of debconf goes through env.
+as_root=(env DEBIAN_FRONTEND=noninteractive)
 if [[ $(id -u) -ne 0 ]]; then
-    if ! command -v sudo >/dev/null; then
-        echo "install-deps: not root and sudo is not available; install these packages by hand: ${missing[*]}" >&2
-        exit 1
-    fi
-    sudo=(sudo)
+    command -v sudo >/dev/null || by_hand "not root and sudo is not available"
+    # Asks for the password where one is needed; fails for a user sudo does not let in, and
+    # without a terminal to ask on.
+    sudo -v || by_hand "sudo may not be used here"
+    as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
 fi
 
-export DEBIAN_FRONTEND=noninteractive
-if ! "${sudo[@]}" apt-get update -q; then
+if ! "${as_root[@]}" apt-get update -q; then
     echo "install-deps: apt-get update failed; the package lists could not be refreshed" >&2
     exit 1
 fi
-if ! "${sudo[@]}" apt-get install -y -q -o DPkg::Lock::Timeout=300 --no-install-recommends "${missing[@]}"; then
+if ! "${as_root[@]}" apt-get install -y -q -o DPkg::Lock::Timeout=300 --no-install-recommends "${missing[@]}"; then
     failed=()
     for pkg in "${missing[@]}"; do
         status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
         [[ "$status" == "install ok installed" ]] || failed+=("$pkg")
     done
     echo "install-deps: these packages could not be installed: ${failed[*]}" >&2
+    echo "    apt-get install --no-install-recommends ${failed[*]}" >&2
     exit 1
 fi

@@ -14,7 +14,8 @@ include_guard(GLOBAL)
 #   before every case's CTest name, for one source built for several sessions
 #   (ENVIRONMENT SORVEL_E2E_WM=…). SCRIPT names another session script than with-x-session.sh
 #   (with-mutter-session.sh: a headless GNOME Wayland session with XWayland; with-sway.sh: a
-#   headless sway with XWayland).
+#   headless sway with XWayland). A script answers 77 where the desktop it starts is not
+#   installed: such a case shows as skipped.
 set(SORVEL_E2E_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/with-x-session.sh)
 set(SORVEL_E2E_MUTTER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/with-mutter-session.sh)
 set(SORVEL_E2E_SWAY_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/with-sway.sh)
@@ -54,6 +55,6 @@ function(sorvel_add_e2e_test name)
         TEST_PREFIX "${T_PREFIX}"
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS e2e TIMEOUT ${T_TIMEOUT}
+        PROPERTIES LABELS e2e TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE 77
     )
 endfunction()

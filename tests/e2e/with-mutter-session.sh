@@ -1,7 +1,8 @@
 #!/bin/bash
 # with-mutter-session.sh COMMAND [ARG…]
 #
-# Runs COMMAND inside a private GNOME-like Wayland session and answers COMMAND's exit status:
+# Runs COMMAND inside a private GNOME-like Wayland session and answers COMMAND's exit status, or
+# 77 when mutter or XWayland is not installed:
 #   - a private D-Bus session bus, DBUS_SESSION_BUS_ADDRESS set;
 #   - mutter as a headless Wayland compositor (one virtual monitor, SORVEL_E2E_SCREEN) with its
 #     XWayland, on that bus; WAYLAND_DISPLAY, DISPLAY and XAUTHORITY set, XDG_SESSION_TYPE=wayland
@@ -83,7 +84,17 @@ fail() {
     exit 1
 }
 
-for program in mutter Xwayland dbus-daemon xprop gdbus; do
+# mutter and XWayland come with the [desktops] set: without them listing a test program's cases
+# still works, and running one is skipped (exit status 77, which the tests take as skipped).
+for program in mutter Xwayland; do
+    command -v "$program" >/dev/null && continue
+    for arg in "$@"; do
+        [ "$arg" = --gtest_list_tests ] && { "$@"; exit; }
+    done
+    echo "with-mutter-session: skipped: $program is not installed ('make test-desktops' installs it)" >&2
+    exit 77
+done
+for program in dbus-daemon xprop gdbus; do
     command -v "$program" >/dev/null || fail "$program is not installed (tools/install-deps.sh installs it)"
 done
 

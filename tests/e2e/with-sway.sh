@@ -26,7 +26,7 @@ if [ $# -eq 0 ]; then
 fi
 
 if ! command -v sway >/dev/null || ! command -v Xwayland >/dev/null; then
-    SORVEL_WAYLAND_UNAVAILABLE="sway or Xwayland is not installed (tools/install-deps.sh installs them)" exec "$@"
+    SORVEL_WAYLAND_UNAVAILABLE="sway or Xwayland is not installed ('make test-desktops' installs them)" exec "$@"
 fi
 
 if [ "$(id -u)" -eq 0 ] && [ -z "${SORVEL_SWAY_NAMESPACE:-}" ]; then

@@ -1,7 +1,8 @@
 #!/bin/bash
 # with-x-session.sh COMMAND [ARG…]
 #
-# Runs COMMAND inside a private desktop session and answers COMMAND's exit status:
+# Runs COMMAND inside a private desktop session and answers COMMAND's exit status, or 77 when
+# the window manager asked for is not installed:
 #   - its own Xvfb on a free display number (chosen by the server, -displayfd), DISPLAY set;
 #   - a private D-Bus session bus, DBUS_SESSION_BUS_ADDRESS set (the window manager has it too);
 #   - a window manager (openbox unless SORVEL_E2E_WM names another), started and ready before
@@ -164,9 +165,14 @@ case "$wm" in
         echo "with-x-session: unknown window manager '$wm'" >&2
         exit 2 ;;
 esac
+# A window manager of the [desktops] set may be missing: listing a test program's cases needs
+# none, running one is skipped (exit status 77, which the tests take as skipped).
 if ! command -v "${wm_command[0]}" >/dev/null; then
-    echo "with-x-session: ${wm_command[0]} is not installed (tools/install-deps.sh installs it)" >&2
-    exit 1
+    for arg in "$@"; do
+        [ "$arg" = --gtest_list_tests ] && { "$@"; exit; }
+    done
+    echo "with-x-session: skipped: ${wm_command[0]} is not installed ('make test-desktops' installs it)" >&2
+    exit 77
 fi
 "${wm_command[@]}" >"$root/wm.log" 2>&1 &
 wm_pid=$!

@@ -64,7 +64,7 @@ protected:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X server (run through tests/e2e/with-x-session.sh)";
         if (QStandardPaths::findExecutable(QLatin1String(GetParam().program)).isEmpty())
-            GTEST_SKIP() << GetParam().program << " is not installed (tools/install-deps.sh installs it)";
+            GTEST_SKIP() << GetParam().program << " is not installed ('make test-desktops' installs it)";
         home = QDir::homePath();
         ASSERT_TRUE(QDir().mkpath(folder("alpha")));
         ASSERT_TRUE(QDir().mkpath(folder("beta")));
