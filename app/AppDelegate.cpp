@@ -96,7 +96,10 @@ void AppDelegate::applicationDidFinishLaunching()
     Preferences preferences(m_platform.defaults());
     if (!preferences.didFirstLaunch()) {
         preferences.setDidFirstLaunch();
-        m_platform.loginItem().registerItem(); // an error is not retried and not shown
+        // Only the installed program starts at login by itself; a copy run from a build folder
+        // would otherwise start at every login from the folder of a clone.
+        if (m_platform.loginItem().isInstalledCopy())
+            m_platform.loginItem().registerItem(); // an error is not retried and not shown
     }
 
     platform::Platform* platform = &m_platform;

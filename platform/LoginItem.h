@@ -20,6 +20,10 @@ public:
     // while this one is the copy meant to be started: what it starts now (for the log). None
     // when the item is fine as it is, is not registered, or this copy should not take it over.
     virtual std::optional<QString> staleProgram() = 0;
+    // Whether this copy is the one installed for the user, which registers itself at its first
+    // launch. A copy run from elsewhere (a build folder) starts at login only once the user
+    // turns that on.
+    virtual bool isInstalledCopy() = 0;
 };
 
 } // namespace platform

@@ -68,8 +68,13 @@ QString DesktopLoginItem::execValue(const QString& executable)
     }
     if (quote)
         argument = QLatin1Char('"') + argument + QLatin1Char('"');
+    return stringValue(argument);
+}
+
+QString DesktopLoginItem::stringValue(const QString& text)
+{
     QString value;
-    for (QChar c : argument) {
+    for (QChar c : text) {
         switch (c.unicode()) {
         case '\\': value += QStringLiteral("\\\\"); break;
         case '\n': value += QStringLiteral("\\n"); break;
@@ -164,6 +169,9 @@ std::optional<QString> DesktopLoginItem::registerItem()
     // The installed copy by name: the entry then follows the package wherever PATH finds it.
     const QString program = isInstalled() ? QFileInfo(m_executable).fileName() : m_executable;
     text += "Exec=" + execValue(program).toUtf8() + "\n";
+    // Once the program is removed (the package uninstalled, the build folder deleted), the
+    // session manager passes over the entry instead of failing to start it at every login.
+    text += "TryExec=" + stringValue(program).toUtf8() + "\n";
     text += QByteArray("Icon=") + brand::identifier + "\n";
     text += "Terminal=false\n";
     text += "NoDisplay=false\n";

@@ -12,7 +12,8 @@ namespace platform {
 // survives upgrades and moves; a copy run from elsewhere (a build folder) by its absolute path.
 // Enabled means the file exists, neither hides nor disables itself, and the program it starts
 // exists; the session manager reads the same file, so the status is what will happen at the
-// next login. An entry whose program is gone is notFound.
+// next login. An entry whose program is gone is notFound; its TryExec names the same program, so
+// the session manager skips it quietly once the program is removed.
 class DesktopLoginItem final : public LoginItem {
 public:
     DesktopLoginItem(); // the entry in the user's configuration folder, for this executable
@@ -23,12 +24,15 @@ public:
     std::optional<QString> unregisterItem() override;
     // Stale only for the installed copy, and only for an entry that is switched on.
     std::optional<QString> staleProgram() override;
+    bool isInstalledCopy() override { return isInstalled(); }
 
     QString entryPath() const { return m_entryPath; }
     // Whether this executable is the one its name finds on PATH.
     bool isInstalled() const;
     // The Exec value that runs the program: the path quoted as desktop entries require.
     static QString execValue(const QString& executable);
+    // A value of the string type of desktop entries (TryExec's): its escapes, no quoting.
+    static QString stringValue(const QString& text);
     // The program an Exec value (its string escapes already resolved) starts: its first
     // argument with the quoting undone.
     static QString programOf(const QString& exec);

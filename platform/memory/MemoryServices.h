@@ -215,6 +215,7 @@ public:
         return std::nullopt;
     }
     std::optional<QString> staleProgram() override { return stale; }
+    bool isInstalledCopy() override { return installed; }
     std::optional<QString> unregisterItem() override
     {
         ++unregistrations;
@@ -229,6 +230,7 @@ public:
     std::optional<QString> registerError;
     std::optional<QString> unregisterError;
     std::optional<QString> stale; // what staleProgram() answers until the next registration
+    bool installed { true };
     int registrations { 0 };
     int unregistrations { 0 };
 };

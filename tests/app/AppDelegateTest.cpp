@@ -84,6 +84,29 @@ TEST_F(AppDelegateTest, StatusIconToolTipAndLook)
     EXPECT_TRUE(hasOrange(image(false, false)));
 }
 
+// The installed program starts at login from its first launch on; a copy run from a build
+// folder leaves the login item alone, and neither registers again at a later launch.
+TEST_F(AppDelegateTest, FirstLaunchRegistersTheLoginItemOfTheInstalledCopyOnly)
+{
+    for (const bool installed : { true, false }) {
+        SCOPED_TRACE(installed ? "installed" : "buildFolder");
+        root.reset();
+        platform.defaults().remove(QStringLiteral("didFirstLaunch"));
+        auto& loginItem = platform.loginItem();
+        loginItem.current = platform::LoginItemStatus::notRegistered;
+        loginItem.registrations = 0;
+        loginItem.installed = installed;
+
+        launched();
+        EXPECT_EQ(loginItem.registrations, installed ? 1 : 0);
+        EXPECT_EQ(loginItem.status(),
+                  installed ? platform::LoginItemStatus::enabled : platform::LoginItemStatus::notRegistered);
+
+        launched(); // a later launch
+        EXPECT_EQ(loginItem.registrations, installed ? 1 : 0);
+    }
+}
+
 // A login item left pointing at another copy is renewed once, with one log line; a failure to
 // renew is logged as an error and changes nothing else.
 TEST_F(AppDelegateTest, StaleLoginItemIsRepointedWithOneLogLine)

@@ -50,6 +50,17 @@ protected:
         const auto written = DesktopEntries::atPath(entry());
         return written ? written->exec : QString();
     }
+    // The value of one key of the written entry as it stands in the file.
+    QString writtenValue(const QByteArray& key) const
+    {
+        QFile file(entry());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.startsWith(key + '='))
+                return QString::fromUtf8(line.mid(key.size() + 1));
+        return {};
+    }
 
     QTemporaryDir root;
     testsupport::ScopedEnvironment env;
@@ -117,11 +128,12 @@ TEST_F(DesktopLoginItemTest, InstalledCopyRegistersByNameOtherCopiesByPath)
         QString executable;
         QString linkOnPath; // when set, bin/sorvel becomes a link to it
         QString exec;
+        bool installedCopy; // registers itself at its first launch
     };
     const QList<Case> cases {
-        { "installed", installed, {}, QStringLiteral("sorvel") },
-        { "installedThroughLink", linkedTarget, linkedTarget, QStringLiteral("sorvel") },
-        { "buildFolder", build, {}, build },
+        { "installed", installed, {}, QStringLiteral("sorvel"), true },
+        { "installedThroughLink", linkedTarget, linkedTarget, QStringLiteral("sorvel"), true },
+        { "buildFolder", build, {}, build, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,8 +144,11 @@ TEST_F(DesktopLoginItemTest, InstalledCopyRegistersByNameOtherCopiesByPath)
             ASSERT_TRUE(QFile::link(c.linkOnPath, root.filePath(QStringLiteral("bin/sorvel"))));
         }
         DesktopLoginItem item(entry(), c.executable);
+        EXPECT_EQ(item.isInstalledCopy(), c.installedCopy);
         ASSERT_EQ(item.registerItem(), std::nullopt);
         EXPECT_EQ(writtenExec(), c.exec);
+        // The session manager skips the entry once this program is gone.
+        EXPECT_EQ(writtenValue("TryExec"), c.exec);
         EXPECT_EQ(item.status(), LoginItemStatus::enabled);
         EXPECT_EQ(item.staleProgram(), std::nullopt); // what it just wrote needs no renewal
     }
@@ -141,8 +156,16 @@ TEST_F(DesktopLoginItemTest, InstalledCopyRegistersByNameOtherCopiesByPath)
     // The build copy with no sorvel on PATH at all.
     env.set("PATH", root.filePath(QStringLiteral("empty")).toUtf8());
     DesktopLoginItem alone(entry(), build);
+    EXPECT_FALSE(alone.isInstalledCopy());
     ASSERT_EQ(alone.registerItem(), std::nullopt);
     EXPECT_EQ(writtenExec(), build);
+
+    // TryExec is a plain string: a space stays, a backslash is escaped, nothing is quoted.
+    const QString odd = program(QStringLiteral("a b/c\\d/sorvel"));
+    DesktopLoginItem spaced(entry(), odd);
+    ASSERT_EQ(spaced.registerItem(), std::nullopt);
+    EXPECT_EQ(DesktopLoginItem::programOf(writtenExec()), odd);
+    EXPECT_EQ(writtenValue("TryExec"), QString(odd).replace(QStringLiteral("\\"), QStringLiteral("\\\\")));
 }
 
 // An entry left by a build folder (since removed, or still there) is taken over by the installed
