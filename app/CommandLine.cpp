@@ -100,13 +100,18 @@ CommandLine CommandLine::parse(const QStringList& arguments)
             continue;
         }
         if (const QtOption* qt = findQtOption(name)) {
+            QString value = attached.value_or(QString());
             if (qt->takesValue && !attached) {
                 if (i + 1 >= arguments.size()) {
                     line.error = QStringLiteral("%1 옵션에 값이 없습니다").arg(argument);
                     return line;
                 }
-                ++i;
+                value = arguments.at(++i);
             }
+            if (name == QLatin1String("platform"))
+                line.platformName = value;
+            else if (name == QLatin1String("display"))
+                line.displayName = value;
             continue;
         }
         line.error = QStringLiteral("알 수 없는 옵션입니다: %1").arg(argument);
@@ -131,6 +136,27 @@ QString CommandLine::usage()
     }
     text += QStringLiteral("\nQt의 표준 옵션(-platform, -display 등)도 받습니다.\n");
     return text;
+}
+
+bool CommandLine::startsOnX11() const
+{
+    const QString platform = platformName.isEmpty() ? qEnvironmentVariable("QT_QPA_PLATFORM") : platformName;
+    // "xcb:option=value" passes options to the plug-in.
+    return platform.isEmpty() || platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("xcb:"));
+}
+
+QByteArray CommandLine::display() const
+{
+    return displayName.isEmpty() ? qgetenv("DISPLAY") : displayName.toLocal8Bit();
+}
+
+QString CommandLine::noDisplayText(const QByteArray& display)
+{
+    const QString which = display.isEmpty() ? QStringLiteral("DISPLAY가 설정되어 있지 않습니다")
+                                            : QStringLiteral("DISPLAY=%1").arg(QString::fromLocal8Bit(display));
+    return QStringLiteral("sorvel: X 디스플레이에 연결할 수 없습니다(%1). 데스크톱 세션 안에서 실행하거나, "
+                          "DISPLAY를 그 세션의 디스플레이로 설정하고 실행하십시오(예: DISPLAY=:0 sorvel).\n")
+        .arg(which);
 }
 
 QString CommandLine::versionText() { return QStringLiteral("sorvel %1\n").arg(QLatin1String(SORVEL_VERSION)); }

@@ -17,6 +17,16 @@ struct CommandLine {
     Request request { Request::run };
     // Not empty when the arguments were not understood: the first thing that was wrong.
     QString error;
+    // The values of Qt's -platform and -display, when given.
+    QString platformName;
+    QString displayName;
+
+    // Whether Qt will start its xcb platform: -platform, else QT_QPA_PLATFORM, names it.
+    bool startsOnX11() const;
+    // The X display Qt will connect to: -display, else DISPLAY. Empty when neither is set.
+    QByteArray display() const;
+    // The one line printed, before Qt starts, when that display cannot be reached.
+    static QString noDisplayText(const QByteArray& display);
 
     // Reads the arguments that follow the program's name.
     static CommandLine parse(const QStringList& arguments);

@@ -7,11 +7,13 @@
 #include "brand/Brand.h"
 #include "platform/desktop/DesktopInterface.h"
 #include "platform/desktop/DesktopPlatform.h"
+#include "platform/desktop/X11Session.h"
 
 #include <QApplication>
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <cstdio>
 #include <malloc.h>
 
 int main(int argc, char** argv)
@@ -31,6 +33,11 @@ int main(int argc, char** argv)
     // Wayland session the program runs through XWayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // Qt's xcb platform aborts where it finds no X server; say instead what to do.
+    if (line.startsOnX11() && !platform::X11Session::canConnect(line.display())) {
+        std::fputs(CommandLine::noDisplayText(line.display()).toUtf8().constData(), stderr);
+        return 1;
+    }
 
     QApplication application(argc, argv);
     platform::DesktopInterface::installQtTranslations(application);

@@ -67,6 +67,16 @@ KeyboardMapping keyboardMapping(xcb_connection_t* c)
 
 } // namespace
 
+bool X11Session::canConnect(const QByteArray& display)
+{
+    if (display.isEmpty())
+        return false;
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    const bool reached = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reached;
+}
+
 X11Session::X11Session()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;

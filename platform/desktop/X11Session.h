@@ -34,6 +34,10 @@ public:
     X11Session(const X11Session&) = delete;
     X11Session& operator=(const X11Session&) = delete;
 
+    // Whether an X server accepts a connection at the display name (empty: none is named).
+    // Asked before Qt starts: its xcb platform ends the process where it finds none.
+    static bool canConnect(const QByteArray& display);
+
     bool isValid() const { return m_connection != nullptr; }
     xcb_connection_t* connection() const { return m_connection; }
     quint32 root() const { return m_root; }

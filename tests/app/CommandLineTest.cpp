@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 struct ParseCase {
@@ -61,10 +63,12 @@ struct Outcome {
 // neither open the display (Qt would abort) nor create anything in the data or settings folders.
 class CommandLineProcessTest : public ::testing::Test {
 protected:
-    Outcome run(const QStringList& arguments)
+    Outcome run(const QStringList& arguments, const std::optional<QString>& display = QStringLiteral(":7391"))
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":7391"));
+        env.remove(QStringLiteral("DISPLAY"));
+        if (display)
+            env.insert(QStringLiteral("DISPLAY"), *display);
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.insert(QStringLiteral("HOME"), home.path());
@@ -111,4 +115,57 @@ TEST_F(CommandLineProcessTest, UnknownOptionPrintsUsageToStandardErrorAndExitsTw
     EXPECT_TRUE(bad.err.contains(QStringLiteral("--bogus")));
     EXPECT_TRUE(bad.err.endsWith(CommandLine::usage()));
     expectHomeUntouched();
+}
+
+// Where Qt would find no X server, the program says so in one line and exits 1 instead of
+// aborting in Qt; nothing is created in the home folders.
+struct NoDisplayCase {
+    const char* name;
+    QStringList arguments;
+    std::optional<QString> display; // DISPLAY; none: unset
+    QByteArray reported;            // the display the line names
+};
+
+class CommandLineNoDisplayTest : public CommandLineProcessTest, public ::testing::WithParamInterface<NoDisplayCase> { };
+
+TEST_P(CommandLineNoDisplayTest, SaysSoAndExitsOne)
+{
+    const NoDisplayCase& c = GetParam();
+    const Outcome outcome = run(c.arguments, c.display);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.out.isEmpty()) << qPrintable(outcome.out);
+    EXPECT_EQ(outcome.err, CommandLine::noDisplayText(c.reported));
+    EXPECT_EQ(outcome.err.count(QLatin1Char('\n')), 1);
+    expectHomeUntouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineNoDisplayTest,
+    ::testing::Values(NoDisplayCase { "unreachable", {}, QStringLiteral(":7391"), ":7391" },
+                      NoDisplayCase { "unset", {}, std::nullopt, "" }, NoDisplayCase { "empty", {}, QString(), "" },
+                      NoDisplayCase {
+                          "qtOptionWinsOverDisplay", { "-display", ":7392" }, QStringLiteral(":7391"), ":7392" },
+                      NoDisplayCase { "showPanel", { "--show-panel" }, std::nullopt, "" },
+                      NoDisplayCase { "showPanelUnreachable", { "--show-panel" }, QStringLiteral(":7391"), ":7391" }),
+    [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CommandLineProcessTest, HelpAndVersionNeedNoDisplay)
+{
+    for (const char* option : { "--help", "--version" }) {
+        SCOPED_TRACE(option);
+        const Outcome outcome = run({ QString::fromLatin1(option) }, std::nullopt);
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_FALSE(outcome.out.isEmpty());
+        EXPECT_TRUE(outcome.err.isEmpty()) << qPrintable(outcome.err);
+    }
+}
+
+// Qt's -platform and -display decide whether and where the display is looked for.
+TEST(CommandLineDisplayTest, QtOptionsNameThePlatformAndDisplay)
+{
+    const CommandLine given = CommandLine::parse({ "-platform", "offscreen", "--display=:4" });
+    EXPECT_FALSE(given.startsOnX11());
+    EXPECT_EQ(given.display(), QByteArray(":4"));
+    EXPECT_TRUE(CommandLine::parse({ "-platform", "xcb:nograb" }).startsOnX11());
+    EXPECT_TRUE(CommandLine::parse({ "-platform=xcb" }).startsOnX11());
 }
