@@ -184,8 +184,9 @@ TEST_P(StoredPathsTest, BothReadersAgree)
     const StoredPaths& c = GetParam();
     const std::optional<QStringList> quick = HistoryDatabase::filePathsQuick(c.json);
     EXPECT_EQ(quick.has_value(), c.quick);
-    if (quick)
+    if (quick) {
         EXPECT_EQ(*quick, c.paths);
+    }
     EXPECT_EQ(HistoryDatabase::filePathsFromJson(c.json), c.paths);
 }
 

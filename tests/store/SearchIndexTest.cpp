@@ -22,9 +22,11 @@ SearchKey freshKey(const ClipItem& item)
 // move or a removal would make a search show one entry for another's text.
 void expectInStep(SearchIndex& index, const QList<ClipItem>& items)
 {
-    for (qsizetype i = 0; i < items.size(); ++i)
-        if (index.isBuilt(i))
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (index.isBuilt(i)) {
             ASSERT_EQ(index.key(i), freshKey(items.at(i))) << "place " << i;
+        }
+    }
 }
 
 const QStringList texts { "회의록", "서울 지도", "report draft", "장보기 목록", "invoice 2024", "ㅎㅇ 안녕" };
