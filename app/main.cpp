@@ -8,12 +8,15 @@
 #include "platform/desktop/DesktopInterface.h"
 #include "platform/desktop/DesktopPlatform.h"
 #include "platform/desktop/X11Session.h"
+#include "store/TextRecognizer.h"
 
 #include <QApplication>
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 
 int main(int argc, char** argv)
@@ -69,5 +72,13 @@ int main(int argc, char** argv)
         // Started by --show-panel with no copy running: this copy opens the panel itself.
         root->launch({ .showPanel = showPanel, .publishOnBus = true });
     });
-    return root->exec();
+    const int status = root->exec();
+    // Text recognition may be reading an image on its threads: the static objects must not go
+    // under it. The images still queued are read at the next start; a reading that does not end
+    // soon is left to the end of the process, everything else having been written already.
+    if (!TextRecognizer::finish(std::chrono::seconds(2))) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -10,6 +10,9 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <limits>
+
 namespace TextRecognizer {
 
 namespace {
@@ -76,6 +79,14 @@ void read(platform::Platform& platform, const QString& imagePath, QObject* conte
             },
             Qt::QueuedConnection);
     });
+}
+
+bool finish(std::chrono::milliseconds timeout)
+{
+    queue().clear();
+    // The engine's helpers read pieces only while the worker waits for them, so an idle worker
+    // means idle helpers.
+    return queue().waitForDone(int(std::min<qint64>(timeout.count(), std::numeric_limits<int>::max())));
 }
 
 void waitForIdle()

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -38,6 +39,12 @@ void read(platform::Platform& platform, const QString& imagePath, QObject* conte
 // The synchronous reading of one image file on the calling thread; read() runs it on the worker.
 // Logs nothing.
 Reading recognize(platform::Platform& platform, const QString& imagePath);
+
+// The end of the run: the images still queued are dropped (their entries stay pending and are
+// read at the next start), and the one being read is waited for up to `timeout`. True when no
+// reading runs any more, on the worker or the engine's helpers; false when one still does, and
+// the process must then end without running its static destructors under it.
+bool finish(std::chrono::milliseconds timeout);
 
 // Blocks until the worker has finished everything queued so far (the completions may still be
 // waiting in the main thread's event queue). For tests and benchmarks, whose platform must

@@ -19,6 +19,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QSet>
+#include <QWaitCondition>
 
 #include <functional>
 
@@ -280,7 +281,21 @@ public:
         QMutexLocker lock(&m_mutex);
         ++m_calls;
         m_sizes.append(image.size());
+        while (m_held)
+            m_released.wait(&m_mutex);
         return m_answer;
+    }
+    // While held, a reading stays in the engine until released: a long image, as a test needs it.
+    void hold()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_held = true;
+    }
+    void release()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_held = false;
+        m_released.wakeAll();
     }
     void answer(std::variant<QStringList, QString> answer)
     {
@@ -300,6 +315,8 @@ public:
 
 private:
     QMutex m_mutex;
+    QWaitCondition m_released;
+    bool m_held { false };
     std::variant<QStringList, QString> m_answer { QStringList {} };
     int m_calls { 0 };
     QList<QSize> m_sizes;

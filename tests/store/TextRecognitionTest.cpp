@@ -144,6 +144,32 @@ TEST_F(TextRecognitionTest, ReadingOutlivingItsEntryOrStore)
     ASSERT_TRUE(testsupport::waitFor([&] { return imageText(queued.id).has_value(); }));
 }
 
+// At the end of the run the images still queued are dropped and the one being read is waited
+// for, so that no reading runs on when the program's static objects go; the dropped ones are
+// read at the next start.
+TEST_F(TextRecognitionTest, FinishDropsTheQueueAndWaitsForTheReading)
+{
+    platform.textRecognition().answer(QStringList { QStringLiteral("글") });
+    platform.textRecognition().hold();
+    started();
+    const QList<QUuid> ids { copyImage(31).id, copyImage(32).id, copyImage(33).id };
+    ASSERT_TRUE(testsupport::waitFor([&] { return platform.textRecognition().calls() == 1; }));
+    EXPECT_FALSE(TextRecognizer::finish(std::chrono::milliseconds(0))); // the first is still being read
+    platform.textRecognition().release();
+    EXPECT_TRUE(TextRecognizer::finish(std::chrono::seconds(20)));
+    EXPECT_EQ(platform.textRecognition().calls(), 1);
+    testsupport::spin(20); // the reading that finished comes back
+    EXPECT_EQ(imageText(ids[0]), QStringLiteral("글"));
+    EXPECT_EQ(imageText(ids[1]), std::nullopt);
+    EXPECT_EQ(imageText(ids[2]), std::nullopt);
+
+    open().start();
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return std::all_of(ids.begin(), ids.end(), [&](const QUuid& id) { return imageText(id).has_value(); });
+    }));
+    EXPECT_EQ(platform.textRecognition().calls(), 3);
+}
+
 // One image at a time, and the results come back in the order the images were copied.
 TEST_F(TextRecognitionTest, ResultsArriveInCaptureOrder)
 {
