@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <malloc.h>
 
 namespace {
 
@@ -27,8 +28,10 @@ ClipboardStore::ClipboardStore(platform::Platform& platform, std::chrono::millis
 {
     m_isPaused = RecordingRules::pausedUntil(platform).has_value();
     m_items = m_keeper.open();
-    mergeImported(
-        LegacyImport(baseDir(), m_preferences, platform.clock(), platform.log()).run(m_items, m_keeper.database()));
+    LegacyImport import(baseDir(), m_preferences, platform.clock(), platform.log());
+    mergeImported(import.run(m_items, m_keeper.database()));
+    if (import.failed())
+        m_keeper.tellHistoryNotKept(HistoryProblem::importFailed);
     m_searchIndex.reset();
 
     // An image held in memory reached its folder: its text is read now that there is a file.
@@ -99,10 +102,12 @@ std::optional<QUuid> ClipboardStore::takeImage(QSize size, const QByteArray& png
         }
 
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
-    if (!m_folder.imagesFolderUsable())
-        return std::nullopt;
+    // An image that cannot be written now (the images folder is a link, the disk is full) waits
+    // in memory, and the user is told.
+    const bool usable = m_folder.imagesFolderUsable();
     int writeError = 0;
-    if (!m_folder.images().write(name, png, &writeError) && !m_keeper.holdImage(name, png, writeError))
+    if ((!usable || !m_folder.images().write(name, png, &writeError))
+        && !m_keeper.holdImage(name, png, usable ? std::optional(writeError) : std::nullopt))
         return std::nullopt;
 
     ClipItem item;
@@ -291,6 +296,8 @@ void ClipboardStore::clearUnpinned()
             unpinned.append(item);
     remove(unpinned);
     LegacyImport::removeBackup(baseDir());
+    if (!unpinned.isEmpty())
+        releaseMemory();
 }
 
 void ClipboardStore::togglePin(const QUuid& id)
@@ -313,6 +320,17 @@ void ClipboardStore::sweep()
     // Hourly, also without a copy, what could not be written is tried again.
     if (due.isEmpty())
         m_keeper.catchUpIfBehind(QStringLiteral("history"));
+    else
+        releaseMemory();
+}
+
+void ClipboardStore::releaseMemory()
+{
+    // What a large removal freed (the entries, their keys, the database's pages it touched) would
+    // otherwise stay with the program until something else trims the heap; the hourly sweep may
+    // run for days with the panel never opened.
+    m_keeper.releaseMemory();
+    ::malloc_trim(0);
 }
 
 // MARK: recording rules

@@ -119,6 +119,8 @@ private:
     void used(const QUuid& id) override;
 
     void moveToTop(qsizetype index, const std::optional<QString>& source);
+    // Gives the memory a large removal freed back to the system.
+    void releaseMemory();
     void setPaused(bool paused);
 
     // Text entries by the hash of their NFC form, so that a capture finds a canonically equal

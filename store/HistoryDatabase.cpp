@@ -1,8 +1,9 @@
 #include "store/HistoryDatabase.h"
 
-#include <QJsonArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -186,6 +187,54 @@ HistoryDatabase::HistoryDatabase(const QString& path, Access access, std::chrono
     }
 }
 
+HistoryDatabase::Origin HistoryDatabase::origin(const QString& path)
+{
+    sqlite3* handle = nullptr;
+    const int opened = sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    const auto closeHandle = qScopeGuard([&] { sqlite3_close(handle); });
+    if (opened != SQLITE_OK)
+        return Origin::unknown;
+    // The texts of the first column of every row; none when the statement fails.
+    const auto column = [&](const char* sql) -> std::optional<QList<QByteArray>> {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(handle, sql, -1, &raw, nullptr) != SQLITE_OK)
+            return std::nullopt;
+        Statement statement(raw);
+        QList<QByteArray> values;
+        int result = SQLITE_OK;
+        while ((result = sqlite3_step(statement.get())) == SQLITE_ROW)
+            values.append(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0)),
+                                     sqlite3_column_bytes(statement.get(), 0)));
+        if (result != SQLITE_DONE)
+            return std::nullopt;
+        return values;
+    };
+    const auto applicationId = column("PRAGMA application_id");
+    const auto version = column("PRAGMA user_version");
+    const auto tables = column("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                               "ESCAPE '\\'");
+    const auto columns = column("SELECT name FROM pragma_table_info('items')");
+    if (!applicationId || !version || !tables || !columns || applicationId->size() != 1 || version->size() != 1)
+        return Origin::unknown;
+
+    bool numeric = false;
+    const qint64 userVersion = version->first().toLongLong(&numeric);
+    if (!numeric || applicationId->first() != "0" || userVersion < 0)
+        return Origin::foreign;
+    if (tables->isEmpty())
+        return userVersion <= 1 ? Origin::ours : Origin::foreign;
+
+    static const QList<QByteArray> ownColumns { "id",        "kind", "text",   "rtf",       "imageFile", "imageHash",
+                                                "filePaths", "date", "pinned", "sourceApp", "imageText" };
+    const bool ownTableFirst = columns->size() >= ownColumns.size()
+        && std::equal(ownColumns.begin(), ownColumns.end(), columns->begin());
+    if (userVersion <= 1)
+        return *tables == QList<QByteArray> { "items" } && ownTableFirst && columns->size() == ownColumns.size()
+            ? Origin::ours
+            : Origin::foreign;
+    return ownTableFirst ? Origin::newer : Origin::foreign;
+}
+
 HistoryDatabase::~HistoryDatabase()
 {
     close();
@@ -314,6 +363,11 @@ QList<ClipItem> HistoryDatabase::load()
     // each, and the file's pages stay in the system's cache anyway.
     sqlite3_db_release_memory(m_db);
     return items;
+}
+
+void HistoryDatabase::releaseMemory()
+{
+    sqlite3_db_release_memory(m_db);
 }
 
 void HistoryDatabase::deleteIds(const QList<QUuid>& ids)

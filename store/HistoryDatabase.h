@@ -73,10 +73,22 @@ public:
     // error of the rollback) and rethrows; when BEGIN fails, its error is thrown and body never runs.
     void transaction(const std::function<void()>& body);
 
+    // Whose history an existing file holds, judged on a read-only connection, so that nothing of
+    // a file that is not this program's is changed by looking at it (opening it for writing would
+    // stamp its version at once). `ours`: the table this program makes (or no table yet) at
+    // version 0 or 1, nothing else. `newer`: that table under a later version, perhaps with
+    // columns added at its end, as a later version of this program would leave it. `foreign`: any
+    // other table, version or application id. `unknown`: the file could not be read (damaged,
+    // locked, no database, a journal to play back), for the usual open to sort out.
+    enum class Origin { ours, newer, foreign, unknown };
+    static Origin origin(const QString& path);
+
     // The canonical text form of ids in the database: upper-case, hyphenated, no braces.
     static QByteArray idText(const QUuid& id);
 
     bool isReadOnly() const { return m_readOnly; }
+    // Gives back the pages the connection keeps cached.
+    void releaseMemory();
 
     // The two readers of a stored file list, which agree wherever both apply: the quick split of
     // the compact array this program writes (none for any other form) and the full JSON reader

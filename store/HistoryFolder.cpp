@@ -137,6 +137,22 @@ HistoryFolder::Opened HistoryFolder::open(double now)
         opened.problem = Problem::notAHistory;
         return opened;
     }
+    // Not this program's history, or a later version's: opening it for writing would already
+    // stamp it, so it is looked at read-only first and left as it is. The copies live in memory
+    // until the name is free, as for anything else in the way.
+    if (existing.exists()) {
+        const HistoryDatabase::Origin origin = HistoryDatabase::origin(path);
+        if (origin == HistoryDatabase::Origin::foreign || origin == HistoryDatabase::Origin::newer) {
+            const bool newer = origin == HistoryDatabase::Origin::newer;
+            m_log.error(QStringLiteral("history could not be opened: %1 %2; left as it is")
+                            .arg(path,
+                                 newer ? QStringLiteral("is the history of a later version")
+                                       : QStringLiteral("is not this program's history")));
+            opened.waitingForFreePath = true;
+            opened.problem = newer ? Problem::newerHistory : Problem::notAHistory;
+            return opened;
+        }
+    }
     try {
         auto database = openWritable();
         opened.items = database->load();
@@ -153,8 +169,10 @@ HistoryFolder::Opened HistoryFolder::open(double now)
             if ((primary == 8 || primary == 14 || primary == 3 || primary == 10 || primary == 13)
                 && openReadOnly(opened, primary == 13 ? Problem::diskFull : Problem::readOnly))
                 return opened;
-            // SQLITE_ERROR here is a table of another shape ("no such column").
+            // SQLITE_ERROR here is a table of another shape ("no such column"): like any other
+            // database that is not this program's, it waits for its name to be free.
             opened.problem = primary == 1 ? Problem::notAHistory : Problem::notOpened;
+            opened.waitingForFreePath = primary == 1;
             return opened;
         }
         m_log.error(QStringLiteral("history is damaged: %1").arg(failure.description));

@@ -25,11 +25,14 @@ public:
     // Why the history on disk is not keeping up with memory; the user is told once per cause
     // and run, in a notification (an alert when notifications are not available).
     enum class Problem {
-        readOnly,    // the data folder or the file cannot be written: the history is shown read-only
-        diskFull,    // a write found no space
-        notAHistory, // something else stands under the database's name (another schema, a folder)
-        notOpened,   // the file could not be opened for another reason (locked, unreadable)
-        writeFailed, // any other failed write
+        readOnly,      // the data folder or the file cannot be written: the history is shown read-only
+        diskFull,      // a write found no space
+        notAHistory,   // something else stands under the database's name (another schema, a folder)
+        newerHistory,  // the history of a later version of this program, which this one cannot write
+        imagesRefused, // the images folder is a link or missing: copied images wait in memory
+        importFailed,  // the older history.json could not be read or imported; it is left as it is
+        notOpened,     // the file could not be opened for another reason (locked, unreadable)
+        writeFailed,   // any other failed write
     };
 
     // What opening found: the database (none when it could not be opened at all), the entries it
@@ -62,7 +65,9 @@ public:
     // a real folder (one deleted meanwhile is made again). The refusal is logged once.
     bool imagesFolderUsable();
 
-    // Opens "history.sqlite" and loads it. A damaged file (SQLITE_CORRUPT, SQLITE_NOTADB) is moved
+    // Opens "history.sqlite" and loads it. A file that holds another program's database or the
+    // history of a later version is recognised before anything is written and left byte for byte;
+    // a new database is made once the name is free. A damaged file (SQLITE_CORRUPT, SQLITE_NOTADB) is moved
     // aside, with its journal, as "history-damaged-<seconds>.sqlite" and a fresh database made; a
     // file that cannot be written is opened for reading. Failures are logged with the lines the
     // history has always used; `now` names the set-aside file.

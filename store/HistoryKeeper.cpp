@@ -40,6 +40,22 @@ Notice noticeFor(HistoryKeeper::Problem problem)
                  QStringLiteral("데이터 폴더의 history.sqlite가 이 프로그램의 기록 파일이 아니어서 그대로 두었습니다. "
                                 "복사한 항목은 메모리에 보관되며, 그 자리를 비우면 새 기록 파일에 저장됩니다. 그 전에 "
                                 "종료하면 사라집니다.") };
+    case Problem::newerHistory:
+        return { QStringLiteral("history-newer"), QStringLiteral("클립보드 기록 파일을 쓸 수 없습니다"),
+                 QStringLiteral("데이터 폴더의 history.sqlite는 이 프로그램의 더 새로운 버전이 만든 기록 파일이어서 "
+                                "그대로 두었습니다. 복사한 항목은 메모리에 보관되며, 그 자리를 비우면 새 기록 파일에 "
+                                "저장됩니다. 그 전에 종료하면 사라집니다.") };
+    case Problem::imagesRefused:
+        return { QStringLiteral("history-images-refused"), QStringLiteral("복사한 이미지를 저장할 수 없습니다"),
+                 QStringLiteral(
+                     "데이터 폴더의 images가 실제 폴더가 아니어서(링크이거나 없음) 복사한 이미지를 메모리에 "
+                     "보관하고 있습니다. 실제 폴더가 되면 다음에 복사할 때 함께 저장됩니다. 그 전에 종료하면 "
+                     "사라집니다.") };
+    case Problem::importFailed:
+        return { QStringLiteral("history-import-failed"), QStringLiteral("이전 기록을 가져오지 못했습니다"),
+                 QStringLiteral("데이터 폴더의 history.json을 읽거나 가져올 수 없어 파일을 그대로 두었습니다. 이전 "
+                                "버전의 기록은 목록에 들어오지 않았으며, 지금의 기록과 새로 복사한 항목은 그대로 "
+                                "저장됩니다.") };
     case Problem::notOpened:
         return { QStringLiteral("history-not-opened"), QStringLiteral("클립보드 기록을 열 수 없습니다"),
                  QStringLiteral(
@@ -85,6 +101,9 @@ QList<ClipItem> HistoryKeeper::open()
     HistoryFolder::Opened opened = m_folder.open(m_platform.clock().now());
     m_database = std::move(opened.database);
     m_waitingForFreePath = opened.waitingForFreePath;
+    // Whatever memory comes to hold is ahead of the new file that is to be made: the hourly try
+    // and the end of the run write it there, also when nothing is copied after the name is freed.
+    m_behind = m_waitingForFreePath;
     if (opened.problem)
         tellHistoryNotKept(*opened.problem);
     return std::move(opened.items);
@@ -115,6 +134,12 @@ bool HistoryKeeper::save(const QString& action, const std::function<void(History
         m_platform.log().error(QStringLiteral("could not save %1: %2").arg(action, QString::fromUtf8(error.what())));
     }
     return false;
+}
+
+void HistoryKeeper::releaseMemory()
+{
+    if (m_database)
+        m_database->releaseMemory();
 }
 
 void HistoryKeeper::catchUpIfBehind(const QString& action)
@@ -203,8 +228,9 @@ bool HistoryKeeper::catchUp(const QString& action)
         }
     }
 
-    if (!writePendingImages())
-        return false;
+    // Entries whose image still waits for its file are left out of the database until it is
+    // written; everything else is written now, so a text copied meanwhile is not lost with them.
+    const bool imagesWritten = writePendingImages();
     try {
         writeBack();
     } catch (const HistoryDatabase::Failure& failure) {
@@ -215,8 +241,8 @@ bool HistoryKeeper::catchUp(const QString& action)
         m_platform.log().error(QStringLiteral("could not save %1: %2").arg(action, QString::fromUtf8(error.what())));
         return false;
     }
-    m_behind = false;
-    return true;
+    m_behind = !imagesWritten;
+    return imagesWritten;
 }
 
 void HistoryKeeper::writeBack()
@@ -232,6 +258,8 @@ void HistoryKeeper::writeBack()
     m_database->transaction([&] {
         for (const ClipItem& item : std::as_const(m_items)) {
             inMemory.insert(item.id);
+            if (item.imageFile && m_pendingImages.contains(*item.imageFile))
+                continue;
             const auto held = m_pendingRTF.constFind(item.id);
             const auto row = stored.constFind(item.id);
             if (row == stored.constEnd()) {
@@ -291,9 +319,9 @@ bool HistoryKeeper::holdRTF(const QUuid& id, const QByteArray& rtf)
     return true;
 }
 
-bool HistoryKeeper::holdImage(const QString& name, const QByteArray& png, int error)
+bool HistoryKeeper::holdImage(const QString& name, const QByteArray& png, std::optional<int> error)
 {
-    tellHistoryNotKept(imageProblem(m_platform.log(), error));
+    tellHistoryNotKept(error ? imageProblem(m_platform.log(), *error) : Problem::imagesRefused);
     if (m_pendingBytes + png.size() > maximumPendingBytes)
         return false;
     m_pendingImages.insert(name, png);

@@ -52,13 +52,17 @@ public:
     // later save first writes back all that memory holds and the database lacks. True when the
     // change reached the database.
     bool save(const QString& action, const std::function<void(HistoryDatabase&)>& work);
+    // Lets the database give back the page cache it holds.
+    void releaseMemory();
     // Writes back now if behind (the hourly sweep's try).
     void catchUpIfBehind(const QString& action);
 
     // Keeps what only the database or the images folder would have held until it can be written;
     // false when the bytes waiting already fill what may be held (or nothing would ever be written).
     bool holdRTF(const QUuid& id, const QByteArray& rtf);
-    bool holdImage(const QString& name, const QByteArray& png, int error);
+    // The image could not be written: with the system's error number, or none when the images
+    // folder is no real folder. The user is told either way.
+    bool holdImage(const QString& name, const QByteArray& png, std::optional<int> error);
     bool isImageHeld(const QString& name) const { return m_pendingImages.contains(name); }
     std::optional<QByteArray> heldImage(const QString& name) const;
     // The RTF of a text entry: held, else read from the database; none when there is none.

@@ -99,6 +99,12 @@ void LegacyImport::couldNotImport(const QString& description) const
     m_log.error(QStringLiteral("history.json could not be imported: %1").arg(description));
 }
 
+void LegacyImport::couldNotRead()
+{
+    m_log.error(QStringLiteral("history.json could not be read; left as it is"));
+    m_failed = true;
+}
+
 QList<ClipItem> LegacyImport::run(const QList<ClipItem>& existing, HistoryDatabase* database)
 {
     const QString legacyPath = m_baseDir + QLatin1Char('/') + legacyFileName;
@@ -120,13 +126,13 @@ QList<ClipItem> LegacyImport::run(const QList<ClipItem>& existing, HistoryDataba
         DataFiles::readRegularFile(legacyPath, DataFiles::maximumLegacyHistoryBytes, &readError);
     if (!bytes) {
         if (readError != ENOENT)
-            m_log.error(QStringLiteral("history.json could not be read; left as it is"));
+            couldNotRead();
         return {};
     }
 
     const LegacyHistory::Decoded decoded = LegacyHistory::decode(*bytes);
     if (!decoded.records) {
-        m_log.error(QStringLiteral("history.json could not be read; left as it is"));
+        couldNotRead();
         return {};
     }
 
@@ -154,9 +160,11 @@ QList<ClipItem> LegacyImport::run(const QList<ClipItem>& existing, HistoryDataba
             });
         } catch (const HistoryDatabase::Failure& failure) {
             couldNotImport(failure.text());
+            m_failed = true;
             return {};
         } catch (const std::exception& error) {
             couldNotImport(QString::fromUtf8(error.what()));
+            m_failed = true;
             return {};
         }
     }

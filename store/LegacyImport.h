@@ -29,14 +29,20 @@ public:
     // in it already; without one (it could not be opened) they live in memory for this run.
     QList<ClipItem> run(const QList<ClipItem>& existing, HistoryDatabase* database);
 
+    // Whether the last run found a file whose history did not come in at all: unreadable, or
+    // refused by the database (the user is to be told; the log says which).
+    bool failed() const { return m_failed; }
+
     // Deletes "history-before-1.5.json", ignoring every error (also a missing file).
     static void removeBackup(const QString& baseDir);
 
 private:
     void couldNotImport(const QString& description) const;
+    void couldNotRead();
 
     QString m_baseDir;
     Preferences& m_preferences;
     platform::Clock& m_clock;
     platform::Log& m_log;
+    bool m_failed { false };
 };

@@ -208,14 +208,21 @@ TEST_F(CaptureTest, UndecodableImagesRecordNothing)
     EXPECT_EQ(QImage(*strip).size(), QSize(1'000'000, 1));
 }
 
-TEST_F(CaptureTest, FailedImageWriteRecordsNothing)
+// An image that cannot be written (a file where the images folder was) is not dropped in
+// silence: it waits in memory, can be pasted, and the user is told.
+TEST_F(CaptureTest, FailedImageWriteKeepsTheImageInMemory)
 {
     open();
     QDir(imagesDir()).removeRecursively();
     ASSERT_TRUE(QFile(imagesDir()).open(QIODevice::WriteOnly)); // a file where the folder was
     copy({ { Type::png, encoded(picture(5, 5), "png") } });
-    EXPECT_TRUE(store->items().isEmpty());
+    ASSERT_EQ(texts(), QStringList { QStringLiteral("이미지 5×5") });
     EXPECT_EQ(QDir(dataDir()).entryList(QDir::Files | QDir::NoDotAndDotDot).filter(".png").size(), 0);
+    ASSERT_TRUE(store->copyToPasteboard(store->items().first(), PasteForm::asCopied));
+    EXPECT_EQ(QImage::fromData(platform.pasteboard().data(Type::png).value_or(QByteArray())).size(), QSize(5, 5));
+    testsupport::spin(50);
+    ASSERT_EQ(platform.notifications().delivered.size(), 1);
+    EXPECT_EQ(platform.notifications().delivered.first().title, QStringLiteral("복사한 이미지를 저장할 수 없습니다"));
 }
 
 class IgnoredTypeTest : public StoreTest, public ::testing::WithParamInterface<const char*> { };

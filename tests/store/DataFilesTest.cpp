@@ -101,7 +101,8 @@ TEST_F(DataFolderTest, StartRemovesPartialFilesAndTightensModes)
 }
 
 // An images folder that is a link to another folder: expiry deletes no file there and no new
-// image is written there; once it is a real folder again, images are kept as before.
+// image is written there; a copied image waits in memory and the user is told, the texts copied
+// meanwhile reach the database, and once it is a real folder again the image is written too.
 TEST_F(DataFolderTest, ImagesFolderThatIsALinkIsRefused)
 {
     open();
@@ -120,14 +121,31 @@ TEST_F(DataFolderTest, ImagesFolderThatIsALinkIsRefused)
         << platform.log().texts().join('\n').toStdString();
 
     copy({ { platform::PasteboardType::png, encoded(picture(9, 9), "png") } });
-    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_EQ(texts(), QStringList { QStringLiteral("이미지 9×9") });
     EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList { name });
+    platform.clock().advance(1);
+    copyText(QStringLiteral("meanwhile"));
+    const auto storedTexts = [&] {
+        QStringList out;
+        for (const ClipItem& item : HistoryDatabase(databasePath(), HistoryDatabase::Access::readOnly).load())
+            out.append(item.text);
+        return out;
+    };
+    EXPECT_EQ(storedTexts(), QStringList { QStringLiteral("meanwhile") });
+    testsupport::spin(50);
+    ASSERT_EQ(platform.notifications().delivered.size(), 1);
+    EXPECT_EQ(platform.notifications().delivered.first().title, QStringLiteral("복사한 이미지를 저장할 수 없습니다"));
 
     ASSERT_TRUE(QFile::remove(imagesDir()));
     ASSERT_TRUE(QDir().mkpath(imagesDir()));
+    platform.clock().advance(1);
     copy({ { platform::PasteboardType::png, encoded(picture(10, 10), "png") } });
-    EXPECT_EQ(texts(), QStringList { QStringLiteral("이미지 10×10") });
-    EXPECT_EQ(imageFiles().size(), 1);
+    const QStringList all { QStringLiteral("이미지 10×10"), QStringLiteral("meanwhile"), QStringLiteral("이미지 9×9") };
+    EXPECT_EQ(texts(), all);
+    EXPECT_EQ(storedTexts(), all);
+    EXPECT_EQ(imageFiles().size(), 2);
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files), QStringList { name });
+    EXPECT_EQ(platform.notifications().posts, 1);
 }
 
 // A FIFO or /dev/zero where an image entry's file or the older history should be: the start,

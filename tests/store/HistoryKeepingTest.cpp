@@ -148,29 +148,73 @@ TEST_F(HistoryKeepingTest, FullDiskKeepsCopiesUntilThereIsSpace)
 struct InTheWayCase {
     const char* name;
     std::function<bool(const QString& path)> make;
-    std::function<bool(const QString& path)> clear;
+    std::function<bool(const QString& path, const QString& elsewhere)> clear;
 };
 
-// Something under the database's name that is no history of this program: it is left as it is,
-// the user is told (by an alert where notifications are off), the copies live in memory, and once
-// the name is free a new history file takes them.
+bool makeDatabase(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    const bool made = sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return made;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Something under the database's name that is no history of this program, or the history of a
+// later version: it is left byte for byte, the user is told (by an alert where notifications are
+// off), the copies live in memory, and once the name is free a new history file takes them, also
+// when the program ends before the next copy.
 TEST_F(HistoryKeepingTest, SomethingElseInTheDatabasesPlace)
 {
+    const auto moveAway = [](const QString& path, const QString& elsewhere) { return QFile::rename(path, elsewhere); };
     const QList<InTheWayCase> cases = {
         { "another schema",
           [](const QString& path) {
-              sqlite3* db = nullptr;
-              sqlite3_open(path.toUtf8().constData(), &db);
-              const bool made = sqlite3_exec(db, "CREATE TABLE items (name TEXT); INSERT INTO items VALUES ('theirs')",
-                                             nullptr, nullptr, nullptr) == SQLITE_OK;
-              sqlite3_close(db);
-              return made;
+              return makeDatabase(path, "CREATE TABLE items (name TEXT); INSERT INTO items VALUES ('theirs')");
           },
-          [](const QString&) { return false; } },
+          moveAway },
+        { "another program's table at its own version",
+          [](const QString& path) {
+              return makeDatabase(path,
+                                  "CREATE TABLE items (name TEXT); INSERT INTO items VALUES ('theirs');"
+                                  "PRAGMA user_version = 7");
+          },
+          moveAway },
+        { "another program's tables",
+          [](const QString& path) {
+              return makeDatabase(path, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('theirs')");
+          },
+          moveAway },
+        { "this table under another program's application id",
+          [](const QString& path) {
+              return makeDatabase(path,
+                                  "CREATE TABLE items (id TEXT PRIMARY KEY, kind TEXT NOT NULL, text TEXT NOT "
+                                  "NULL, rtf BLOB, imageFile TEXT, imageHash TEXT, filePaths TEXT, date REAL NOT "
+                                  "NULL, pinned INTEGER NOT NULL, sourceApp TEXT, imageText TEXT);"
+                                  "PRAGMA application_id = 1234");
+          },
+          moveAway },
+        { "a later version's history",
+          [](const QString& path) {
+              return makeDatabase(path,
+                                  "CREATE TABLE items (id TEXT PRIMARY KEY, kind TEXT NOT NULL, text TEXT NOT "
+                                  "NULL, rtf BLOB, imageFile TEXT, imageHash TEXT, filePaths TEXT, date REAL NOT "
+                                  "NULL, pinned INTEGER NOT NULL, sourceApp TEXT, imageText TEXT, tags TEXT);"
+                                  "INSERT INTO items VALUES ('8D4E0C5A-5B8E-4C1D-9F3A-2B7C6D5E4F30', 'text', "
+                                  "'later', NULL, NULL, NULL, NULL, 1.0, 0, NULL, NULL, 'work');"
+                                  "PRAGMA user_version = 2");
+          },
+          moveAway },
         { "folder", [](const QString& path) { return QDir().mkpath(path + "/inside"); },
-          [](const QString& path) { return QDir(path).removeRecursively(); } },
+          [](const QString& path, const QString&) { return QDir(path).removeRecursively(); } },
         { "FIFO", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
-          [](const QString& path) { return QFile::remove(path); } },
+          [](const QString& path, const QString&) { return QFile::remove(path); } },
     };
     for (const InTheWayCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,24 +224,56 @@ TEST_F(HistoryKeepingTest, SomethingElseInTheDatabasesPlace)
         platform.notifications().authorized = false;
         ASSERT_TRUE(QDir().mkpath(dataDir()));
         ASSERT_TRUE(c.make(databasePath()));
+        const QByteArray before = contents(databasePath());
 
         started();
         copyText(QStringLiteral("first"));
         platform.clock().advance(1);
         copyText(QStringLiteral("second"));
         EXPECT_EQ(texts(), (QStringList { "second", "first" }));
+        EXPECT_EQ(contents(databasePath()), before);
         spin(50);
         ASSERT_EQ(platform.dialogs().alerts.size(), 1);
         EXPECT_EQ(platform.dialogs().alerts.first().message, QStringLiteral("클립보드 기록 파일을 쓸 수 없습니다"));
 
-        if (c.clear(databasePath())) {
-            platform.clock().advance(1);
-            copyText(QStringLiteral("third"));
-            EXPECT_EQ(storedTexts(databasePath()), (QStringList { "third", "second", "first" }));
-        } else {
-            EXPECT_EQ(storedTexts(databasePath()), QStringList {});
-        }
+        const QString elsewhere = dir.path() + QStringLiteral("/theirs.sqlite");
+        QFile::remove(elsewhere);
+        ASSERT_TRUE(c.clear(databasePath(), elsewhere));
+        EXPECT_EQ(contents(elsewhere), before);
+        store->close();
+        EXPECT_EQ(storedTexts(databasePath()), (QStringList { "second", "first" }));
+
+        started();
+        platform.clock().advance(1);
+        copyText(QStringLiteral("third"));
+        EXPECT_EQ(storedTexts(databasePath()), (QStringList { "third", "second", "first" }));
         EXPECT_EQ(platform.dialogs().alerts.size(), 1);
+    }
+}
+
+// The history this program wrote, at either version it has stamped, is opened as its own.
+TEST_F(HistoryKeepingTest, OwnHistoryAtEitherVersionIsOpened)
+{
+    for (const char* version : { "PRAGMA user_version = 0", "PRAGMA user_version = 1" }) {
+        SCOPED_TRACE(version);
+        store.reset();
+        QDir(dataDir()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dataDir()));
+        ASSERT_TRUE(
+            makeDatabase(databasePath(),
+                         (QByteArray("CREATE TABLE items (id TEXT PRIMARY KEY, kind TEXT NOT NULL, text TEXT NOT "
+                                     "NULL, rtf BLOB, imageFile TEXT, imageHash TEXT, filePaths TEXT, date REAL "
+                                     "NOT NULL, pinned INTEGER NOT NULL, sourceApp TEXT, imageText TEXT);"
+                                     "INSERT INTO items VALUES ('8D4E0C5A-5B8E-4C1D-9F3A-2B7C6D5E4F30', "
+                                     "'text', 'kept', NULL, NULL, NULL, NULL, ")
+                          + QByteArray::number(m_now - day) + ", 0, NULL, NULL);" + version)
+                             .constData()));
+        started();
+        EXPECT_EQ(texts(), QStringList { "kept" });
+        copyText(QStringLiteral("new"));
+        EXPECT_EQ(storedTexts(databasePath()), (QStringList { "new", "kept" }));
+        spin(50);
+        EXPECT_TRUE(platform.dialogs().alerts.isEmpty());
     }
 }
 

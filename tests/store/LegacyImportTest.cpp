@@ -9,7 +9,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "store/DataFiles.h"
+
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -74,6 +77,15 @@ protected:
                                      QFileDevice::FileModificationTime));
     }
     double modified(const QString& path) { return QFileInfo(path).lastModified().toMSecsSinceEpoch() / 1000.0; }
+
+    // One notification that the older history did not come in, since `before` were posted.
+    void expectToldOnce(int before)
+    {
+        testsupport::spin(50);
+        EXPECT_EQ(platform.notifications().posts, before + 1);
+        ASSERT_FALSE(platform.notifications().delivered.isEmpty());
+        EXPECT_EQ(platform.notifications().delivered.last().title, QStringLiteral("이전 기록을 가져오지 못했습니다"));
+    }
 
     void expectLeftAsItIs(const QByteArray& bytes)
     {
@@ -265,6 +277,7 @@ QList<UnreadableCase> unreadableCases()
         { "object instead of array", json(good) },
         { "truncated", json(QJsonArray { good }).chopped(3) },
         { "invalid UTF-8", invalidUtf8 },
+        { "100,000 levels deep", QByteArray(100'000, '[') + QByteArray(100'000, ']') },
     };
 }
 
@@ -276,13 +289,28 @@ TEST_F(LegacyImportTest, MalformedFilesAreLeftAsTheyAre)
         SCOPED_TRACE(c.name);
         platform.log().lines.clear();
         writeHistory(c.bytes);
+        const int posts = platform.notifications().posts;
         open();
         EXPECT_EQ(platform.log().lines, (QList<platform::MemoryLog::Line> {
             { platform::MemoryLog::Level::error, QStringLiteral("history.json could not be read; left as it is") } }));
         EXPECT_TRUE(store->items().isEmpty());
         EXPECT_TRUE(stored().isEmpty());
         expectLeftAsItIs(c.bytes);
+        expectToldOnce(posts);
     }
+}
+
+// A file over the size such a history can have is not read at all; the user learns that the
+// older history did not come in.
+TEST_F(LegacyImportTest, FileOverTheSizeCapIsLeftAndTold)
+{
+    writeHistory(json(QJsonArray { record("text", QStringLiteral("kept"), now()) }));
+    ASSERT_EQ(::truncate(QFile::encodeName(legacyPath()).constData(), DataFiles::maximumLegacyHistoryBytes + 1), 0);
+    open();
+    EXPECT_TRUE(platform.log().contains(QStringLiteral("history.json could not be read; left as it is")));
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_EQ(QFileInfo(legacyPath()).size(), DataFiles::maximumLegacyHistoryBytes + 1);
+    expectToldOnce(0);
 }
 
 struct WidenCase {
@@ -351,6 +379,7 @@ TEST_F(LegacyImportTest, FailedInsertRollsEverythingBack)
     EXPECT_EQ(platform.defaults().integer("keepTextDays"), std::nullopt);
     EXPECT_EQ(platform.defaults().integer("keepImageDays"), std::nullopt);
     expectLeftAsItIs(bytes);
+    expectToldOnce(0);
 
     // A capture afterwards is still written: the connection is not left inside a transaction.
     store->start();
