@@ -93,13 +93,23 @@ bool ClipboardStore::refreshPause()
 }
 
 std::optional<QUuid> ClipboardStore::takeImage(QSize size, const QByteArray& png, const QString& hash,
-                                               const std::optional<QString>& source)
+                                               const QString& encodedHash, const std::optional<QString>& source)
 {
-    for (qsizetype i = 0; i < m_items.size(); ++i)
-        if (m_items[i].imageHash == hash) {
-            moveToTop(i, source);
-            return m_items.first().id;
+    // Entries recorded before images were known by their pixels hold the hash of their PNG file,
+    // which this program's encoding still gives for the same pixels: such an entry is the same
+    // picture, and takes the pixels' hash from now on.
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        ClipItem& existing = m_items[i];
+        if (existing.kind != ClipItem::Kind::image || (existing.imageHash != hash && existing.imageHash != encodedHash))
+            continue;
+        if (existing.imageHash != hash) {
+            existing.imageHash = hash;
+            const QUuid id = existing.id;
+            save(QStringLiteral("image hash"), [&](HistoryDatabase& database) { database.setImageHash(hash, id); });
         }
+        moveToTop(i, source);
+        return m_items.first().id;
+    }
 
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
     // An image that cannot be written now (the images folder is a link, the disk is full) waits

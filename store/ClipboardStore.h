@@ -112,7 +112,7 @@ private:
     bool refreshPause() override;
     bool recordingPaused() const override { return m_isPaused; }
     QUuid take(ClipItem item, const std::optional<QByteArray>& rtf) override;
-    std::optional<QUuid> takeImage(QSize size, const QByteArray& png, const QString& hash,
+    std::optional<QUuid> takeImage(QSize size, const QByteArray& png, const QString& hash, const QString& encodedHash,
                                    const std::optional<QString>& source) override;
     std::optional<QByteArray> rtf(const ClipItem& item) const override;
     std::optional<QByteArray> png(const ClipItem& item) const override;

@@ -329,6 +329,11 @@ void HistoryDatabase::setRTF(const QByteArray& rtf, const QUuid& id)
     run("UPDATE items SET rtf = ? WHERE id = ?", { rtf, idValue(id) });
 }
 
+void HistoryDatabase::setImageHash(const QString& hash, const QUuid& id)
+{
+    run("UPDATE items SET imageHash = ? WHERE id = ?", { hash, idValue(id) });
+}
+
 QList<ClipItem> HistoryDatabase::load()
 {
     QList<ClipItem> items;

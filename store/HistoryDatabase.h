@@ -62,6 +62,8 @@ public:
     // Writes the four columns that change after insertion: date, pinned, sourceApp, imageText.
     void update(const ClipItem& item);
     void setRTF(const QByteArray& rtf, const QUuid& id);
+    // An image entry recorded with the hash of its file takes the hash of its pixels.
+    void setImageHash(const QString& hash, const QUuid& id);
     // All rows, newest first. Rows with a malformed id or kind are skipped silently; invalid
     // UTF-8 decodes with U+FFFD.
     QList<ClipItem> load();

@@ -1,6 +1,7 @@
 #include "store/PngEncoder.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QImageWriter>
 
 #include <zlib.h>
@@ -40,7 +41,69 @@ std::optional<QByteArray> encodeWithQt(const QImage& image)
     return png;
 }
 
+// One row of an 8-bit image converted to ARGB32 or RGB32, as R, G, B (and A) bytes.
+void channelBytes(const QImage& image, int y, bool alpha, uchar* row)
+{
+    const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (qsizetype x = 0; x < image.width(); ++x) {
+        const QRgb pixel = pixels[x];
+        *row++ = uchar(qRed(pixel));
+        *row++ = uchar(qGreen(pixel));
+        *row++ = uchar(qBlue(pixel));
+        if (alpha)
+            *row++ = uchar(qAlpha(pixel));
+    }
+}
+
 } // namespace
+
+QString pixelHash(const QImage& source)
+{
+    if (source.isNull())
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const bool deep = source.depth() > 32;
+    QImage image = source.convertToFormat(deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
+    // An alpha channel that is opaque throughout is no part of the picture: the same screenshot
+    // comes as RGB from one program and as RGBA from another.
+    bool alpha = deep || image.hasAlphaChannel();
+    if (!deep && alpha) {
+        alpha = false;
+        for (int y = 0; y < image.height() && !alpha; ++y) {
+            const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width() && !alpha; ++x)
+                alpha = qAlpha(pixels[x]) != 255;
+        }
+    }
+    hash.addData(QStringLiteral("pixels %1x%2 %3 %4\n")
+                     .arg(image.width())
+                     .arg(image.height())
+                     .arg(deep ? 16 : 8)
+                     .arg(alpha ? QStringLiteral("rgba") : QStringLiteral("rgb"))
+                     .toLatin1());
+    if (deep) {
+        // R, G, B, A in 16 bits each, in a fixed byte order.
+        QByteArray row(qsizetype(image.width()) * 8, '\0');
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* pixels = reinterpret_cast<const QRgba64*>(image.constScanLine(y));
+            auto* out = reinterpret_cast<uchar*>(row.data());
+            for (int x = 0; x < image.width(); ++x)
+                for (const quint16 channel :
+                     { pixels[x].red(), pixels[x].green(), pixels[x].blue(), pixels[x].alpha() }) {
+                    *out++ = uchar(channel >> 8);
+                    *out++ = uchar(channel);
+                }
+            hash.addData(row);
+        }
+    } else {
+        QByteArray row(qsizetype(image.width()) * (alpha ? 4 : 3), '\0');
+        for (int y = 0; y < image.height(); ++y) {
+            channelBytes(image, y, alpha, reinterpret_cast<uchar*>(row.data()));
+            hash.addData(row);
+        }
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
 
 std::optional<QByteArray> encode(const QImage& source)
 {
@@ -68,16 +131,7 @@ std::optional<QByteArray> encode(const QImage& source)
     QByteArray filtered(rowBytes + 1, '\0');
     bool ok = true;
     for (int y = 0; y < image.height() && ok; ++y) {
-        const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        auto* row = reinterpret_cast<uchar*>(current.data());
-        for (qsizetype x = 0; x < width; ++x) {
-            const QRgb pixel = pixels[x];
-            *row++ = uchar(qRed(pixel));
-            *row++ = uchar(qGreen(pixel));
-            *row++ = uchar(qBlue(pixel));
-            if (alpha)
-                *row++ = uchar(qAlpha(pixel));
-        }
+        channelBytes(image, y, alpha, reinterpret_cast<uchar*>(current.data()));
         const auto* cur = reinterpret_cast<const uchar*>(current.constData());
         const auto* up = reinterpret_cast<const uchar*>(previous.constData());
         auto* out = reinterpret_cast<uchar*>(filtered.data());

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 
 #include <optional>
 
@@ -16,5 +17,12 @@ namespace PngEncoder {
 
 // None when the image is null or compression fails.
 std::optional<QByteArray> encode(const QImage& image);
+
+// The SHA-256, in lower-case hexadecimal, of the pixels that encode() stores: the image's size
+// and its rows as 8-bit R, G, B (and A where any pixel is not opaque), or as 16-bit RGBA
+// for deeper images. It finds copies of one picture whatever form they came in, and decoding a
+// stored PNG gives back the same hash, so it does not change with the way the file is compressed.
+// The empty string for a null image.
+QString pixelHash(const QImage& image);
 
 } // namespace PngEncoder

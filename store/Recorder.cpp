@@ -314,9 +314,10 @@ void Recorder::captureImage(const QByteArray& data, const std::optional<QString>
     if (!encoded)
         return;
     const QByteArray& png = *encoded;
-    const QString hash = QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex());
+    const QString hash = PngEncoder::pixelHash(image);
+    const QString encodedHash = QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex());
 
-    if (const std::optional<QUuid> id = m_history.takeImage(image.size(), png, hash, source))
+    if (const std::optional<QUuid> id = m_history.takeImage(image.size(), png, hash, encodedHash, source))
         handled(changeCount, *id);
 }
 

@@ -45,10 +45,11 @@ public:
         // A captured text or file list: a new entry goes to the top, a copy of an entry already
         // there moves that one up. The id of the entry now at the top.
         virtual QUuid take(ClipItem item, const std::optional<QByteArray>& rtf) = 0;
-        // A captured image, encoded and hashed: the id of the entry now at the top, or none when
-        // the image could not be kept.
+        // A captured image, encoded and hashed: `hash` is that of its pixels, `encodedHash` that of
+        // the PNG bytes, which entries recorded by earlier versions hold instead. The id of the
+        // entry now at the top, or none when the image could not be kept.
         virtual std::optional<QUuid> takeImage(QSize size, const QByteArray& png, const QString& hash,
-                                               const std::optional<QString>& source) = 0;
+                                               const QString& encodedHash, const std::optional<QString>& source) = 0;
         // What an entry puts back on the clipboard besides its text.
         virtual std::optional<QByteArray> rtf(const ClipItem& item) const = 0;
         virtual std::optional<QByteArray> png(const ClipItem& item) const = 0;

@@ -11,6 +11,7 @@
 #include "platform/memory/MemoryPlatform.h"
 #include "store/ClipboardStore.h"
 #include "store/HistoryDatabase.h"
+#include "store/PngEncoder.h"
 #include "store/TextRecognizer.h"
 
 #include "FuzzInput.h"
@@ -245,8 +246,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             expect(file.open(QIODevice::ReadOnly), "an image entry's file is there");
             const QByteArray png = file.readAll();
             expect(!QImage::fromData(png).isNull(), "an image entry's file decodes");
-            expect(QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex()) == *item.imageHash,
-                   "an image entry's file hashes to its imageHash");
+            expect(PngEncoder::pixelHash(QImage::fromData(png)) == *item.imageHash,
+                   "an image entry's file holds the pixels of its imageHash");
             break;
         }
         }

@@ -1,5 +1,7 @@
 #include "StoreFixture.h"
 
+#include "store/PngEncoder.h"
+
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -164,7 +166,7 @@ TEST_F(CaptureTest, ImageEntryAndItsFile)
     QFile file(imagesDir() + "/" + *image.imageFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray png = file.readAll();
-    EXPECT_EQ(image.imageHash, QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(image.imageHash, PngEncoder::pixelHash(QImage::fromData(png, "png")));
     EXPECT_EQ(QImage::fromData(png, "png").size(), QSize(64, 48));
     EXPECT_EQ(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 }
@@ -182,6 +184,36 @@ TEST_F(CaptureTest, SameImageMovesToTopWithoutSecondFile)
     copy({ { Type::png, encoded(picture(40, 30, qRgb(0, 0, 0)), "png") } });
     EXPECT_EQ(store->items().size(), 3);
     EXPECT_EQ(imageFiles().size(), 2);
+}
+
+// An entry recorded while images were known by the hash of their PNG file is found again by
+// the same picture: it moves up instead of a second entry, and holds the pixels' hash from then
+// on, in memory and in the database.
+TEST_F(CaptureTest, ImageRecordedUnderItsFilesHashIsFoundAgain)
+{
+    const QImage same = picture(40, 30);
+    const QByteArray png = *PngEncoder::encode(same);
+    ClipItem old;
+    old.id = QUuid::createUuid();
+    old.kind = ClipItem::Kind::image;
+    old.text = QStringLiteral("이미지 40×30");
+    old.imageFile = QStringLiteral("OLD.png");
+    old.imageHash = QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex());
+    old.date = m_now - day;
+    QDir().mkpath(imagesDir());
+    ASSERT_TRUE(testsupport::writeFile(imagesDir() + "/OLD.png", png));
+    HistoryDatabase(databasePath()).insert(old, std::nullopt);
+
+    open();
+    copyText(QStringLiteral("between"));
+    copy({ { Type::tiff, encoded(same, "bmp") } });
+    EXPECT_EQ(texts(), (QStringList { QStringLiteral("이미지 40×30"), "between" }));
+    EXPECT_EQ(store->items().first().id, old.id);
+    EXPECT_EQ(imageFiles(), QStringList { "OLD.png" });
+    EXPECT_EQ(store->items().first().imageHash, PngEncoder::pixelHash(same));
+    open();
+    ASSERT_EQ(store->items().size(), 2);
+    EXPECT_EQ(store->items().first().imageHash, PngEncoder::pixelHash(same));
 }
 
 // Broken or oversized image data records nothing and leaves the poll working.
