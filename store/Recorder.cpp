@@ -6,6 +6,7 @@
 #include "store/RecordingRules.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QImage>
 #include <QImageReader>
@@ -20,6 +21,9 @@
 namespace {
 
 constexpr qsizetype maximumRTFBytes = 2'000'000;
+// From this size on, a copied image is decoded, encoded and hashed off the main thread.
+constexpr qsizetype largeImageBytes = 4 * 1024 * 1024;
+constexpr qint64 largeImagePixels = 2'000'000;
 constexpr std::chrono::milliseconds pollInterval { 400 };
 // How long one capture may wait for the clipboard's owner, all its reads together. An owner that
 // has not handed over its content by then is taken to be hung: the copy is not recorded.
@@ -76,6 +80,8 @@ Recorder::Recorder(platform::Platform& platform, Preferences& preferences, Histo
     , m_history(history)
     , m_lastChangeCount(platform.pasteboard().changeCount())
 {
+    m_imageWorker.setObjectName(QStringLiteral("com.tavrilo.app.image"));
+    m_imageWorker.setMaxThreadCount(1);
 }
 
 Recorder::~Recorder() = default;
@@ -116,6 +122,7 @@ void Recorder::start()
 void Recorder::stop()
 {
     m_pollTimer.reset();
+    finishPending();
 }
 
 void Recorder::poll()
@@ -245,9 +252,12 @@ void Recorder::captureUnlessExcluded(const std::shared_ptr<Capture>& capture, co
                        item.kind = ClipItem::Kind::files;
                        item.text = names.join(QLatin1Char('\n'));
                        item.filePaths = paths;
-                       item.date = m_platform.clock().now();
                        item.sourceApp = capture->source;
-                       handled(capture->changeCount, m_history.take(std::move(item), std::nullopt));
+                       // Dated when taken, so that the dates follow the order of the list.
+                       handOver([this, item = std::move(item), changeCount = capture->changeCount]() mutable {
+                           item.date = m_platform.clock().now();
+                           handled(changeCount, m_history.take(std::move(item), std::nullopt));
+                       });
                    });
 }
 
@@ -274,9 +284,12 @@ void Recorder::captureText(const std::shared_ptr<Capture>& capture)
         item.kind = ClipItem::Kind::text;
         item.text = std::move(*text);
         item.hasRTF = rtf.has_value();
-        item.date = m_platform.clock().now();
         item.sourceApp = capture->source;
-        handled(capture->changeCount, m_history.take(std::move(item), rtf));
+        // Dated when taken, so that the dates follow the order of the list.
+        handOver([this, item = std::move(item), rtf = std::move(rtf), changeCount = capture->changeCount]() mutable {
+            item.date = m_platform.clock().now();
+            handled(changeCount, m_history.take(std::move(item), rtf));
+        });
     });
 }
 
@@ -294,7 +307,7 @@ void Recorder::captureImageData(const std::shared_ptr<Capture>& capture, ImageRe
     });
 }
 
-void Recorder::captureImage(const QByteArray& data, const std::optional<QString>& source, qint64 changeCount)
+Recorder::PreparedImage Recorder::prepareImage(const QByteArray& data)
 {
     // Qt's default allocation limit stays in force, so an image that would need more memory
     // than that (a decompression bomb) fails to decode and records nothing.
@@ -303,22 +316,96 @@ void Recorder::captureImage(const QByteArray& data, const std::optional<QString>
     QImageReader reader(&input);
     const QImage image = reader.read();
     if (image.isNull())
-        return;
+        return {};
     // The PNG reader takes no more than a million rows or columns (libpng's limit, kept by Qt):
     // a longer strip would be kept as a file that nothing here could show or read again.
     constexpr int maximumImageSide = 1'000'000;
     if (image.width() > maximumImageSide || image.height() > maximumImageSide)
-        return;
+        return {};
 
-    const std::optional<QByteArray> encoded = PngEncoder::encode(image);
+    std::optional<QByteArray> encoded = PngEncoder::encode(image);
     if (!encoded)
-        return;
-    const QByteArray& png = *encoded;
-    const QString hash = PngEncoder::pixelHash(image);
-    const QString encodedHash = QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex());
+        return {};
+    PreparedImage prepared;
+    prepared.size = image.size();
+    prepared.hash = PngEncoder::pixelHash(image);
+    prepared.encodedHash = QString::fromLatin1(QCryptographicHash::hash(*encoded, QCryptographicHash::Sha256).toHex());
+    prepared.png = *std::move(encoded);
+    return prepared;
+}
 
-    if (const std::optional<QUuid> id = m_history.takeImage(image.size(), png, hash, encodedHash, source))
-        handled(changeCount, *id);
+void Recorder::captureImage(const QByteArray& data, const std::optional<QString>& source, qint64 changeCount)
+{
+    const auto take = [this, source, changeCount](const PreparedImage& prepared) {
+        if (prepared.png.isEmpty())
+            return;
+        if (const std::optional<QUuid> id = m_history.takeImage(prepared.size, prepared.png, prepared.hash,
+                                                                prepared.encodedHash, source))
+            handled(changeCount, *id);
+    };
+
+    // A small picture costs a few milliseconds and is taken at once. A large one (a 4K screenshot
+    // takes a tenth of a second or more to decode, encode and hash) is prepared on the image
+    // worker, so that the hot key and the panel answer meanwhile; what is copied after it waits
+    // until it is taken, so the history keeps the order of the copies.
+    QBuffer input;
+    input.setData(data);
+    const QSize announced = QImageReader(&input).size();
+    const bool large = data.size() >= largeImageBytes
+        || (announced.isValid() && qint64(announced.width()) * announced.height() >= largeImagePixels);
+    if (!large) {
+        handOver([take, prepared = prepareImage(data)] { take(prepared); });
+        return;
+    }
+
+    auto slot = std::make_shared<Pending>();
+    m_pending.push_back(slot);
+    QPointer<Recorder> weak(this);
+    m_imageWorker.start([weak, slot, take, data] {
+        PreparedImage prepared = prepareImage(data);
+        // Posted to the application object, which outlives the recorder; the recorder itself is
+        // only looked at on the main thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak, slot, take, prepared = std::move(prepared)] {
+                if (!weak || slot->ready)
+                    return;
+                slot->take = [take, prepared] { take(prepared); };
+                slot->ready = true;
+                weak->takePending();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Recorder::handOver(std::function<void()> take)
+{
+    if (m_pending.empty()) {
+        take();
+        return;
+    }
+    auto slot = std::make_shared<Pending>();
+    slot->ready = true;
+    slot->take = std::move(take);
+    m_pending.push_back(std::move(slot));
+}
+
+void Recorder::takePending()
+{
+    while (!m_pending.empty() && m_pending.front()->ready) {
+        const std::function<void()> take = std::move(m_pending.front()->take);
+        m_pending.pop_front();
+        if (take)
+            take();
+    }
+}
+
+void Recorder::finishPending()
+{
+    // The images still being prepared were copied before the end: they are taken now, in order.
+    m_imageWorker.waitForDone();
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    takePending();
 }
 
 void Recorder::handled(qint64 changeCount, const QUuid& id)
@@ -396,8 +483,11 @@ bool Recorder::write(const ClipItem& item, PasteForm form, Use use)
     ++m_captureId;
     m_lastChangeCount = pasteboard.changeCount();
     m_preferences.setLastChangeCount(m_lastChangeCount);
-    if (use == Use::used)
-        m_history.used(item.id);
-    handled(m_lastChangeCount, item.id);
+    // After any image copied before it that is still being prepared.
+    handOver([this, id = item.id, changeCount = m_lastChangeCount, use] {
+        if (use == Use::used)
+            m_history.used(id);
+        handled(changeCount, id);
+    });
     return true;
 }

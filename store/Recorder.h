@@ -9,8 +9,10 @@
 #include <QObject>
 #include <QSize>
 #include <QStringList>
+#include <QThreadPool>
 #include <QUuid>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,7 +32,9 @@ struct RunningApplication;
 // history, which decides whether it is new or a copy of an entry it holds.
 //
 // Main thread only. The clipboard's reads are asynchronous; each step of a capture goes on only
-// while it is the newest one (a newer change, or a write of the recorder's own, ends it).
+// while it is the newest one (a newer change, or a write of the recorder's own, ends it). A large
+// image is decoded and encoded on a worker thread of the recorder's own; what the history is
+// handed meanwhile waits behind it.
 class Recorder : public QObject {
     Q_OBJECT
 
@@ -105,6 +109,27 @@ private:
     enum class ImageRead { pngFirst, tiffOnly };
     void captureImageData(const std::shared_ptr<Capture>& capture, ImageRead read = ImageRead::pngFirst);
     void captureImage(const QByteArray& data, const std::optional<QString>& source, qint64 changeCount);
+
+    // A copied image decoded, encoded as the stored PNG and hashed; no PNG when it cannot be kept.
+    struct PreparedImage {
+        QSize size;
+        QByteArray png;
+        QString hash;
+        QString encodedHash;
+    };
+    // Pure; runs on the image worker for large images.
+    static PreparedImage prepareImage(const QByteArray& data);
+
+    // What a capture or a write hands to the history, in the order of the copies: at once, or
+    // after the images before it that are still being prepared.
+    struct Pending {
+        bool ready { false };
+        std::function<void()> take;
+    };
+    void handOver(std::function<void()> take);
+    void takePending();
+    // Waits for the images being prepared and takes them and what waits behind them.
+    void finishPending();
     void handled(qint64 changeCount, const QUuid& id);
     void restoreLostClipboard(qint64 lostCount);
 
@@ -120,4 +145,8 @@ private:
     QUuid m_handledId;
     bool m_pollQueued { false };
     quint64 m_captureId { 0 };
+    std::deque<std::shared_ptr<Pending>> m_pending;
+    // Declared last: destroyed first, it waits for an image being prepared, whose result is then
+    // dropped with the recorder.
+    QThreadPool m_imageWorker;
 };

@@ -216,6 +216,32 @@ TEST_F(CaptureTest, ImageRecordedUnderItsFilesHashIsFoundAgain)
     EXPECT_EQ(store->items().first().imageHash, PngEncoder::pixelHash(same));
 }
 
+// A large image is decoded and encoded off the main thread: the poll returns before it is taken,
+// a text copied meanwhile comes after it, so the history keeps the order of the copies, and the
+// end of the run still takes an image being prepared.
+TEST_F(CaptureTest, LargeImageIsPreparedOffTheMainThreadInOrder)
+{
+    open();
+    const QImage large = picture(2000, 1000);
+    copy({ { Type::png, encoded(large, "png") } });
+    EXPECT_TRUE(store->items().isEmpty()); // on the worker; nothing was taken on the main thread
+    platform.clock().advance(1);
+    copyText(QStringLiteral("after"));
+    EXPECT_TRUE(store->items().isEmpty()); // waits behind the image
+    ASSERT_TRUE(testsupport::waitFor([&] { return store->items().size() == 2; }));
+    EXPECT_EQ(texts(), (QStringList { "after", QStringLiteral("이미지 2000×1000") }));
+    EXPECT_GE(store->items()[0].date, store->items()[1].date);
+    ASSERT_EQ(imageFiles().size(), 1);
+    EXPECT_EQ(store->items()[1].imageHash, PngEncoder::pixelHash(large));
+
+    platform.clock().advance(1);
+    copy({ { Type::tiff, encoded(picture(2000, 1000, qRgb(0, 0, 0)), "bmp") } });
+    store->close();
+    EXPECT_EQ(store->items().size(), 3);
+    EXPECT_EQ(HistoryDatabase(databasePath(), HistoryDatabase::Access::readOnly).load().size(), 3);
+    EXPECT_EQ(imageFiles().size(), 2);
+}
+
 // Broken or oversized image data records nothing and leaves the poll working.
 TEST_F(CaptureTest, UndecodableImagesRecordNothing)
 {
@@ -229,10 +255,12 @@ TEST_F(CaptureTest, UndecodableImagesRecordNothing)
     // A strip longer than the PNG reader takes back (a million rows) would be kept as a file
     // that neither the panel nor text recognition can read; one at the limit is kept.
     copy({ { Type::tiff, encoded(picture(1, 1'000'001), "bmp") } });
-    EXPECT_TRUE(store->items().isEmpty());
-    EXPECT_TRUE(imageFiles().isEmpty());
+    // The bomb announces a large picture and is decoded off the main thread; the text copied
+    // after it is taken once that is done.
     copyText(QStringLiteral("still recording"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !store->items().isEmpty(); }));
     EXPECT_EQ(texts(), QStringList { "still recording" });
+    EXPECT_TRUE(imageFiles().isEmpty());
     copy({ { Type::tiff, encoded(picture(1'000'000, 1), "bmp") } });
     ASSERT_EQ(store->items().size(), 2);
     const std::optional<QString> strip = store->imagePath(store->items().first());
