@@ -5,6 +5,7 @@
 #include "app/StatusIcon.h"
 #include "app/StatusMenu.h"
 #include "brand/AppInfo.h"
+#include "brand/Appearance.h"
 #include "panel/PanelController.h"
 #include "platform/Platform.h"
 #include "settings/SettingsWindow.h"
@@ -72,8 +73,15 @@ void AppDelegate::applicationDidFinishLaunching()
             self->m_statusMenu->popup(QCursor::pos());
     });
     m_statusItem->show();
-    // The mark follows the tray's colours and the desktop's scheme while the program runs.
+    // The mark follows the tray's colours and the desktop's scheme while the program runs, and
+    // every window follows the scheme.
     m_platform.statusArea().setChangeHandler([self] {
+        if (self)
+            self->applyStatusIcon();
+    });
+    platform::Platform* platformForScheme = &m_platform;
+    m_platform.colorScheme().setChangeHandler([self, platformForScheme] {
+        Appearance::shared().setDark(platformForScheme->colorScheme().prefersDark());
         if (self)
             self->applyStatusIcon();
     });

@@ -4,6 +4,7 @@
 #include "app/PanelBusService.h"
 #include "app/Rebrand.h"
 #include "app/SingleInstance.h"
+#include "brand/Appearance.h"
 #include "platform/Platform.h"
 #include "settings/SettingsWindow.h"
 #include "store/ClipboardStore.h"
@@ -16,6 +17,8 @@
 AppRoot::AppRoot(platform::Platform& platform)
 {
     Rebrand::quitOldApp(platform);
+    // Before any window is made, so that none is first drawn in the wrong scheme.
+    Appearance::shared().setDark(platform.colorScheme().prefersDark());
 
     m_store = std::make_unique<ClipboardStore>(platform);
     m_finderImagePaster = std::make_unique<FinderImagePaster>(platform);

@@ -94,6 +94,16 @@ void HistoryPanel::positionNearPointer(QPoint pointer)
     const std::optional<PanelGeometry::Screen> screen = PanelGeometry::screenAt(pointer, screens, fallback);
     if (!screen)
         return;
+    // A size other than the one last fitted is the user's (or the pinned column's): the one to
+    // come back to on a larger screen.
+    if (size() != m_fittedSize) {
+        m_wantedSize = size();
+        m_wantedMinimum = minimumSize();
+    }
+    const PanelGeometry::Fit fit = PanelGeometry::fitToScreen(m_wantedSize, m_wantedMinimum, screen->visibleFrame);
+    setMinimumSize(fit.minimum);
+    resize(fit.size);
+    m_fittedSize = fit.size;
     m_placement = PanelGeometry::originNearPointer(pointer, size(), screen->visibleFrame);
     setPosition(*m_placement);
 }
@@ -139,7 +149,7 @@ void HistoryPanel::resizeForPinnedColumn(bool shown)
     if (QScreen* s = screen())
         visible = visibleFrame(*s);
     const PanelGeometry::PinnedResize result = PanelGeometry::resizeForPinnedColumn(geometry(), shown, visible);
-    setMinimumSize(QSize(result.minimumWidth, minimumHeight()));
+    setMinimumSize(QSize(result.minimumWidth, std::max(minimumHeight(), m_wantedMinimum.height())));
     setGeometry(result.frame);
 }
 

@@ -86,6 +86,11 @@ private:
     // then asked once more for the place.
     KeyHandler m_keyHandler;
     std::optional<QPoint> m_placement;
+    // The size and minimum the panel would have on a screen large enough, and the size it was
+    // last given to fit a smaller one.
+    QSize m_wantedSize { initialSize };
+    QSize m_wantedMinimum { minimumPanelSize };
+    QSize m_fittedSize;
     bool m_awaitingMap { false };
     bool m_shaped { false };
     // The pointer rests on the border and shows the resize cursor.

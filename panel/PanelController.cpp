@@ -1,5 +1,6 @@
 #include "panel/PanelController.h"
 
+#include "brand/Appearance.h"
 #include "panel/HistoryPanel.h"
 #include "panel/PanelImageProviders.h"
 #include "platform/Keys.h"
@@ -78,6 +79,7 @@ PanelController::PanelController(ClipboardStore& store, Paster& paster, QObject*
     // Nothing else names the registration, which a static library would then leave out.
     volatile auto registerTypes = &qml_register_types_Sorvel_Panel;
     Q_UNUSED(registerTypes);
+    Appearance::keepQmlTypes();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine->addImageProvider(QString::fromLatin1(SymbolImageProvider::providerName), new SymbolImageProvider);
     engine->addImageProvider(QString::fromLatin1(ThumbnailImageProvider::providerName),

@@ -37,6 +37,14 @@ QPoint originNearPointer(QPoint pointer, QSize size, const QRect& v)
     return { x, y };
 }
 
+Fit fitToScreen(QSize wanted, QSize minimum, const QRect& visibleFrame)
+{
+    const QSize room(std::max(1, visibleFrame.width() - 2 * screenMargin),
+                     std::max(1, visibleFrame.height() - 2 * screenMargin));
+    const QSize least = minimum.boundedTo(room);
+    return { wanted.boundedTo(room).expandedTo(least), least };
+}
+
 QRect withoutStruts(const QRect& screen, QSize rootSize, const QList<Strut>& struts)
 {
     int left = screen.x(), top = screen.y(), right = maxX(screen), bottom = maxY(screen);

@@ -36,6 +36,17 @@ std::optional<Screen> screenAt(QPoint pointer, const QList<Screen>& screens,
 // 20 left of and 20 below the panel's top-left corner, kept 8 inside the visible frame.
 QPoint originNearPointer(QPoint pointer, QSize size, const QRect& visibleFrame);
 
+struct Fit {
+    QSize size;
+    QSize minimum;
+};
+
+// The panel's size on a screen: the size the user gave it, but never more than the visible frame
+// holds inside the 8-point margins, so that the header and the footer stay on the screen (the
+// list between them shows fewer rows). On a screen smaller than the minimum size, the minimum
+// gives way too.
+Fit fitToScreen(QSize wanted, QSize minimum, const QRect& visibleFrame);
+
 // The space a dock or panel keeps for itself along one edge of the whole screen area, as the
 // platform's window hints tell it.
 using Strut = platform::ScreenStrut;

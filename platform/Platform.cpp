@@ -17,6 +17,17 @@ StatusArea& Platform::statusArea()
     return silent;
 }
 
+ColorScheme& Platform::colorScheme()
+{
+    class SilentColorScheme final : public ColorScheme {
+    public:
+        std::optional<Scheme> preferred() override { return std::nullopt; }
+        void setChangeHandler(std::function<void()>) override { }
+    };
+    static SilentColorScheme silent;
+    return silent;
+}
+
 KeyTranslation& Platform::keyTranslation()
 {
     class QtKeyTranslation final : public KeyTranslation {

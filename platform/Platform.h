@@ -2,6 +2,7 @@
 
 #include "Accessibility.h"
 #include "Clock.h"
+#include "ColorScheme.h"
 #include "Defaults.h"
 #include "Dialogs.h"
 #include "FileManager.h"
@@ -45,6 +46,8 @@ public:
     virtual TextRecognitionEngine& textRecognition() = 0;
     // A platform without a tray of its own answers "a tray is there, and it tells no colour".
     virtual StatusArea& statusArea();
+    // A platform that knows no desktop scheme tells none (the views are then light).
+    virtual ColorScheme& colorScheme();
     // A platform that knows no key positions and no window manager answers with Qt's keys, sets
     // no hints, takes a compositor to run and publishes no struts.
     virtual KeyTranslation& keyTranslation();

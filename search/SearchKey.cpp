@@ -3,6 +3,7 @@
 #include "search/Jamo.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -54,46 +55,20 @@ struct Writer {
     qsizetype size() const { return p - begin; }
 };
 
-} // namespace
-
-SearchKey::SearchKey(const QString& text)
+// Writes the key of an NFC text into `f` (full) and `n` (initials), each buffer sized for the
+// worst case; after every source character, `traced(start, end, fullBefore, initialsBefore)`
+// learns which UTF-16 positions of the text the bytes written since came from.
+template <typename Trace>
+void writeKey(const char16_t* units, qsizetype length, Writer& f, Writer& n, Trace&& traced)
 {
-    // Lower-cased scalar by scalar below rather than with QString::toLower, which copies the
-    // whole text again; the full mapping differs from the simple one of QChar only for U+0130,
-    // whose lower case is two scalars.
-    const QString normal = text.normalized(QString::NormalizationForm_C);
-    const char16_t* const units = reinterpret_cast<const char16_t*>(normal.utf16());
-    const qsizetype length = normal.size();
-
-    // A bound on both arrays: one byte for ASCII, three for any other unit (lower-casing can move
-    // a two-byte letter to three bytes, U+0130 becomes three, a lone surrogate becomes U+FFFD),
-    // four for a surrogate pair, and for a syllable up to five keys (an initial, two for a
-    // compound vowel, two for a compound final) but only one in `initials`.
-    qsizetype bound = 0;
-    qsizetype syllables = 0;
-    for (qsizetype i = 0; i < length; ++i) {
-        const char16_t u = units[i];
-        if (u < 0x80) {
-            bound += 1;
-        } else if (QChar::isHighSurrogate(u) && i + 1 < length && QChar::isLowSurrogate(units[i + 1])) {
-            bound += 4;
-            ++i;
-        } else {
-            bound += 3;
-            syllables += (u >= syllableFirst && u <= syllableLast);
-        }
-    }
-
-    QByteArray full(bound + 2 * syllables, Qt::Uninitialized);
-    QByteArray initials(bound, Qt::Uninitialized);
-    Writer f { full.data(), full.data() };
-    Writer n { initials.data(), initials.data() };
-
     const auto& initialKeys = Jamo::initials();
     const auto& medialKeys = Jamo::medials();
     const auto& finalKeys = Jamo::finals();
 
     for (qsizetype i = 0; i < length; ++i) {
+        const qsizetype start = i;
+        const qsizetype fullBefore = f.size();
+        const qsizetype initialsBefore = n.size();
         char32_t c = units[i];
         if (c < 0x80) {
             if (c < 0x21) {
@@ -104,6 +79,7 @@ SearchKey::SearchKey(const QString& text)
                 f.put(b);
                 n.put(b);
             }
+            traced(start, i + 1, fullBefore, initialsBefore);
             continue;
         }
         if (QChar::isSurrogate(c)) {
@@ -135,9 +111,78 @@ SearchKey::SearchKey(const QString& text)
             f.utf8(c);
             n.utf8(c);
         }
+        traced(start, i + 1, fullBefore, initialsBefore);
     }
+}
+
+// A bound on both arrays of a key: one byte for ASCII, three for any other unit (lower-casing can
+// move a two-byte letter to three bytes, U+0130 becomes three, a lone surrogate becomes U+FFFD),
+// four for a surrogate pair, and for a syllable up to five keys (an initial, two for a compound
+// vowel, two for a compound final) but only one in `initials`.
+std::pair<qsizetype, qsizetype> keyBounds(const char16_t* units, qsizetype length)
+{
+    qsizetype bound = 0;
+    qsizetype syllables = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t u = units[i];
+        if (u < 0x80) {
+            bound += 1;
+        } else if (QChar::isHighSurrogate(u) && i + 1 < length && QChar::isLowSurrogate(units[i + 1])) {
+            bound += 4;
+            ++i;
+        } else {
+            bound += 3;
+            syllables += (u >= syllableFirst && u <= syllableLast);
+        }
+    }
+    return { bound + 2 * syllables, bound };
+}
+
+} // namespace
+
+SearchKey::SearchKey(const QString& text)
+{
+    // Lower-cased scalar by scalar rather than with QString::toLower, which copies the whole
+    // text again; the full mapping differs from the simple one of QChar only for U+0130, whose
+    // lower case is two scalars.
+    const QString normal = text.normalized(QString::NormalizationForm_C);
+    const char16_t* const units = reinterpret_cast<const char16_t*>(normal.utf16());
+    const qsizetype length = normal.size();
+    const auto [fullBound, initialsBound] = keyBounds(units, length);
+
+    QByteArray full(fullBound, Qt::Uninitialized);
+    QByteArray initials(initialsBound, Qt::Uninitialized);
+    Writer f { full.data(), full.data() };
+    Writer n { initials.data(), initials.data() };
+    writeKey(units, length, f, n, [](qsizetype, qsizetype, qsizetype, qsizetype) {});
 
     keep(QByteArrayView(full.constData(), f.size()), QByteArrayView(initials.constData(), n.size()));
+}
+
+SearchKey::Traced SearchKey::traced(const QString& normalText)
+{
+    const char16_t* const units = reinterpret_cast<const char16_t*>(normalText.utf16());
+    const qsizetype length = normalText.size();
+    const auto [fullBound, initialsBound] = keyBounds(units, length);
+
+    Traced result;
+    result.full = QByteArray(fullBound, Qt::Uninitialized);
+    result.initials = QByteArray(initialsBound, Qt::Uninitialized);
+    result.fullOrigin.resize(fullBound);
+    result.initialsOrigin.resize(initialsBound);
+    Writer f { result.full.data(), result.full.data() };
+    Writer n { result.initials.data(), result.initials.data() };
+    writeKey(units, length, f, n, [&](qsizetype start, qsizetype end, qsizetype fullBefore, qsizetype initialsBefore) {
+        for (qsizetype b = fullBefore; b < f.size(); ++b)
+            result.fullOrigin[b] = { start, end };
+        for (qsizetype b = initialsBefore; b < n.size(); ++b)
+            result.initialsOrigin[b] = { start, end };
+    });
+    result.full.truncate(f.size());
+    result.initials.truncate(n.size());
+    result.fullOrigin.resize(f.size());
+    result.initialsOrigin.resize(n.size());
+    return result;
 }
 
 void SearchKey::keep(QByteArrayView full, QByteArrayView initials)

@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 // The Unicode White_Space property, all of whose characters are in the Basic Multilingual Plane:
 // what splits a query into terms and collapses to one space in a key. Written out rather than
@@ -33,6 +36,17 @@ public:
     }
     // Every Hangul syllable as the key of its initial consonant only.
     QByteArrayView initials() const { return m_initials < 0 ? full() : QByteArrayView(m_bytes).sliced(m_initials); }
+
+    // Both forms of the key of an NFC text (not compacted, kept apart) and, for each of their
+    // bytes, the UTF-16 positions [start, end) of the character of the text it was written for:
+    // what shows a match in the text itself.
+    struct Traced {
+        QByteArray full;
+        QByteArray initials;
+        QList<std::pair<qsizetype, qsizetype>> fullOrigin;
+        QList<std::pair<qsizetype, qsizetype>> initialsOrigin;
+    };
+    static Traced traced(const QString& normalText);
 
     // Shrinks `initials` to what a search can find in it, for keys kept by the thousand. Only a
     // term of consonant keys alone is looked for in `initials`, and such a term can only lie

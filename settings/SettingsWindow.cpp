@@ -2,6 +2,7 @@
 
 #include "brand/AppIcon.h"
 #include "brand/AppInfo.h"
+#include "brand/Appearance.h"
 #include "platform/Platform.h"
 
 #include <QCloseEvent>
@@ -100,6 +101,7 @@ void SettingsWindow::createWindow()
     // Nothing else names the registration, which a static library would then leave out.
     volatile auto registerTypes = &qml_register_types_Sorvel_Settings;
     Q_UNUSED(registerTypes);
+    Appearance::keepQmlTypes();
     engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine->addImageProvider(QStringLiteral("sorvel"), new AppIconProvider);
     // The page is made with its model, which it requires; a QQuickWidget of Qt 6.4 takes no

@@ -1,24 +1,28 @@
 pragma Singleton
 import QtQuick
+// For the module's own C++ types, which Qt 6.4 does not give its files by themselves.
+import Sorvel.Brand
 
 // The colours, type and picture sources every view of the program shares, one instance per
 // engine. The panel gives its sizes in design points (one point is one logical pixel at the
 // desktop's 96 dots per inch, see points()); the settings page gives them in pixels by role.
 QtObject {
-    readonly property SystemPalette palette: SystemPalette {
-        colorGroup: SystemPalette.Active
-    }
-
-    readonly property color primary: palette.windowText
-    readonly property color secondary: Qt.rgba(primary.r, primary.g, primary.b, 0.56)
-    readonly property color accent: palette.highlight
-    readonly property color orange: "#ff9500"
+    // The desktop's scheme, light or dark, and its colours (brand/Appearance).
+    readonly property bool dark: Appearance.dark
+    readonly property color primary: Appearance.primary
+    readonly property color secondary: Appearance.secondary
+    readonly property color accent: Appearance.accent
+    readonly property color orange: Appearance.orange
     // Actions that delete: the row menu's "삭제" and the settings' "지우기…".
-    readonly property color destructive: "#d93025"
-    readonly property color background: palette.window
-    readonly property color divider: Qt.rgba(primary.r, primary.g, primary.b, 0.12)
+    readonly property color destructive: Appearance.destructive
+    readonly property color background: Appearance.background
+    // Behind text fields, pickers and menus.
+    readonly property color field: Appearance.field
+    readonly property color divider: Qt.rgba(primary.r, primary.g, primary.b, dark ? 0.16 : 0.12)
     // Behind a group of rows of the settings page.
-    readonly property color sectionFill: Qt.rgba(primary.r, primary.g, primary.b, 0.07)
+    readonly property color sectionFill: Qt.rgba(primary.r, primary.g, primary.b, dark ? 0.06 : 0.05)
+    // The selected row's fill.
+    readonly property color selectedFill: Qt.rgba(accent.r, accent.g, accent.b, 0.28)
 
     readonly property string fontFamily: "Noto Sans CJK KR"
 

@@ -28,7 +28,7 @@ Rectangle {
     // after the list had already placed it (and scrolled to it) by the smaller height.
     implicitHeight: Math.max(icon.height, textBlock.height) + 12
     radius: 7
-    color: selected ? Theme.alpha(Theme.accent, 0.28) : "transparent"
+    color: selected ? Theme.selectedFill : "transparent"
 
     Text {
         id: shortcutNumber

@@ -31,6 +31,6 @@ T.MenuItem {
         implicitWidth: 190
         implicitHeight: 24
         radius: 4
-        color: entry.highlighted && entry.enabled ? Theme.alpha(Theme.accent, 0.28) : "transparent"
+        color: entry.highlighted && entry.enabled ? Theme.selectedFill : "transparent"
     }
 }

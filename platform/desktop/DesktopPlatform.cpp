@@ -2,6 +2,7 @@
 
 #include "DesktopAccessibility.h"
 #include "DesktopClock.h"
+#include "DesktopColorScheme.h"
 #include "DesktopDefaults.h"
 #include "DesktopDialogs.h"
 #include "DesktopFileManager.h"
@@ -21,6 +22,8 @@
 #include "PortalHotKeys.h"
 #include "TesseractTextRecognition.h"
 #include "X11Session.h"
+
+#include <QStandardPaths>
 
 #ifdef SORVEL_HAVE_WAYLAND
 #include "wayland/WaylandPasteboard.h"
@@ -91,7 +94,9 @@ DesktopPlatform::DesktopPlatform(const QString& displayName)
     , m_loginItem(std::make_unique<DesktopLoginItem>())
     , m_dialogs(std::make_unique<DesktopDialogs>(displayName, m_workspace.get()))
     , m_textRecognition(std::make_unique<TesseractTextRecognition>())
-    , m_statusArea(std::make_unique<DesktopStatusArea>(*m_x11, QDBusConnection::sessionBus()))
+    , m_colorScheme(std::make_unique<DesktopColorScheme>(
+          QDBusConnection::sessionBus(), QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)))
+    , m_statusArea(std::make_unique<DesktopStatusArea>(*m_x11, *m_colorScheme))
     , m_keyTranslation(std::make_unique<DesktopKeyTranslation>())
     , m_windowHints(std::make_unique<DesktopWindowHints>(*m_x11))
 {
@@ -117,6 +122,10 @@ Dialogs& DesktopPlatform::dialogs() { return *m_dialogs; }
 FileManager& DesktopPlatform::fileManager() { return *m_fileManager; }
 TextRecognitionEngine& DesktopPlatform::textRecognition() { return *m_textRecognition; }
 StatusArea& DesktopPlatform::statusArea() { return *m_statusArea; }
+ColorScheme& DesktopPlatform::colorScheme()
+{
+    return *m_colorScheme;
+}
 KeyTranslation& DesktopPlatform::keyTranslation()
 {
     return *m_keyTranslation;

@@ -29,6 +29,7 @@ class DesktopLoginItem;
 class DesktopDialogs;
 class DesktopFileManager;
 class TesseractTextRecognition;
+class DesktopColorScheme;
 class DesktopStatusArea;
 class DesktopKeyTranslation;
 class DesktopWindowHints;
@@ -57,6 +58,7 @@ public:
     FileManager& fileManager() override;
     TextRecognitionEngine& textRecognition() override;
     StatusArea& statusArea() override;
+    ColorScheme& colorScheme() override;
     KeyTranslation& keyTranslation() override;
     WindowHints& windowHints() override;
 
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<DesktopLoginItem> m_loginItem;
     std::unique_ptr<DesktopDialogs> m_dialogs;
     std::unique_ptr<TesseractTextRecognition> m_textRecognition;
+    std::unique_ptr<DesktopColorScheme> m_colorScheme;
     std::unique_ptr<DesktopStatusArea> m_statusArea;
     std::unique_ptr<DesktopKeyTranslation> m_keyTranslation;
     std::unique_ptr<DesktopWindowHints> m_windowHints;

@@ -3,10 +3,6 @@
 #include "X11Session.h"
 #include "XcbReply.h"
 
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QRect>
 #include <QSystemTrayIcon>
@@ -20,35 +16,9 @@
 
 namespace platform {
 
-namespace {
-
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
-const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
-const QString schemeKey = QStringLiteral("color-scheme");
-
-// The portal wraps the value in one variant (ReadOne) or two (the older Read).
-QVariant unwrapped(QVariant value)
-{
-    for (int depth = 0; depth < 4 && value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>(); ++depth)
-        value = value.value<QDBusVariant>().variant();
-    return value;
-}
-
-std::optional<uint> schemeValue(const QVariant& value)
-{
-    const QVariant plain = unwrapped(value);
-    bool ok = false;
-    const uint scheme = plain.toUInt(&ok);
-    return ok ? std::optional<uint>(scheme) : std::nullopt;
-}
-
-} // namespace
-
-DesktopStatusArea::DesktopStatusArea(X11Session& session, QDBusConnection bus)
+DesktopStatusArea::DesktopStatusArea(X11Session& session, ColorScheme& scheme)
     : m_session(session)
-    , m_bus(std::move(bus))
+    , m_scheme(scheme)
 {
     if (m_session.isValid()) {
         int screen = 0;
@@ -64,11 +34,6 @@ DesktopStatusArea::DesktopStatusArea(X11Session& session, QDBusConnection bus)
         m_session.addEventMask(m_session.root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY);
         m_listener = m_session.addListener([this](void* event) { return handleEvent(event); });
         findTray();
-    }
-    if (m_bus.isConnected()) {
-        m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                      SLOT(settingChanged(QDBusMessage)));
-        readScheme();
     }
 }
 
@@ -93,7 +58,7 @@ std::optional<QColor> DesktopStatusArea::markColor()
         if (const std::optional<QColor> color = colorForBackground(backgroundAroundIcon()))
             return color;
     }
-    return m_scheme ? colorFromScheme(*m_scheme) : std::nullopt;
+    return colorFromScheme(m_scheme.preferred());
 }
 
 void DesktopStatusArea::setChangeHandler(std::function<void()> handler)
@@ -126,16 +91,11 @@ std::optional<QColor> DesktopStatusArea::colorFromTrayHint(const QByteArray& pro
     return QColor::fromRgba64(quint16(words[0]), quint16(words[1]), quint16(words[2]));
 }
 
-std::optional<QColor> DesktopStatusArea::colorFromScheme(uint scheme)
+std::optional<QColor> DesktopStatusArea::colorFromScheme(std::optional<ColorScheme::Scheme> scheme)
 {
-    switch (scheme) {
-    case 1:
-        return markColorOnDark();
-    case 2:
-        return markColorOnLight();
-    default:
+    if (!scheme)
         return std::nullopt;
-    }
+    return *scheme == ColorScheme::Scheme::dark ? markColorOnDark() : markColorOnLight();
 }
 
 std::optional<QColor> DesktopStatusArea::colorForBackground(const QList<QRgb>& pixels)
@@ -277,36 +237,6 @@ bool DesktopStatusArea::handleEvent(void* event)
         break;
     }
     return false; // Qt's own tray icon watches the same events
-}
-
-void DesktopStatusArea::readScheme()
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
-    call << appearanceGroup << schemeKey;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 2000), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
-        finished->deleteLater();
-        const QDBusMessage reply = finished->reply();
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return; // no portal, or it knows no colour scheme
-        const std::optional<uint> scheme = schemeValue(reply.arguments().first());
-        if (scheme && scheme != m_scheme) {
-            m_scheme = scheme;
-            changed();
-        }
-    });
-}
-
-void DesktopStatusArea::settingChanged(const QDBusMessage& signal)
-{
-    const QList<QVariant> arguments = signal.arguments();
-    if (arguments.size() < 3 || arguments[0].toString() != appearanceGroup || arguments[1].toString() != schemeKey)
-        return;
-    const std::optional<uint> scheme = schemeValue(arguments[2]);
-    if (scheme == m_scheme)
-        return;
-    m_scheme = scheme;
-    changed();
 }
 
 void DesktopStatusArea::changed()

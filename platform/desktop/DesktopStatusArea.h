@@ -1,20 +1,17 @@
 #pragma once
 
+#include "platform/ColorScheme.h"
 #include "platform/StatusArea.h"
 
 #include <QByteArray>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QObject>
-
-class QDBusPendingCallWatcher;
 
 namespace platform {
 
 class X11Session;
 
-// The system tray of the X screen (the owner of the _NET_SYSTEM_TRAY_Sn selection) and the
-// desktop's colour scheme (the freedesktop "color-scheme" setting read over the settings portal).
+// The system tray of the X screen (the owner of the _NET_SYSTEM_TRAY_Sn selection), judged
+// with the desktop's colour scheme where the tray itself tells nothing.
 //
 // The mark's colour comes from the tray's own hint first: _NET_SYSTEM_TRAY_COLORS on the
 // selection owner's window, the foreground colour the tray asks its icons to use (set by the
@@ -26,12 +23,12 @@ class X11Session;
 // the icon over D-Bus and tells nothing of its background: the colour scheme speaks for it.
 //
 // Follows the tray coming and going (the MANAGER announcement on the root window, the owner's
-// window being destroyed), changes of its hint (property changes on that window) and the
-// portal's SettingChanged signal. Main thread only.
+// window being destroyed), changes of its hint (property changes on that window) and not of the
+// colour scheme, which the owner hears from the ColorScheme itself. Main thread only.
 class DesktopStatusArea final : public QObject, public StatusArea {
     Q_OBJECT
 public:
-    DesktopStatusArea(X11Session& session, QDBusConnection bus);
+    DesktopStatusArea(X11Session& session, ColorScheme& scheme);
     ~DesktopStatusArea() override;
 
     bool isAvailable() override;
@@ -41,16 +38,11 @@ public:
     // The "normal" colour of a _NET_SYSTEM_TRAY_COLORS value (twelve 32-bit cardinals: normal,
     // error, warning and success as red, green, blue from 0 to 65535); none when malformed.
     static std::optional<QColor> colorFromTrayHint(const QByteArray& property);
-    // The mark for a freedesktop color-scheme value: 1 prefers dark, 2 prefers light, anything
-    // else (0, no preference) says nothing.
-    static std::optional<QColor> colorFromScheme(uint scheme);
+    // The mark for the desktop's scheme; none when it tells none.
+    static std::optional<QColor> colorFromScheme(std::optional<ColorScheme::Scheme> scheme);
     // The mark for a tray background of these pixels (ARGB), by their median luminance; none
     // without pixels.
     static std::optional<QColor> colorForBackground(const QList<QRgb>& pixels);
-
-public slots:
-    // The portal's SettingChanged signal (D-Bus delivers signals only to public slots).
-    void settingChanged(const QDBusMessage& signal);
 
 private:
     void findTray();
@@ -60,18 +52,16 @@ private:
     // The pixels of the tray just around the docked icon; empty when it is not docked or the
     // tray is translucent.
     QList<QRgb> backgroundAroundIcon();
-    void readScheme();
     bool handleEvent(void* event);
     void changed();
 
     X11Session& m_session;
-    QDBusConnection m_bus;
+    ColorScheme& m_scheme;
     quint32 m_selection { 0 };
     quint32 m_manager { 0 };
     quint32 m_colors { 0 };
     quint32 m_owner { 0 };
     int m_listener { 0 };
-    std::optional<uint> m_scheme;
     std::function<void()> m_handler;
 };
 

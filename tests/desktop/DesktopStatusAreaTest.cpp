@@ -1,18 +1,12 @@
-#include "PrivateBus.h"
 #include "TestSupport.h"
 #include "platform/desktop/DesktopStatusArea.h"
 #include "platform/desktop/X11Session.h"
-
-#include <QDBusVariant>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 using platform::DesktopStatusArea;
-using testsupport::FakeService;
-using testsupport::PrivateBus;
-using testsupport::waitFor;
 
 namespace {
 
@@ -39,40 +33,23 @@ TEST(DesktopStatusAreaTest, TrayHintGivesTheNormalColour)
     EXPECT_EQ(DesktopStatusArea::colorFromTrayHint({}), std::nullopt);
 }
 
-// The desktop's colour scheme read over the settings portal: dark asks for a light mark, light
-// for a dark one, no preference for nothing; a change while running is followed.
-TEST(DesktopStatusAreaTest, ColourSchemeFromThePortalAndItsChanges)
+// Without a hint from the tray, the desktop's scheme chooses: a dark scheme asks for the light
+// mark, a light one for the dark mark, and no scheme for nothing.
+TEST(DesktopStatusAreaTest, ColourSchemeChoosesTheMarkWithoutATray)
 {
-    PrivateBus bus;
-    ASSERT_TRUE(bus.isRunning());
-    FakeService portal(bus, QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-                       [](const QDBusMessage& call) {
-                           if (call.member() != QLatin1String("Read") || call.arguments().value(0) != QStringLiteral("org.freedesktop.appearance")
-                               || call.arguments().value(1) != QStringLiteral("color-scheme"))
-                               return call.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such key"));
-                           // As the portal answers Read: the value wrapped twice.
-                           return call.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(1u))))));
-                       });
-    platform::X11Session session; // no display here: only the portal speaks
-    DesktopStatusArea area(session, bus.connect(QStringLiteral("client")));
-    int changes = 0;
-    area.setChangeHandler([&] { ++changes; });
-    ASSERT_TRUE(waitFor([&] { return area.markColor().has_value(); }, 3000));
+    class FixedScheme final : public platform::ColorScheme {
+    public:
+        std::optional<Scheme> scheme;
+        std::optional<Scheme> preferred() override { return scheme; }
+        void setChangeHandler(std::function<void()>) override { }
+    } scheme;
+    platform::X11Session session; // no display here: only the scheme speaks
+    DesktopStatusArea area(session, scheme);
+    EXPECT_EQ(area.markColor(), std::nullopt);
+    scheme.scheme = platform::ColorScheme::Scheme::dark;
     EXPECT_EQ(area.markColor(), platform::markColorOnDark());
-    EXPECT_EQ(portal.calls(QStringLiteral("Read")).size(), 1);
-
-    const auto announce = [&](uint scheme) {
-        portal.emitSignal(QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"),
-                          { QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
-                            QVariant::fromValue(QDBusVariant(QVariant(scheme))) });
-    };
-    const int before = changes;
-    announce(2);
-    ASSERT_TRUE(waitFor([&] { return area.markColor() == platform::markColorOnLight(); }, 3000));
-    EXPECT_TRUE(waitFor([&] { return changes > before; }, 1000));
-    announce(0);
-    EXPECT_TRUE(waitFor([&] { return !area.markColor().has_value(); }, 3000));
-    EXPECT_EQ(DesktopStatusArea::colorFromScheme(7), std::nullopt);
+    scheme.scheme = platform::ColorScheme::Scheme::light;
+    EXPECT_EQ(area.markColor(), platform::markColorOnLight());
 }
 
 // A tray without a hint is judged by its pixels beside the icon: their median, so a few pixels

@@ -206,3 +206,41 @@ INSTANTIATE_TEST_SUITE_P(Points, ResizeEdgesTest, ::testing::Values(
     EdgeCase { "Outside", QPointF(-1, 270), {} }
 ), [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+namespace {
+
+struct FitCase {
+    const char* name;
+    QSize wanted;
+    QSize minimum;
+    QRect visibleFrame;
+    QSize size;
+    QSize fittedMinimum;
+};
+
+class FitTest : public ::testing::TestWithParam<FitCase> { };
+
+} // namespace
+
+// A panel taller or wider than the screen it opens on (a scaled or small monitor) is made to fit
+// inside the margins, the minimum giving way only where the screen is smaller than it; a panel
+// that fits keeps the user's size.
+TEST_P(FitTest, PanelNeverExceedsTheVisibleFrame)
+{
+    const FitCase& c = GetParam();
+    const PanelGeometry::Fit fit = PanelGeometry::fitToScreen(c.wanted, c.minimum, c.visibleFrame);
+    EXPECT_EQ(fit.size, c.size);
+    EXPECT_EQ(fit.minimum, c.fittedMinimum);
+    const QPoint origin = PanelGeometry::originNearPointer(c.visibleFrame.bottomRight(), fit.size, c.visibleFrame);
+    EXPECT_TRUE(c.visibleFrame.contains(QRect(origin, fit.size))) << c.name;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Fit, FitTest, ::testing::Values(
+    FitCase { "Fits", { 460, 540 }, { 340, 300 }, laptop.visibleFrame, { 460, 540 }, { 340, 300 } },
+    // 1280 × 800 at 2×: 640 × 400 logical, a 16-point bar on top.
+    FitCase { "DoubleScale", { 460, 540 }, { 340, 300 }, QRect(0, 16, 640, 384), { 460, 368 }, { 340, 300 } },
+    FitCase { "TinyScreen", { 760, 540 }, { 640, 300 }, QRect(0, 0, 512, 288), { 496, 272 }, { 496, 272 } },
+    FitCase { "SecondScreenShort", { 460, 900 }, { 340, 300 }, QRect(1920, 0, 1280, 600), { 460, 584 }, { 340, 300 } }
+), [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
