@@ -1,13 +1,17 @@
 #include "panel/ClipListModel.h"
 
+#include "brand/Appearance.h"
 #include "panel/PanelImageProviders.h"
 #include "panel/RelativeDate.h"
+#include "search/MatchedSpans.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr qsizetype toolTipLength = 1500;
+constexpr qsizetype farMatch = 44;
+constexpr qsizetype matchContext = 14;
 
 int shownRows(qsizetype count, int limit)
 {
@@ -19,6 +23,11 @@ int shownRows(qsizetype count, int limit)
 ClipListModel::ClipListModel(std::function<double()> now, QObject* parent)
     : QAbstractListModel(parent), m_now(std::move(now))
 {
+    // The matches are drawn in the scheme's accent colour.
+    connect(&Appearance::shared(), &Appearance::changed, this, [this] {
+        if (const int rows = visibleRows(); rows > 0 && m_match)
+            emit dataChanged(index(0), index(rows - 1), { int(Role::matchedPreview) });
+    });
 }
 
 int ClipListModel::visibleRows() const
@@ -127,6 +136,40 @@ QString ClipListModel::toolTipFor(const ClipItem& item)
     return item.plainText().value_or(item.text).left(toolTipLength);
 }
 
+QString ClipListModel::matchedPreviewFor(const QString& preview, const SearchQuery& query, const QColor& color)
+{
+    const QString text = preview.normalized(QString::NormalizationForm_C);
+    const QList<TextSpan> spans = matchedSpans(text, query);
+    if (spans.isEmpty())
+        return {};
+    // Two lines of a row hold about this many characters of Korean (more of Latin text): a
+    // match that ends later is brought forward, with a few characters before it for context.
+    qsizetype start = 0;
+    if (spans.first().end > farMatch) {
+        start = std::max<qsizetype>(0, spans.first().start - matchContext);
+        // From the start of a word where one begins in that stretch.
+        const qsizetype space = text.indexOf(u' ', start);
+        if (space >= 0 && space + 1 < spans.first().start)
+            start = space + 1;
+        if (start > 0 && text.at(start).isLowSurrogate())
+            ++start;
+    }
+    const auto escaped = [&](qsizetype from, qsizetype to) {
+        return text.mid(from, to - from).toHtmlEscaped();
+    };
+    const QString open = QStringLiteral("<font color=\"%1\"><b>").arg(color.name());
+    QString out = start > 0 ? QStringLiteral("\u2026") : QString();
+    qsizetype at = start;
+    for (const TextSpan& span : spans) {
+        if (span.end <= start)
+            continue;
+        const qsizetype from = std::max(span.start, start);
+        out += escaped(at, from) + open + escaped(from, span.end) + QStringLiteral("</b></font>");
+        at = span.end;
+    }
+    return out + escaped(at, text.size());
+}
+
 QVariant ClipListModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -149,6 +192,8 @@ QVariant ClipListModel::data(const QModelIndex& index, int role) const
         return item.pinned;
     case Role::symbol:
         return symbolFor(item);
+    case Role::matchedPreview:
+        return m_match ? matchedPreviewFor(item.preview(), *m_match, Appearance::shared().accent()) : QString();
     case Role::thumbnail:
         return item.kind == ClipItem::Kind::image && item.imageFile
             ? ThumbnailImageProvider::sourceFor(*item.imageFile)
@@ -169,6 +214,7 @@ QHash<int, QByteArray> ClipListModel::roleNames() const
         { int(Role::pinned), "pinned" },
         { int(Role::symbol), "symbol" },
         { int(Role::thumbnail), "thumbnail" },
+        { int(Role::matchedPreview), "matchedPreview" },
     };
     return names;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "panel/ClipRows.h"
+#include "search/SearchQuery.h"
 #include "store/ClipItem.h"
+
+#include <QColor>
 
 #include <QAbstractListModel>
 #include <QList>
@@ -31,6 +34,7 @@ public:
         pinned,
         symbol,
         thumbnail,
+        matchedPreview,
     };
 
     // now() gives the current time for the ages in the detail line.
@@ -41,6 +45,9 @@ public:
     int limit() const { return m_limit; }
 
     void setItems(ClipRows items, int limit);
+    // The query the rows were found by, whose matches the previews show; none without one. Takes
+    // effect with the next setItems().
+    void setMatch(std::optional<SearchQuery> query) { m_match = std::move(query); }
     // Lets go of the history list the rows were found in, keeping only the rows a view shows.
     void keepShownRows();
     void setLimit(int limit);
@@ -55,6 +62,10 @@ public:
     static QString symbolFor(const ClipItem& item);
     static QString detailFor(const ClipItem& item, double now);
     static QString toolTipFor(const ClipItem& item);
+    // The preview as styled text with the query's matches in the colour and in bold, begun a
+    // little before a match that lies too far in for the two lines a row shows (with "…");
+    // empty when the query matches nothing in the preview.
+    static QString matchedPreviewFor(const QString& preview, const SearchQuery& query, const QColor& color);
 
 signals:
     void countChanged();
@@ -65,4 +76,5 @@ private:
     std::function<double()> m_now;
     ClipRows m_items;
     int m_limit { 0 };
+    std::optional<SearchQuery> m_match;
 };

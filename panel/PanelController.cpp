@@ -319,6 +319,10 @@ void PanelController::search()
             (isPinned(i) ? pinned : recent).append(i);
     }
 
+    // The rows show where the query matched them, in the reading that found them.
+    const std::optional<SearchQuery> match = result.usedOtherLayout ? SearchQuery::otherLayout(m_query) : SearchQuery::parse(m_query);
+    m_recent->setMatch(match);
+    m_pinned->setMatch(match);
     const int oldCount = resultCount();
     m_recent->setItems(ClipRows(all, std::move(recent)), m_rowLimit);
     m_pinned->setItems(ClipRows(all, std::move(pinned)), m_rowLimit);

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
@@ -122,15 +123,25 @@ void SettingsWindow::createWindow()
     }
     fitToContent();
 
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        // Centred with room for the title bar the window manager will add above it.
-        QRect frame(QPoint(), m_window->sizeHint() + QSize(0, minimumFrame));
-        frame.moveCenter(screen->availableGeometry().center());
-        m_window->move(frame.topLeft());
-    }
+    centreOnPointerScreen();
     // The frame is known only once the window manager has put it around the window, which
     // moves the window: fit and keep it on the screen again then.
     m_window->installEventFilter(this);
+}
+
+void SettingsWindow::centreOnPointerScreen()
+{
+    // The screen the user is working on: the one under the pointer.
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    m_window->setScreen(screen);
+    // Centred with room for the title bar the window manager will add above it.
+    QRect frame(QPoint(), m_window->sizeHint() + QSize(0, minimumFrame));
+    frame.moveCenter(screen->availableGeometry().center());
+    m_window->move(frame.topLeft());
 }
 
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
@@ -190,6 +201,8 @@ void SettingsWindow::show()
 {
     if (!m_window)
         createWindow();
+    else if (!m_window->isVisible() && QGuiApplication::screenAt(QCursor::pos()) != screen())
+        centreOnPointerScreen();
     m_model.startPolling();
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();

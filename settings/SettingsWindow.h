@@ -51,6 +51,7 @@ private:
     void fitToContent();
     // Moves the window back inside the screen's free area when its frame reaches out of it.
     void keepOnScreen();
+    void centreOnPointerScreen();
     QScreen* screen() const;
 
     // What is kept free for the window manager's title bar before the frame is known, and the

@@ -16,6 +16,8 @@ Rectangle {
     required property bool pinned
     required property string symbol
     required property string thumbnail
+    // The preview with the search's matches marked; empty without a query or a match in it.
+    required property string matchedPreview
     property bool selected: false
     readonly property alias hovered: pointer.containsMouse
 
@@ -90,14 +92,14 @@ Rectangle {
             id: preview
             objectName: "preview"
             width: parent.width
-            text: row.preview
+            text: row.matchedPreview !== "" ? row.matchedPreview : row.preview
             color: Theme.primary
             font.family: Theme.fontFamily
             font.pointSize: Theme.points(13)
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             maximumLineCount: 2
             elide: Text.ElideRight
-            textFormat: Text.PlainText
+            textFormat: row.matchedPreview !== "" ? Text.StyledText : Text.PlainText
         }
         Text {
             id: detail

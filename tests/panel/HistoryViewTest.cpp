@@ -1,5 +1,7 @@
 #include "ViewFixture.h"
 
+#include "brand/Appearance.h"
+#include "panel/ClipListModel.h"
 #include "panel/RelativeDate.h"
 #include "platform/Keys.h"
 
@@ -43,16 +45,80 @@ TEST_F(ViewTest, ResultCountCoversBothColumns)
     controller->setQuery("ap");
     settle();
     EXPECT_EQ(textOf("resultCount"), "2개");
-    // Rows are reused across queries: each must show its new entry, not the one it had.
+    // Rows are reused across queries: each must show its new entry, not the one it had (the
+    // row's own preview, without the marks of the match).
     ASSERT_EQ(rows(Column::recent).size(), 1);
-    EXPECT_EQ(textOf("preview", rows(Column::recent)[0]), "apple");
+    EXPECT_EQ(rows(Column::recent)[0]->property("preview").toString(), "apple");
     ASSERT_EQ(rows(Column::pinned).size(), 1);
-    EXPECT_EQ(textOf("preview", rows(Column::pinned)[0]), "apricot");
+    EXPECT_EQ(rows(Column::pinned)[0]->property("preview").toString(), "apricot");
     controller->setQuery("av");
     settle();
     ASSERT_EQ(rows(Column::recent).size(), 1);
-    EXPECT_EQ(textOf("preview", rows(Column::recent)[0]), "avocado");
+    EXPECT_EQ(rows(Column::recent)[0]->property("preview").toString(), "avocado");
     EXPECT_EQ(textOf("shortcutNumber", rows(Column::recent)[0]), "1");
+}
+
+namespace {
+
+struct MatchCase {
+    const char* name;
+    const char* preview;
+    const char* query;
+    bool otherLayout;
+    const char* markup; // with the accent colour written as ACCENT
+};
+
+class MatchedPreviewTest : public ::testing::TestWithParam<MatchCase> { };
+
+} // namespace
+
+// The preview marks what the query matched, escapes the text, and brings a far match into the
+// two lines a row shows.
+TEST_P(MatchedPreviewTest, PreviewMarksTheMatch)
+{
+    const MatchCase& c = GetParam();
+    const QString query = QString::fromUtf8(c.query);
+    const std::optional<SearchQuery> parsed = c.otherLayout ? SearchQuery::otherLayout(query) : SearchQuery::parse(query);
+    ASSERT_TRUE(parsed);
+    const QColor accent(0x12, 0x34, 0x56);
+    EXPECT_EQ(ClipListModel::matchedPreviewFor(QString::fromUtf8(c.preview), *parsed, accent),
+              QString::fromUtf8(c.markup).replace(QStringLiteral("ACCENT"), accent.name()));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(View, MatchedPreviewTest, ::testing::Values(
+    MatchCase { "literal", "a <b> & c", "b", false, "a &lt;<font color=\"ACCENT\"><b>b</b></font>&gt; &amp; c" },
+    MatchCase { "initials", "회의 한국어 수업", "ㅎㄱ", false, "회의 <font color=\"ACCENT\"><b>한국</b></font>어 수업" },
+    MatchCase { "otherLayout", "회의 한국어", "gksrnr", true, "회의 <font color=\"ACCENT\"><b>한국</b></font>어" },
+    MatchCase { "farMatch", "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk target end", "target", false,
+                "\u2026kkkk <font color=\"ACCENT\"><b>target</b></font> end" },
+    MatchCase { "nearMatchKeepsStart", "one two target", "target", false, "one two <font color=\"ACCENT\"><b>target</b></font>" },
+    MatchCase { "noMatchInPreview", "nothing here", "zebra", false, "" }
+), [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+// The rows of a search show their matches in the accent colour of the scheme in use, switched
+// while the panel is open; without a query the preview is plain text.
+TEST_F(ViewTest, RowsShowTheirMatchInTheSchemeColour)
+{
+    openShown({ text("오늘 한국어 수업"), text("other") });
+    QQuickItem* preview = item("preview", rows(Column::recent)[0]);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->property("textFormat").toInt(), 0); // Text.PlainText
+    controller->setQuery("ㅎㄱ");
+    settle();
+    ASSERT_EQ(rows(Column::recent).size(), 1);
+    preview = item("preview", rows(Column::recent)[0]);
+    EXPECT_EQ(preview->property("textFormat").toInt(), 4); // Text.StyledText
+    EXPECT_TRUE(preview->property("text").toString().contains(Appearance::colors(false).accent.name() + QStringLiteral("\"><b>한국</b>")));
+    Appearance::shared().setDark(true);
+    settle();
+    EXPECT_TRUE(preview->property("text").toString().contains(Appearance::colors(true).accent.name()));
+    Appearance::shared().setDark(false);
+    settle();
+    controller->setQuery(QString());
+    settle();
+    EXPECT_EQ(item("preview", rows(Column::recent)[0])->property("textFormat").toInt(), 0);
 }
 
 TEST_F(ViewTest, LayoutHintOnlyForOtherLayoutResults)
