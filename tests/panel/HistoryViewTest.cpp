@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(View, MatchedPreviewTest, ::testing::Values(
     MatchCase { "initials", "회의 한국어 수업", "ㅎㄱ", false, "회의 <font color=\"ACCENT\"><b>한국</b></font>어 수업" },
     MatchCase { "otherLayout", "회의 한국어", "gksrnr", true, "회의 <font color=\"ACCENT\"><b>한국</b></font>어" },
     MatchCase { "farMatch", "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk target end", "target", false,
-                "\u2026kkkk <font color=\"ACCENT\"><b>target</b></font> end" },
+                "\u2026jjjj kkkk <font color=\"ACCENT\"><b>target</b></font> end" },
     MatchCase { "nearMatchKeepsStart", "one two target", "target", false, "one two <font color=\"ACCENT\"><b>target</b></font>" },
     MatchCase { "noMatchInPreview", "nothing here", "zebra", false, "" }
 ), [](const auto& info) { return std::string(info.param.name); });
