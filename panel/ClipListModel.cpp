@@ -154,9 +154,7 @@ QString ClipListModel::matchedPreviewFor(const QString& preview, const SearchQue
         if (start > 0 && text.at(start).isLowSurrogate())
             ++start;
     }
-    const auto escaped = [&](qsizetype from, qsizetype to) {
-        return text.mid(from, to - from).toHtmlEscaped();
-    };
+    const auto escaped = [&](qsizetype from, qsizetype to) { return text.mid(from, to - from).toHtmlEscaped(); };
     const QString open = QStringLiteral("<font color=\"%1\"><b>").arg(color.name());
     QString out = start > 0 ? QStringLiteral("\u2026") : QString();
     qsizetype at = start;
@@ -204,6 +202,7 @@ QVariant ClipListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> ClipListModel::roleNames() const
 {
+    // clang-format off
     static const QHash<int, QByteArray> names {
         { int(Role::itemId), "itemId" },
         { int(Role::kind), "kind" },
@@ -216,5 +215,6 @@ QHash<int, QByteArray> ClipListModel::roleNames() const
         { int(Role::thumbnail), "thumbnail" },
         { int(Role::matchedPreview), "matchedPreview" },
     };
+    // clang-format on
     return names;
 }

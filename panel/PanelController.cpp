@@ -320,7 +320,8 @@ void PanelController::search()
     }
 
     // The rows show where the query matched them, in the reading that found them.
-    const std::optional<SearchQuery> match = result.usedOtherLayout ? SearchQuery::otherLayout(m_query) : SearchQuery::parse(m_query);
+    const std::optional<SearchQuery> match = result.usedOtherLayout ? SearchQuery::otherLayout(m_query)
+                                                                    : SearchQuery::parse(m_query);
     m_recent->setMatch(match);
     m_pinned->setMatch(match);
     const int oldCount = resultCount();

@@ -78,7 +78,8 @@ TEST_P(MatchedPreviewTest, PreviewMarksTheMatch)
 {
     const MatchCase& c = GetParam();
     const QString query = QString::fromUtf8(c.query);
-    const std::optional<SearchQuery> parsed = c.otherLayout ? SearchQuery::otherLayout(query) : SearchQuery::parse(query);
+    const std::optional<SearchQuery> parsed = c.otherLayout ? SearchQuery::otherLayout(query)
+                                                            : SearchQuery::parse(query);
     ASSERT_TRUE(parsed);
     const QColor accent(0x12, 0x34, 0x56);
     EXPECT_EQ(ClipListModel::matchedPreviewFor(QString::fromUtf8(c.preview), *parsed, accent),
@@ -110,7 +111,8 @@ TEST_F(ViewTest, RowsShowTheirMatchInTheSchemeColour)
     ASSERT_EQ(rows(Column::recent).size(), 1);
     preview = item("preview", rows(Column::recent)[0]);
     EXPECT_EQ(preview->property("textFormat").toInt(), 4); // Text.StyledText
-    EXPECT_TRUE(preview->property("text").toString().contains(Appearance::colors(false).accent.name() + QStringLiteral("\"><b>한국</b>")));
+    EXPECT_TRUE(preview->property("text").toString().contains(Appearance::colors(false).accent.name()
+                                                              + QStringLiteral("\"><b>한국</b>")));
     Appearance::shared().setDark(true);
     settle();
     EXPECT_TRUE(preview->property("text").toString().contains(Appearance::colors(true).accent.name()));
