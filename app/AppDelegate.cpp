@@ -48,6 +48,12 @@ AppDelegate::AppDelegate(ClipboardStore& store, HotKeyManager& hotKeys, Permissi
 
 AppDelegate::~AppDelegate() = default;
 
+void AppDelegate::endViews()
+{
+    delete m_panelController;
+    m_panelController = nullptr;
+}
+
 void AppDelegate::applicationDidFinishLaunching()
 {
     m_store.start();

@@ -63,6 +63,8 @@ public:
     QSystemTrayIcon* statusItem() const { return m_statusItem; }
     QMenu* statusMenu() const { return m_statusMenu.get(); }
     PanelController* panelController() const { return m_panelController; }
+    // The event loop has ended: the panel and its QML engine go (see AppRoot::exec).
+    void endViews();
 
 private:
     PanelController& ensurePanelController();

@@ -53,5 +53,11 @@ int AppRoot::exec()
 {
     const int status = QApplication::exec();
     m_store->close();
+    // The views' QML engines end while the application object still exists, as Qt requires.
+    // Ending them also frees what only their script heap points to: that heap is mapped memory
+    // outside the allocator, which a leak checker at exit does not read, so all of it would be
+    // reported as lost. The rest lives until the process ends (main.cpp).
+    m_delegate->endViews();
+    m_settings->endWindow();
     return status;
 }

@@ -51,7 +51,8 @@ public:
     // history has been loaded and the pending work of the last run picked up.
     void launch(const Launch& launch);
 
-    // Runs the event loop until the program quits, then closes the history. The exit status.
+    // Runs the event loop until the program quits, then closes the history and ends the
+    // windows and their QML engines. The exit status.
     int exec();
 
     ClipboardStore& store() { return *m_store; }

@@ -64,11 +64,11 @@ int main(int argc, char** argv)
 
     // The platform and the program's objects live until the process ends: the store's background
     // work and the desktop services' callbacks hold on to them, and nothing is torn down before
-    // the exit.
-    auto* desktop = new platform::DesktopPlatform(AppInfo::name());
-    auto* root = new AppRoot(*desktop);
+    // the exit but the windows (AppRoot::exec). Static, so that they stay held after main returns.
+    static auto* desktop = new platform::DesktopPlatform(AppInfo::name());
+    static auto* root = new AppRoot(*desktop);
     root->answer(instance);
-    QTimer::singleShot(0, &root->delegate(), [root, showPanel] {
+    QTimer::singleShot(0, &root->delegate(), [showPanel] {
         // Started by --show-panel with no copy running: this copy opens the panel itself.
         root->launch({ .showPanel = showPanel, .publishOnBus = true });
     });

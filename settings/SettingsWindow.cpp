@@ -76,7 +76,11 @@ SettingsWindow::SettingsWindow(ClipboardStore& store, PermissionMonitor& monitor
 {
 }
 
-SettingsWindow::~SettingsWindow() = default;
+SettingsWindow::~SettingsWindow()
+{
+    // A menu bar handed over for a window that was never shown belongs to no widget yet.
+    delete m_pendingMenuBar;
+}
 
 void SettingsWindow::setMainMenu(QMenuBar* menuBar)
 {
@@ -217,5 +221,11 @@ void SettingsWindow::show()
 }
 
 bool SettingsWindow::isVisible() const { return m_window && m_window->isVisible(); }
+
+void SettingsWindow::endWindow()
+{
+    m_view = nullptr;
+    m_window.reset();
+}
 
 void SettingsWindow::windowWillClose() { m_model.stopPolling(); }

@@ -41,6 +41,8 @@ public:
 
     // The window is closing (hidden): polling stops and the hot-key message goes away.
     void windowWillClose();
+    // The event loop has ended: the window and its QML engine go; the model stays.
+    void endWindow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
