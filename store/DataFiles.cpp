@@ -190,8 +190,8 @@ void ImageFolder::tidy() const
             continue;
         if (isPartialName(name))
             ::unlinkat(fd, entry->d_name, 0);
-        else if ((info.st_mode & 0077) != 0)
-            ::fchmodat(fd, entry->d_name, info.st_mode & 0700, 0);
+        else if ((info.st_mode & 0077) != 0 && ::fchmodat(fd, entry->d_name, info.st_mode & 0700, 0) != 0)
+            continue; // left as it is; the next tidy tries again
     }
     ::closedir(listing);
 }

@@ -78,8 +78,8 @@ void HistoryFolder::tidy()
             const QByteArray entry = QFile::encodeName(name);
             struct stat info { };
             if (::fstatat(fd, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
-                && (info.st_mode & 0077) != 0)
-                ::fchmodat(fd, entry.constData(), info.st_mode & 0700, 0);
+                && (info.st_mode & 0077) != 0 && ::fchmodat(fd, entry.constData(), info.st_mode & 0700, 0) != 0)
+                continue; // left as it is; the next tidy tries again
         }
         ::close(fd);
     }

@@ -35,7 +35,8 @@ for file in \
     /usr/share/icons/hicolor/48x48/apps/com.tavrilo.app.png \
     /usr/share/icons/hicolor/256x256/apps/com.tavrilo.app.png \
     /usr/share/doc/sorvel/copyright \
-    /usr/share/doc/sorvel/changelog.gz; do
+    /usr/share/doc/sorvel/changelog.gz \
+    /usr/share/lintian/overrides/sorvel; do
     grep -qxF "$file" "$work/contents" || fail "the package lacks $file"
 done
 
@@ -48,8 +49,8 @@ recommends=$(dpkg-deb -f "$deb" Recommends)
 [[ "$recommends" == *fonts-noto-color-emoji* ]] || fail "Recommends lacks fonts-noto-color-emoji: $recommends"
 [[ "$(dpkg-deb -f "$deb" Version)" == "$version" ]] || fail "the package's version is not $version"
 
-# Errors and warnings; informational tags are left to the maintainer's judgement.
-if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1; then
+# Every tag, the pedantic ones too; what is left is explained in packaging/lintian-overrides.
+if ! lintian --pedantic --fail-on error,warning,info,pedantic --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1; then
     fail "lintian: $(grep -v 'running with root privileges' "$work/lintian.log")"
 fi
 
@@ -61,6 +62,12 @@ if ! desktop-file-validate "$work/root/usr/share/applications/com.tavrilo.app.de
     [[ -s "$work/desktop.log" ]]; then
     fail "desktop-file-validate: $(cat "$work/desktop.log")"
 fi
+
+# Debian's hardening: the stack protector, and relocations read-only and resolved at start.
+elf=$(readelf -W -d --dyn-syms "$work/root/usr/bin/sorvel" 2>/dev/null)
+[[ "$elf" == *__stack_chk_fail* ]] || fail "the packaged sorvel has no stack protector"
+[[ "$elf" == *BIND_NOW* ]] || fail "the packaged sorvel is not linked with -z now"
+readelf -l "$work/root/usr/bin/sorvel" | grep -q GNU_RELRO || fail "the packaged sorvel is not linked with -z relro"
 
 printed=$("$work/root/usr/bin/sorvel" --version) || fail "the packaged sorvel --version failed"
 [[ "$printed" == "sorvel $version" ]] || fail "the packaged sorvel prints '$printed', not 'sorvel $version'"
