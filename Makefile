@@ -34,6 +34,8 @@ run: configure-run
 # and say that `make test-desktops` installs it.
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
+	@missing=$$(tools/install-deps.sh missing desktops); [ -z "$$missing" ] || \
+		echo "make test: the tests under desktops that are not installed were skipped; make test-desktops installs them ($$missing)"
 
 # Every test with the other desktops installed first: kwin, mutter, i3, sway and six file
 # managers, which add login sessions, folder handlers and file indexers to this machine.

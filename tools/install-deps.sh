@@ -5,6 +5,7 @@
 #   install-deps.sh desktops  those, and [desktops]: the window managers, Wayland compositors and
 #                             file managers some end-to-end tests run under
 #   install-deps.sh peer      [run], [test] and [peer]: the program the peer benchmark measures
+#   install-deps.sh missing SET  prints the packages of that one set that are not installed
 # Does nothing when all are present; uses sudo when not run as root. Where sudo may not be used,
 # prints the command for root to run instead.
 set -euo pipefail
@@ -12,12 +13,18 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 list="$here/debian-packages.txt"
 
+report_only=0
 case "${1:-all}" in
+    missing)
+        case "${2:-}" in
+            run | test | desktops | peer) report_only=1; sets=" $2 " ;;
+            *) echo "usage: install-deps.sh missing run|test|desktops|peer" >&2; exit 2 ;;
+        esac ;;
     run) sets=" run " ;;
     all | test) sets=" run test " ;;
     desktops) sets=" run test desktops " ;;
     peer) sets=" run test peer " ;;
-    *) echo "usage: install-deps.sh [run|all|desktops|peer]" >&2; exit 2 ;;
+    *) echo "usage: install-deps.sh [run|all|desktops|peer|missing SET]" >&2; exit 2 ;;
 esac
 
 # Lines before the first [set] header belong to [run]; an unknown header is an error rather
@@ -37,6 +44,10 @@ for pkg in $wanted; do
     [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
 done
 
+if [[ $report_only -eq 1 ]]; then
+    [[ ${#missing[@]} -eq 0 ]] || echo "${missing[*]}"
+    exit 0
+fi
 if [[ ${#missing[@]} -eq 0 ]]; then
     exit 0
 fi

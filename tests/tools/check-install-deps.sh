@@ -4,7 +4,8 @@
 #   - sudo that lets the user in: apt-get runs through it with DEBIAN_FRONTEND=noninteractive,
 #     although sudo clears the environment as the real one does;
 #   - sudo that refuses the user: no apt-get at all, a message that says so and the apt-get
-#     install line for root with the missing packages, exit status 1.
+#     install line for root with the missing packages, exit status 1;
+#   - `missing SET`: the missing packages of that set alone, printed, nothing installed.
 #   check-install-deps.sh SOURCE_FOLDER
 set -euo pipefail
 source=$1
@@ -42,6 +43,14 @@ fi
 grep -q 'sudo may not be used' "$work/out" || fail "the refusal is not explained: $(cat "$work/out")"
 grep -Eq '^ *apt-get update && apt-get install --no-install-recommends .*cmake.*qt6-base-dev' "$work/out" ||
     fail "no apt-get install line for root: $(cat "$work/out")"
+
+# Only saying what is missing of one set: the packages of that set, and nothing installed.
+rm -f "$work/apt.log"
+env PATH="$work/bin:$PATH" SORVEL_APT_LOG="$work/apt.log" "$source/tools/install-deps.sh" missing desktops >"$work/out" 2>&1 ||
+    fail "missing desktops failed: $(cat "$work/out")"
+grep -q 'kwin-x11' "$work/out" || fail "missing desktops does not name kwin-x11: $(cat "$work/out")"
+grep -q 'qt6-base-dev' "$work/out" && fail "missing desktops names a package of another set: $(cat "$work/out")"
+[[ -e "$work/apt.log" ]] && fail "missing desktops ran apt-get: $(cat "$work/apt.log")"
 
 if [[ $failures -gt 0 ]]; then
     echo "check-install-deps: $failures check(s) failed" >&2
