@@ -10,6 +10,7 @@
 #include <tesseract/capi.h>
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -39,9 +40,9 @@ constexpr float minimumShortLineConfidence = 70.0f;
 constexpr int targetLineHeight = 32;
 // Images of more pixels are halved before reading.
 constexpr qint64 largestArea = 16 * 1024 * 1024;
-// Threads that read the pieces of one image, the worker included, and never more than half of
-// the cores: on a loaded 15-core machine six read a full-HD screenshot in about 0.6 s, four in
-// 0.85 to 1.1 s. Each holds its own models (about 45 MB) until it has been idle for a minute.
+// Threads that read the pieces of one image, and never more than half of the cores: on a loaded
+// 15-core machine six read a full-HD screenshot in about 0.6 s, four in 0.85 to 1.1 s. Each holds
+// its own models (about 45 MB) until it has been idle for half a minute.
 constexpr int mostReaders = 6;
 // A Korean reading whose every word has Hangul and at least this confidence is not read again
 // with the English model: most pieces of Korean text, at half the cost.
@@ -105,6 +106,9 @@ struct Tesseract {
     decltype(&TessResultIteratorGetPageIterator) pageIterator;
     decltype(&TessPageIteratorBoundingBox) boundingBox;
     decltype(&TessBaseAPIGetUTF8Text) pageText;
+    decltype(&TessBaseAPIAnalyseLayout) analyseLayout;
+    decltype(&TessPageIteratorNext) nextInPage;
+    decltype(&TessPageIteratorDelete) deletePageIterator;
 };
 
 template <typename Function>
@@ -132,14 +136,11 @@ const Tesseract* tesseract(QString& error)
     }
     Tesseract& f = functions;
     const bool complete = resolve(library, "TessBaseAPICreate", f.create)
-        && resolve(library, "TessBaseAPIDelete", f.destroy)
-        && resolve(library, "TessBaseAPIInit3", f.init)
+        && resolve(library, "TessBaseAPIDelete", f.destroy) && resolve(library, "TessBaseAPIInit3", f.init)
         && resolve(library, "TessBaseAPISetVariable", f.setVariable)
         && resolve(library, "TessBaseAPISetPageSegMode", f.setPageSegMode)
-        && resolve(library, "TessBaseAPISetImage", f.setImage)
-        && resolve(library, "TessBaseAPIRecognize", f.recognize)
-        && resolve(library, "TessBaseAPIGetIterator", f.iterator)
-        && resolve(library, "TessBaseAPIClear", f.clear)
+        && resolve(library, "TessBaseAPISetImage", f.setImage) && resolve(library, "TessBaseAPIRecognize", f.recognize)
+        && resolve(library, "TessBaseAPIGetIterator", f.iterator) && resolve(library, "TessBaseAPIClear", f.clear)
         && resolve(library, "TessResultIteratorGetUTF8Text", f.text)
         && resolve(library, "TessResultIteratorConfidence", f.confidence)
         && resolve(library, "TessResultIteratorNext", f.next)
@@ -147,7 +148,10 @@ const Tesseract* tesseract(QString& error)
         && resolve(library, "TessDeleteText", f.deleteText)
         && resolve(library, "TessResultIteratorGetPageIterator", f.pageIterator)
         && resolve(library, "TessPageIteratorBoundingBox", f.boundingBox)
-        && resolve(library, "TessBaseAPIGetUTF8Text", f.pageText);
+        && resolve(library, "TessBaseAPIGetUTF8Text", f.pageText)
+        && resolve(library, "TessBaseAPIAnalyseLayout", f.analyseLayout)
+        && resolve(library, "TessPageIteratorNext", f.nextInPage)
+        && resolve(library, "TessPageIteratorDelete", f.deletePageIterator);
     if (!complete) {
         // Kept loaded: other threads may already hold functions of it.
         error = QStringLiteral("Tesseract could not be loaded: %1 lacks a function").arg(QLatin1String(SORVEL_TESSERACT_LIBRARY));
@@ -173,6 +177,10 @@ struct Engine {
             library->destroy(korean);
         if (english)
             library->destroy(english);
+        // The models' memory goes back to the system with the thread, not to this thread's
+        // malloc arena, where it would stay for the rest of the run.
+        if (korean || english)
+            malloc_trim(0);
     }
 };
 
@@ -404,22 +412,60 @@ std::optional<QString> readPiece(const Engine& engine, const QImage& piece)
     return line;
 }
 
-// The worker and its helpers: half of the cores at most, one at least.
+// The lines of a block that could not be cut into lines before: Tesseract's layout analysis
+// finds them, and each is read as a piece of its own. The text of the lines that read, one per
+// line; none when Tesseract failed.
+std::optional<QString> readBlock(const Engine& engine, const QImage& block)
+{
+    const Tesseract& t = *engine.library;
+    t.setPageSegMode(engine.korean, tesseract::PSM_SINGLE_BLOCK);
+    t.setImage(engine.korean, block.constBits(), block.width(), block.height(), 1, int(block.bytesPerLine()));
+    std::vector<QRect> lines;
+    if (TessPageIterator* it = t.analyseLayout(engine.korean)) {
+        do {
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (t.boundingBox(it, tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+                lines.push_back(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+        } while (t.nextInPage(it, tesseract::RIL_TEXTLINE));
+        t.deletePageIterator(it);
+    }
+    t.clear(engine.korean);
+    QStringList read;
+    const uchar paper = block.constScanLine(0)[0];
+    for (const QRect& line : lines) {
+        const QRect box = line.adjusted(-4, -4, 4, 4).intersected(block.rect());
+        if (box.height() < 8 || box.width() < 8)
+            continue;
+        QImage piece(box.width() + 20, box.height() + 20, QImage::Format_Grayscale8);
+        piece.fill(paper);
+        for (int y = 0; y < box.height(); ++y)
+            std::copy_n(block.constScanLine(box.top() + y) + box.left(), box.width(), piece.scanLine(y + 10) + 10);
+        const std::optional<QString> text = readPiece(engine, piece);
+        if (!text)
+            return std::nullopt;
+        if (!text->isEmpty())
+            read.append(*text);
+    }
+    return read.join(QLatin1Char('\n'));
+}
+
+// The threads that read: half of the cores at most, one at least.
 int readers()
 {
     return std::max(1, std::min(mostReaders, QThread::idealThreadCount() / 2));
 }
 
-// Helper threads that read pieces of one image beside the worker: together at most half of the
-// processor's cores, at low priority, each with its own engine, ended after a minute without
-// work like the worker itself. Never destroyed: a static pool would wait at exit.
-QThreadPool& helpers()
+// The threads that read the pieces of an image, each with its own engine, at low priority, ended
+// with their engines after half a minute without work, so that the memory of the models (about
+// 45 MB a thread) is given back soon after the last image. The caller only waits for them.
+// Never destroyed: a static pool would wait at exit.
+QThreadPool& readingThreads()
 {
     static QThreadPool* const pool = [] {
         auto* p = new QThreadPool;
         p->setObjectName(QStringLiteral("com.tavrilo.app.text.pieces"));
-        p->setMaxThreadCount(std::max(1, readers() - 1));
-        p->setExpiryTimeout(60'000);
+        p->setMaxThreadCount(readers());
+        p->setExpiryTimeout(30'000);
         p->setThreadPriority(QThread::LowPriority);
         return p;
     }();
@@ -439,8 +485,7 @@ TesseractTextRecognition::TesseractTextRecognition()
 std::variant<QStringList, QString> TesseractTextRecognition::recognize(const QImage& image)
 {
     QString error;
-    const Engine* engine = threadEngine(error);
-    if (!engine)
+    if (!tesseract(error))
         return error;
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return QStringList {};
@@ -464,33 +509,38 @@ std::variant<QStringList, QString> TesseractTextRecognition::recognize(const QIm
     });
     std::vector<std::optional<QString>> results(regions.size());
     std::atomic<size_t> next { 0 };
-    const auto work = [&](const Engine& reader) {
-        for (size_t i; (i = next.fetch_add(1)) < order.size();) {
-            const TextRegions::Region& region = regions[order[i]];
-            results[order[i]] = readPiece(reader, TextRegions::prepared(grey, region, targetLineHeight));
-        }
-    };
-    QThreadPool& pool = helpers();
-    const int helping = std::min(readers() - 1, int(regions.size()) - 1);
+    std::atomic<int> engines { 0 };
+    std::mutex errorMutex;
+    const int reading = std::min(readers(), int(regions.size()));
     QSemaphore finished;
-    for (int h = 0; h < helping; ++h) {
-        pool.start([&] {
-            QString ignored;
-            // A helper whose engine does not load leaves its share to the others.
-            if (const Engine* own = threadEngine(ignored))
-                work(*own);
+    for (int r = 0; r < reading; ++r) {
+        readingThreads().start([&] {
+            QString failure;
+            // A thread whose engine does not load leaves its share to the others.
+            if (const Engine* engine = threadEngine(failure)) {
+                ++engines;
+                for (size_t i; (i = next.fetch_add(1)) < order.size();) {
+                    const TextRegions::Region& region = regions[order[i]];
+                    const QImage piece = TextRegions::prepared(grey, region, targetLineHeight);
+                    results[order[i]] = region.block ? readBlock(*engine, piece) : readPiece(*engine, piece);
+                }
+            } else {
+                const std::lock_guard lock(errorMutex);
+                error = failure;
+            }
             finished.release();
         });
     }
-    work(*engine);
-    finished.acquire(helping);
+    finished.acquire(reading);
+    if (engines.load() == 0)
+        return error;
 
     QStringList lines;
     for (const std::optional<QString>& result : results) {
         if (!result)
             return QStringLiteral("Tesseract could not recognise the image");
         if (!result->isEmpty())
-            lines.append(*result);
+            lines.append(result->split(QLatin1Char('\n')));
     }
     return lines;
 }

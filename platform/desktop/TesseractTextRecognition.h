@@ -11,9 +11,10 @@ namespace platform {
 // piece, in reading order. Pieces of very low confidence (the noise Tesseract reads into icons,
 // pictures and ragged edges) and blank lines are dropped.
 //
-// Thread safety: recognize() may be called on any thread but the main one; each thread that
-// reads gets its own engine, loaded on its first call (loading the two languages takes about
-// 0.2 s) and kept while the thread lives. The helper threads end after a minute without work.
+// Thread safety: recognize() may be called on any thread but the main one; it hands the pieces to
+// up to six reading threads and waits for them. Each reading thread gets its own engine, loaded
+// on its first piece (loading the two languages takes about 0.2 s) and ended with the thread
+// after half a minute without work, when its memory is given back to the system.
 class TesseractTextRecognition final : public TextRecognitionEngine {
 public:
     TesseractTextRecognition();

@@ -19,6 +19,8 @@ constexpr int tallestGlyph = 160;
 constexpr double mostInk = 0.5;
 // Shorter lines are specks, dotted rules or text too small to read.
 constexpr int lowestLine = 6;
+// A block of lines is read when its shapes are at least this tall: dust is smaller.
+constexpr int smallestBlockGlyph = 8;
 
 struct Box {
     int left, top, right, bottom; // inclusive
@@ -197,44 +199,138 @@ Box bounds(const std::vector<Box>& boxes)
     return all;
 }
 
-// Rows of shapes separated by blank pixel rows. The separate strokes of one line of Hangul
-// (the consonant over the vowel of a syllable) can leave a thin gap across a short word: a row
-// of less than 60 % of its neighbour's height joins it when close (a title and its smaller
-// subtitle are closer in height), and any row joins its neighbour when they almost touch and make
-// a short word together (two lines of a dense layout, a pixel apart, are longer).
-std::vector<std::vector<Box>> rowsOf(std::vector<Box> boxes)
-{
-    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.top < b.top; });
-    std::vector<std::vector<Box>> rows;
-    int bottom = -1;
-    for (const Box& b : boxes) {
-        if (rows.empty() || b.top > bottom)
-            rows.emplace_back();
-        rows.back().push_back(b);
-        bottom = std::max(bottom, b.bottom);
-    }
-    std::vector<std::vector<Box>> merged;
-    for (std::vector<Box>& row : rows) {
-        if (!merged.empty()) {
-            const Box a = bounds(merged.back()), b = bounds(row);
-            const int gap = b.top - a.bottom - 1;
-            const int high = std::max(a.height(), b.height()), low = std::min(a.height(), b.height());
-            const int width = std::max(a.right, b.right) - std::min(a.left, b.left) + 1;
-            if ((gap * 10 <= 3 * high && low * 10 < high * 6) || (gap <= std::max(1, high / 8) && width <= 8 * high)) {
-                merged.back().insert(merged.back().end(), row.begin(), row.end());
-                continue;
-            }
-        }
-        merged.push_back(std::move(row));
-    }
-    return merged;
-}
-
 int medianHeight(std::vector<Box> boxes)
 {
     const auto middle = boxes.begin() + boxes.size() / 2;
-    std::nth_element(boxes.begin(), middle, boxes.end(), [](const Box& a, const Box& b) { return a.height() < b.height(); });
+    std::nth_element(boxes.begin(), middle, boxes.end(),
+                     [](const Box& a, const Box& b) { return a.height() < b.height(); });
     return middle->height();
+}
+
+int overlap(int top, int bottom, const Box& b)
+{
+    return std::min(bottom, b.bottom) - std::max(top, b.top) + 1;
+}
+
+struct Row {
+    int top, bottom;
+    std::vector<Box> boxes;
+    int height() const { return bottom - top + 1; }
+};
+
+// The row a shape belongs to: the one it overlaps by half of its own height or of the row's,
+// whichever is less. A descender reaching into the next line's ascenders, as in closely set
+// lines, overlaps that line only by a little.
+Row* rowFor(std::vector<Row>& rows, const Box& b)
+{
+    Row* best = nullptr;
+    int most = 0;
+    for (auto it = rows.rbegin(); it != rows.rend() && it->bottom >= b.top - tallestGlyph; ++it) {
+        const int shared = overlap(it->top, it->bottom, b);
+        if (shared * 2 >= std::min(b.height(), it->height()) && shared > most) {
+            most = shared;
+            best = &*it;
+        }
+    }
+    return best;
+}
+
+void addTo(std::vector<Row>& rows, const Box& b)
+{
+    if (Row* row = rowFor(rows, b)) {
+        row->top = std::min(row->top, b.top);
+        row->bottom = std::max(row->bottom, b.bottom);
+        row->boxes.push_back(b);
+    } else {
+        rows.push_back({ b.top, b.bottom, { b } });
+    }
+}
+
+// Rows of shapes. Each shape joins the row it overlaps well; shapes far taller than the rest are
+// placed after the others: one that reaches across two or more rows is either glyphs of
+// neighbouring lines that touch (narrow: cut at the rows' edges, each part read with its line) or
+// an icon beside them (no text). The separate strokes of one line of Hangul (the consonant over
+// the vowel of a syllable) can leave a thin gap across a short word: two neighbouring rows of
+// the same extent join when close and one is far lower than the other, or when they almost touch;
+// each row is compared with its own neighbour only, so a merge never makes the next one likelier.
+std::vector<std::vector<Box>> rowsOf(std::vector<Box> boxes)
+{
+    if (boxes.empty())
+        return {};
+    const int typical = medianHeight(boxes);
+    const int tallest = std::max(typical * 8 / 5, typical + 4);
+    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.top < b.top; });
+    std::vector<Row> rows;
+    std::vector<Box> tall;
+    for (const Box& b : boxes) {
+        if (b.height() > tallest)
+            tall.push_back(b);
+        else
+            addTo(rows, b);
+    }
+    const auto byTop = [](const Row& a, const Row& b) { return a.top < b.top; };
+    std::sort(rows.begin(), rows.end(), byTop);
+    std::vector<Box> alone;
+    for (const Box& b : tall) {
+        std::vector<Row*> crossed;
+        for (Row& row : rows)
+            if (overlap(row.top, row.bottom, b) * 2 >= row.height())
+                crossed.push_back(&row);
+        if (crossed.size() < 2) {
+            alone.push_back(b);
+            continue;
+        }
+        // Glyphs of neighbouring lines that touch fill their box with the edges of strokes (half
+        // of it and more); a filled or framed icon has edges at its outline only (a third).
+        if (b.pixels * 5 < b.width() * b.height() * 2)
+            continue; // an icon beside lines of text
+        for (size_t i = 0; i < crossed.size(); ++i) {
+            Row& row = *crossed[i];
+            Box part = b;
+            part.top = i == 0 ? b.top : (crossed[i - 1]->bottom + row.top + 1) / 2;
+            part.bottom = i + 1 == crossed.size() ? b.bottom : (row.bottom + crossed[i + 1]->top) / 2;
+            part.pixels = int(qint64(b.pixels) * part.height() / b.height());
+            if (part.height() > 0)
+                row.boxes.push_back(part);
+        }
+    }
+    for (const Box& b : alone)
+        addTo(rows, b);
+    std::sort(rows.begin(), rows.end(), byTop);
+
+    std::vector<Box> extents;
+    for (const Row& row : rows)
+        extents.push_back(bounds(row.boxes));
+    std::vector<std::vector<Box>> merged;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) {
+            const Box &a = extents[i - 1], &b = extents[i];
+            const int gap = b.top - a.bottom - 1;
+            const int high = std::max(a.height(), b.height()), low = std::min(a.height(), b.height());
+            const int width = std::max(a.right, b.right) - std::min(a.left, b.left) + 1;
+            const int shared = std::min(a.right, b.right) - std::max(a.left, b.left) + 1;
+            const bool sameExtent = shared * 10 >= width * 7;
+            // The vowels and final consonants of a syllable sit under its initial consonant, about
+            // as wide as it; the words of a line below another run across its glyphs.
+            const bool lowerFirst = a.height() < b.height();
+            const std::vector<Box>& lower = lowerFirst ? rows[i - 1].boxes : rows[i].boxes;
+            const std::vector<Box>& upper = lowerFirst ? rows[i].boxes : rows[i - 1].boxes;
+            const auto under = std::count_if(lower.begin(), lower.end(), [&](const Box& g) {
+                return std::any_of(upper.begin(), upper.end(), [&](const Box& u) {
+                    return u.width() <= 2 * u.height() && g.left >= u.left - u.width() / 3
+                        && g.right <= u.right + u.width() / 3;
+                });
+            });
+            const bool strokes = size_t(under) * 10 >= lower.size() * 7;
+            if (sameExtent && strokes && width <= 8 * high
+                && ((gap * 10 <= 3 * high && low * 10 < high * 6) || gap <= std::max(1, high / 8))) {
+                merged.back().insert(merged.back().end(), rows[i].boxes.begin(), rows[i].boxes.end());
+                continue;
+            }
+        }
+        merged.push_back(rows[i].boxes);
+    }
+    return merged;
 }
 
 // Columns of one row, split where the gap is far wider than a space between words.
@@ -436,7 +532,9 @@ std::vector<Region> found(const QImage& grey, Levelling levelling)
             std::sort(rest.begin(), rest.end(), [](const Box& x, const Box& y) { return x.height() > y.height(); });
             bool split = false;
             for (int removed = 1; removed <= 3 && !split && rest.size() > 1; ++removed) {
-                if (rest.front().height() * 2 <= glyphHeight * 3)
+                // A heading's capitals are taller than the body text below it, but do not reach
+                // down into it as an icon beside both lines does.
+                if (rest.front().height() * 2 <= glyphHeight * 3 || rest.front().height() * 10 < b.height() * 7)
                     break;
                 rest.erase(rest.begin());
                 const std::vector<std::vector<Box>> lines = rowsOf(rest);
@@ -451,9 +549,15 @@ std::vector<Region> found(const QImage& grey, Levelling levelling)
             }
         }
         // Glyphs are a good part of the height of their line; a piece of mostly tiny shapes is
-        // grain, dust or dotted lines.
-        if (b.height() >= lowestLine && glyphHeight * 5 >= b.height() && inkShare(grey, b, std::max(3, b.height() / 4)) <= mostInk)
-            regions.push_back({ QRect(b.left, b.top, b.width(), b.height()), b.height(), {} });
+        // grain, dust or dotted lines. A piece far taller than its glyphs of text size that did
+        // not come apart into rows is still read, as a block of lines of its glyphs' height.
+        if (b.height() < lowestLine || inkShare(grey, b, std::max(3, b.height() / 4)) > mostInk)
+            continue;
+        const QRect box(b.left, b.top, b.width(), b.height());
+        if (glyphHeight * 5 >= b.height())
+            regions.push_back({ box, b.height(), {} });
+        else if (glyphHeight >= smallestBlockGlyph && piece.size() >= 4)
+            regions.push_back({ box, glyphHeight * 5 / 4, {}, true });
     }
     return regions;
 }
@@ -531,10 +635,17 @@ QImage prepared(const QImage& image, const Region& region, int targetLineHeight)
     const int background = ring[ring.size() / 2];
     const bool invert = background * long(box.width()) * box.height() < sum;
 
+    // The margin above and below the glyphs is blank: parts of neighbouring lines that reach
+    // into it (descenders of the line above, closely set) would be read as glyphs of this one.
     QImage crop(box.size(), QImage::Format_Grayscale8);
+    const int top = region.box.top() - box.top(), bottom = region.box.bottom() - box.top();
     for (int y = 0; y < box.height(); ++y) {
         const uchar* in = grey.constScanLine(box.top() + y) + box.left();
         uchar* out = crop.scanLine(y);
+        if (y < top || y > bottom) {
+            std::fill_n(out, box.width(), uchar(invert ? 255 - background : background));
+            continue;
+        }
         for (int x = 0; x < box.width(); ++x)
             out[x] = invert ? uchar(255 - in[x]) : in[x];
     }

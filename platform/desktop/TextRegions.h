@@ -18,6 +18,8 @@ struct Region {
     int lineHeight = 0; // the height of one of its text lines, in pixels
     QImage image;       // where the box is when not in the image searched: a levelled copy of a
                         // turned part of it
+    bool block = false; // several lines that could not be told apart here: their lines are
+                        // found by the reader
 };
 
 // The pieces of text in an 8-bit grey image, in reading order: top to bottom, and within a row
