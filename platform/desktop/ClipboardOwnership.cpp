@@ -109,20 +109,27 @@ void ClipboardOwnership::takeFingerprint(std::function<void(const QByteArray&)> 
     constexpr int limit = 1'000; // ms: a capture of the same owner waits behind it
     const Owner asked = m_owner;
     QPointer<ClipboardOwnership> weak(this);
-    m_reader->read({ [](const QStringList&) { return QStringList { MimeMapping::passwordHint, QStringLiteral("TIMESTAMP") }; }, QDeadlineTimer(limit),
-                     [weak, asked, then = std::move(then)](SelectionReader::Result result) {
-                         QCoreApplication* application = QCoreApplication::instance();
-                         if (!application || result.status != SelectionReader::Result::Status::answered || result.owner != asked.window)
-                             return;
-                         QMetaObject::invokeMethod(
-                             application,
-                             [weak, asked, then, fingerprint = fingerprintOf(result)] {
-                                 if (weak && weak->m_owner.window == asked.window && weak->m_owner.timestamp == asked.timestamp)
-                                     then(fingerprint);
-                             },
-                             Qt::QueuedConnection);
-                     },
-                     4096, true });
+    SelectionReader::Request request;
+    request.choose = [](const QStringList&) {
+        return QStringList { MimeMapping::passwordHint, QStringLiteral("TIMESTAMP") };
+    };
+    request.deadline = QDeadlineTimer(limit);
+    request.done = [weak, asked, then = std::move(then)](SelectionReader::Result result) {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application || result.status != SelectionReader::Result::Status::answered || result.owner != asked.window)
+            return;
+        QMetaObject::invokeMethod(
+            application,
+            [weak, asked, then, fingerprint = fingerprintOf(result)] {
+                if (weak && weak->m_owner.window == asked.window && weak->m_owner.timestamp == asked.timestamp)
+                    then(fingerprint);
+            },
+            Qt::QueuedConnection);
+    };
+    request.maxBytes = 4096;
+    request.background = true;
+    request.owner = followsOwners() ? asked.window : 0;
+    m_reader->read(std::move(request));
 }
 
 qint64 ClipboardOwnership::countFor(const Owner& owner)
@@ -205,6 +212,11 @@ bool ClipboardOwnership::handleEvent(void* message)
     Owner owner;
     if (notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER)
         owner = { notify->owner, notify->selection_timestamp };
+    // A window destroyed or a client gone leaves the selection's own time as it was; the
+    // event's time is when it went.
+    const quint32 at = owner.window ? notify->selection_timestamp : notify->timestamp;
+    if (!m_changedAt || qint32(at - m_changedAt) > 0)
+        m_changedAt = at;
     ownerChanged(owner);
     return false; // Qt watches the same selection for its own clipboard cache
 }
@@ -277,8 +289,9 @@ void ClipboardOwnership::ownWriteMade()
     } else if (m_ownWindow) {
         // Qt stamps its request with the time of the last event it saw; a selection that changed
         // hands later than that (its owner quit a moment ago) ignores the request. Take it for
-        // Qt's owner window at the server's current time, so the write is not lost.
-        xcb_set_selection_owner(c, m_ownWindow, m_clipboardAtom, XCB_CURRENT_TIME);
+        // Qt's owner window at the time of the latest change seen, so the write is not lost, yet
+        // a copy another application made after that (one not seen yet) is not replaced.
+        xcb_set_selection_owner(c, m_ownWindow, m_clipboardAtom, m_changedAt ? m_changedAt : quint32(XCB_CURRENT_TIME));
         owner = selectionOwner().value_or(0);
         if (owner == m_ownWindow)
             ++m_ownWritesPending;

@@ -41,6 +41,8 @@ public:
 
     qint64 changeCount() const { return m_count; }
     Owner owner() const { return m_owner; }
+    // Whether owner() follows every change of owner (the server has XFixes).
+    bool followsOwners() const { return m_xfixesFirstEvent.has_value(); }
 
     // This process has just handed Qt's clipboard a new content: the count moves now, once, and
     // the ownership event that follows does not move it again.
@@ -79,6 +81,9 @@ private:
 
     qint64 m_count { 0 };
     Owner m_owner;
+    // The server time of the latest change of owner seen, the owner's going away included; 0
+    // before any.
+    quint32 m_changedAt { 0 };
     // Qt's own owner window, learnt from our first write; its ownership events for writes we
     // counted already must not move the count a second time.
     quint32 m_ownWindow { 0 };

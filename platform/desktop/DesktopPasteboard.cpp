@@ -69,13 +69,16 @@ PasteboardContent DesktopPasteboard::readNow(const QStringList& wanted)
         std::optional<SelectionReader::Result> result;
     };
     auto shared = std::make_shared<Shared>();
-    m_reader->read({ [wanted](const QStringList& targets) { return MimeMapping::formatsToFetch(wanted, targets); },
-                     QDeadlineTimer(limit),
-                     [shared](SelectionReader::Result result) {
-                         std::lock_guard lock(shared->mutex);
-                         shared->result = std::move(result);
-                         shared->done.notify_all();
-                     } });
+    SelectionReader::Request request;
+    request.choose = [wanted](const QStringList& targets) { return MimeMapping::formatsToFetch(wanted, targets); };
+    request.deadline = QDeadlineTimer(limit);
+    request.done = [shared](SelectionReader::Result result) {
+        std::lock_guard lock(shared->mutex);
+        shared->result = std::move(result);
+        shared->done.notify_all();
+    };
+    request.owner = expectedOwner();
+    m_reader->read(std::move(request));
     std::unique_lock lock(shared->mutex);
     if (!shared->done.wait_for(lock, std::chrono::milliseconds(limit + 100), [&] { return shared->result.has_value(); })
         || shared->result->status == SelectionReader::Result::Status::timedOut) {
@@ -83,6 +86,13 @@ PasteboardContent DesktopPasteboard::readNow(const QStringList& wanted)
         return content;
     }
     return MimeMapping::contentOfRead(*shared->result, wanted);
+}
+
+quint32 DesktopPasteboard::expectedOwner() const
+{
+    // A read asked for one owner's content must not return the next one's, which the reader may
+    // find before this thread hears of it.
+    return m_ownership->followsOwners() ? m_ownership->owner().window : 0;
 }
 
 void DesktopPasteboard::read(const QStringList& wanted, QDeadlineTimer deadline, std::function<void(PasteboardContent)> done)
@@ -124,6 +134,7 @@ void DesktopPasteboard::readForeign(SelectionReader::Request request, const QStr
     QPointer<DesktopPasteboard> weak(this);
     auto callback = std::make_shared<std::function<void(PasteboardContent)>>(std::move(done));
     request.deadline = deadline;
+    request.owner = expectedOwner();
     request.done = [weak, wanted, callback](SelectionReader::Result result) {
         // Reads still queued when the program ends have no loop to go back to.
         QCoreApplication* application = QCoreApplication::instance();

@@ -58,6 +58,8 @@ private:
     QStringList localTypes();
     std::optional<QByteArray> localData(const QString& type);
     QList<QUrl> localFileURLs();
+    // The owner a read of another application's content is meant for; 0: whoever owns it.
+    quint32 expectedOwner() const;
     // Another application's content, waited for a short time at most.
     PasteboardContent readNow(const QStringList& wanted);
     // Hands a read of another application's content to the reader; done runs on the main thread.

@@ -2,6 +2,7 @@
 #include "XcbReply.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace platform {
@@ -31,6 +33,21 @@ struct Converted {
     int format { 0 };
 };
 
+// How long an owner that is sending an incremental transfer may take over each piece before it
+// counts as stuck, and how long a whole transfer may take. A transfer still coming in is an
+// answer, so the read's own deadline does not cut it short.
+constexpr int pieceLimit = 2'000;     // ms
+constexpr int transferLimit = 60'000; // ms
+// How long an answer asked for before a read was abandoned is still waited for, so that the
+// transfer it may start is not left waiting for a requestor that went away.
+constexpr int answerGrace = 250; // ms
+// The most target names taken from one owner: real applications offer a few dozen, and every
+// name is one more round trip to the server.
+constexpr qsizetype maxTargets = 1'000;
+// Atom names kept between reads; an owner that offers new names on every copy does not grow it
+// for ever.
+constexpr qsizetype maxKnownAtoms = 20'000;
+
 } // namespace
 
 // The reader's own connection, made and used on its thread alone.
@@ -41,6 +58,10 @@ struct SelectionReader::Connection {
     xcb_atom_t property { 0 };
     xcb_atom_t targets { 0 };
     xcb_atom_t incr { 0 };
+    // The first event number of XFixes, whose owner events on this connection tell which owner
+    // an answer came from; none without it.
+    std::optional<uint8_t> xfixesEvent;
+    xcb_window_t watch { 0 }; // the window the owner events arrive on
     QHash<xcb_atom_t, QString> names;
     QHash<QString, xcb_atom_t> atoms;
 
@@ -58,6 +79,7 @@ struct SelectionReader::Connection {
             xcb_disconnect(c);
         names.clear();
         atoms.clear();
+        xfixesEvent.reset();
         c = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(c))
             return false;
@@ -68,7 +90,41 @@ struct SelectionReader::Connection {
         property = found[1];
         targets = found[2];
         incr = found[3];
-        return clipboard && property && targets && incr;
+        if (!clipboard || !property || !targets || !incr)
+            return false;
+        watchOwners();
+        return true;
+    }
+
+    void watchOwners()
+    {
+        const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+        if (!xfixes || !xfixes->present)
+            return;
+        Reply<xcb_xfixes_query_version_reply_t> version(
+            xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+        if (!version)
+            return;
+        watch = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, watch, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_xfixes_select_selection_input(c, watch, clipboard,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                                              | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                                              | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        xfixesEvent = xfixes->first_event;
+    }
+
+    // The request number the server had reached when the clipboard changed hands, when the
+    // event says so.
+    std::optional<uint32_t> ownerChange(const xcb_generic_event_t* event) const
+    {
+        if (!xfixesEvent || (event->response_type & 0x7f) != *xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY)
+            return std::nullopt;
+        const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+        if (notify->selection != clipboard)
+            return std::nullopt;
+        return event->full_sequence;
     }
 
     QList<xcb_atom_t> intern(const QStringList& wanted)
@@ -94,11 +150,26 @@ struct SelectionReader::Connection {
         return out;
     }
 
+    // The names of the atoms, each once, in the order offered, at most maxTargets of them. An
+    // owner may offer the same atom many times or a great many of them: each distinct atom is
+    // looked at once, and only so many are asked for.
     QStringList nameAll(const QList<xcb_atom_t>& list)
     {
+        if (names.size() > maxKnownAtoms) {
+            names.clear();
+            atoms.clear();
+        }
+        std::vector<xcb_atom_t> distinct;
+        std::unordered_set<xcb_atom_t> seen;
+        for (xcb_atom_t atom : list) {
+            if (qsizetype(distinct.size()) == maxTargets)
+                break;
+            if (atom && seen.insert(atom).second)
+                distinct.push_back(atom);
+        }
         std::vector<std::pair<xcb_atom_t, xcb_get_atom_name_cookie_t>> cookies;
-        for (xcb_atom_t atom : list)
-            if (atom && !names.contains(atom))
+        for (xcb_atom_t atom : distinct)
+            if (!names.contains(atom))
                 cookies.push_back({ atom, xcb_get_atom_name(c, atom) });
         for (const auto& [atom, cookie] : cookies) {
             Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c, cookie, nullptr));
@@ -108,9 +179,11 @@ struct SelectionReader::Connection {
             names.insert(atom, name);
             atoms.insert(name, atom);
         }
+        // Two atoms never share a name, so the names are distinct as well.
         QStringList out;
-        for (xcb_atom_t atom : list)
-            if (const auto it = names.constFind(atom); it != names.constEnd() && !out.contains(*it))
+        out.reserve(qsizetype(distinct.size()));
+        for (xcb_atom_t atom : distinct)
+            if (const auto it = names.constFind(atom); it != names.constEnd())
                 out.append(*it);
         return out;
     }
@@ -176,6 +249,12 @@ bool SelectionReader::isAbandoned(const Job& job)
     return job.serial < m_abandonedBefore;
 }
 
+bool SelectionReader::isStopping()
+{
+    std::lock_guard lock(m_mutex);
+    return m_stopping;
+}
+
 void SelectionReader::run()
 {
     Connection x;
@@ -190,7 +269,9 @@ void SelectionReader::run()
             m_jobs.pop_front();
         }
         Result result = perform(x, job);
-        if (result.status != Status::abandoned && isAbandoned(job))
+        // Without the owner events of its own connection the reader cannot tell an answer of the
+        // owner it asked from one of the next: once the clipboard changed hands, none is kept.
+        if (result.status != Status::abandoned && !x.xfixesEvent && isAbandoned(job))
             result = Result::abandonedRead();
         if (job.request.done)
             job.request.done(std::move(result));
@@ -208,11 +289,17 @@ SelectionReader::Result SelectionReader::perform(Connection& x, const Job& job)
         return result; // no server to ask: nothing on the clipboard
 
     xcb_connection_t* c = x.c;
-    Reply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, x.clipboard), nullptr));
+    const xcb_get_selection_owner_cookie_t ownerCookie = xcb_get_selection_owner(c, x.clipboard);
+    // Owner events from here on are changes after the owner this read asks.
+    const uint32_t asked = ownerCookie.sequence;
+    Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(c, ownerCookie, nullptr));
     if (!owner || !owner->owner)
         return result;
     result.owner = owner->owner;
+    if (job.request.owner && job.request.owner != result.owner) {
+        result.status = Status::abandoned; // the owner the caller meant is gone
+        return result;
+    }
 
     // A window of its own for every read: an answer that comes after its read gave up goes to a
     // window that no longer exists, never into the next read.
@@ -230,22 +317,29 @@ SelectionReader::Result SelectionReader::perform(Connection& x, const Job& job)
         }
     } guard { c, window };
 
+    // The request number of the first change of owner after the one asked, once seen.
+    std::optional<uint32_t> changedAt;
+
     // The next event that matches, or a status when the deadline passed, the read was abandoned
-    // or the connection broke.
-    auto waitFor = [&](auto matches, Status& status) -> Event {
+    // (only when it heeds that), the reader is going away or the connection broke. Every event
+    // on the way is looked at for a change of owner.
+    auto waitFor = [&](auto matches, Status& status, const QDeadlineTimer& deadline, bool heedAbandon) -> Event {
         for (;;) {
-            while (Event event { xcb_poll_for_event(c) })
+            while (Event event { xcb_poll_for_event(c) }) {
+                if (const std::optional<uint32_t> at = x.ownerChange(event.get()); at && *at >= asked && !changedAt)
+                    changedAt = at;
                 if (matches(event.get()))
                     return event;
+            }
             if (xcb_connection_has_error(c)) {
                 status = Status::noOwner;
                 return nullptr;
             }
-            if (isAbandoned(job)) {
+            if (isStopping() || (heedAbandon && isAbandoned(job))) {
                 status = Status::abandoned;
                 return nullptr;
             }
-            const qint64 remaining = job.request.deadline.remainingTime();
+            const qint64 remaining = deadline.remainingTime();
             if (remaining == 0) {
                 status = Status::timedOut;
                 return nullptr;
@@ -258,67 +352,140 @@ SelectionReader::Result SelectionReader::perform(Connection& x, const Job& job)
             }
         }
     };
+    auto isNewPiece = [&](xcb_generic_event_t* e) {
+        if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(e);
+        return notify->window == window && notify->atom == x.property && notify->state == XCB_PROPERTY_NEW_VALUE;
+    };
 
-    // Reads and deletes the property; deleting it is what asks an incremental owner for more.
+    // Reads the property and deletes it, also when it is more than may be taken (then false and
+    // no bytes): an owner waits for that deletion before it sends the next piece or serves the
+    // next request, so a property is never left behind.
     const qsizetype maxBytes = job.request.maxBytes;
     auto takeProperty = [&](QByteArray& bytes, xcb_atom_t& type, int& format) -> bool {
         const uint32_t words = maxBytes < 0 ? UINT32_MAX / 4 : uint32_t((maxBytes + 3) / 4);
         Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             c, xcb_get_property(c, 1, window, x.property, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr));
-        if (!reply || reply->bytes_after > 0)
-            return false; // or more than may be taken
+        bytes.clear();
+        if (!reply)
+            return false;
         type = reply->type;
         format = reply->format;
+        if (reply->bytes_after > 0) {
+            // The server deletes a property on reading only when it was read to its end.
+            xcb_delete_property(c, window, x.property);
+            xcb_flush(c);
+            return false;
+        }
         bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
                            xcb_get_property_value_length(reply.get()));
         return true;
     };
 
+    // Takes the rest of an incremental transfer without keeping it: the owner serves nobody
+    // else until it has sent its last piece, and there is no other way to tell it to stop.
+    // Ends at the empty last piece, when the owner stops sending or after transferLimit.
+    auto drain = [&] {
+        const QDeadlineTimer whole(transferLimit);
+        for (;;) {
+            QDeadlineTimer next(std::min<qint64>(pieceLimit, whole.remainingTime()));
+            Status ignored = Status::answered;
+            if (!waitFor(isNewPiece, ignored, next, false))
+                return;
+            Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+                c, xcb_get_property(c, 1, window, x.property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+            if (!reply || reply->bytes_after == 0)
+                return; // the last piece, read and so deleted
+            xcb_delete_property(c, window, x.property);
+            xcb_flush(c);
+        }
+    };
+
+    // Whatever the owner answered to a conversion this read no longer wants is taken to its end.
+    auto release = [&](xcb_generic_event_t* answer) {
+        if (reinterpret_cast<xcb_selection_notify_event_t*>(answer)->property == XCB_NONE)
+            return;
+        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, x.property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+        const bool incremental = reply && reply->type == x.incr;
+        xcb_delete_property(c, window, x.property);
+        xcb_flush(c);
+        if (incremental)
+            drain();
+    };
+
     auto convert = [&](xcb_atom_t target) -> Converted {
         Converted out;
-        xcb_convert_selection(c, window, x.clipboard, target, x.property, XCB_CURRENT_TIME);
+        if (isAbandoned(job)) {
+            out.status = Status::abandoned;
+            return out;
+        }
+        const uint32_t sent = xcb_convert_selection(c, window, x.clipboard, target, x.property, XCB_CURRENT_TIME)
+                                  .sequence;
         xcb_flush(c);
-        Event event = waitFor([&](xcb_generic_event_t* e) {
+        auto isAnswer = [&](xcb_generic_event_t* e) {
             if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
                 return false;
             auto* notify = reinterpret_cast<xcb_selection_notify_event_t*>(e);
             return notify->requestor == window && notify->selection == x.clipboard && notify->target == target;
-        }, out.status);
-        if (!event)
+        };
+        Event event = waitFor(isAnswer, out.status, job.request.deadline, true);
+        if (!event) {
+            // The owner may be about to answer what was asked before the read was given up.
+            Status late = Status::answered;
+            if (out.status == Status::abandoned && !isStopping())
+                if (Event answer = waitFor(isAnswer, late, QDeadlineTimer(answerGrace), false))
+                    release(answer.get());
             return out;
+        }
+        if (changedAt && *changedAt < sent) {
+            // The request reached the next owner: its answer is not of the content read.
+            release(event.get());
+            out.status = Status::abandoned;
+            return out;
+        }
         if (reinterpret_cast<xcb_selection_notify_event_t*>(event.get())->property == XCB_NONE)
             return out; // refused
         QByteArray bytes;
         xcb_atom_t type = 0;
-        if (!takeProperty(bytes, type, out.format))
-            return out;
+        const bool taken = takeProperty(bytes, type, out.format);
         if (type != x.incr) {
-            out.bytes = std::move(bytes);
-            return out;
+            if (taken)
+                out.bytes = std::move(bytes);
+            return out; // or more than may be taken: read as refused
         }
         // The owner announces at least as many bytes as it will send.
-        if (maxBytes >= 0 && bytes.size() >= 4 && *reinterpret_cast<const uint32_t*>(bytes.constData()) > uint32_t(maxBytes))
+        if (!taken
+            || (maxBytes >= 0 && bytes.size() >= 4
+                && *reinterpret_cast<const uint32_t*>(bytes.constData()) > uint32_t(maxBytes))) {
+            drain();
             return out;
+        }
         // Incremental: each new value of the property is one more piece, an empty one the end.
-        QByteArray whole;
+        // The owner that keeps sending is answering, and what it sends is the content that was
+        // asked for: a piece may take pieceLimit, the whole transfer transferLimit, whatever the
+        // read's deadline, and a change of owner meanwhile does not cut it short.
+        const QDeadlineTimer whole(transferLimit);
+        QByteArray all;
         for (;;) {
-            Event piece = waitFor([&](xcb_generic_event_t* e) {
-                if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
-                    return false;
-                auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(e);
-                return notify->window == window && notify->atom == x.property && notify->state == XCB_PROPERTY_NEW_VALUE;
-            }, out.status);
+            QDeadlineTimer next(std::min<qint64>(pieceLimit, whole.remainingTime()));
+            Event piece = waitFor(isNewPiece, out.status, next, false);
             if (!piece)
+                return out; // the owner stopped sending, or the reader is going away
+            if (!takeProperty(bytes, type, out.format)) {
+                drain();
                 return out;
-            if (!takeProperty(bytes, type, out.format))
-                return out;
+            }
             if (bytes.isEmpty())
                 break;
-            whole += bytes;
-            if (maxBytes >= 0 && whole.size() > maxBytes)
+            all += bytes;
+            if (maxBytes >= 0 && all.size() > maxBytes) {
+                drain();
                 return out;
+            }
         }
-        out.bytes = std::move(whole);
+        out.bytes = std::move(all);
         return out;
     };
 
@@ -332,7 +499,9 @@ SelectionReader::Result SelectionReader::perform(Connection& x, const Job& job)
         return result; // an owner that offers nothing
     QList<xcb_atom_t> atoms;
     const auto* list = reinterpret_cast<const xcb_atom_t*>(offered.bytes->constData());
-    for (qsizetype i = 0; i < offered.bytes->size() / qsizetype(sizeof(xcb_atom_t)); ++i)
+    const qsizetype count = offered.bytes->size() / qsizetype(sizeof(xcb_atom_t));
+    atoms.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
         atoms.append(list[i]);
     result.targets = x.nameAll(atoms);
 

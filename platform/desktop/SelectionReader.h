@@ -18,6 +18,12 @@
 // waits at most until the read's deadline, and a read is abandoned as soon as the clipboard
 // changes hands.
 //
+// No transfer of an owner is left half done: every property it writes is read to its end or
+// deleted, and an incremental transfer that is no longer wanted (too large, or asked for before
+// the read was abandoned) is taken to its last piece, for the owner serves nobody else until
+// then. An answer that is whole before the clipboard changed hands, as the reader's own owner
+// events tell, is handed on as answered even when abandon() came meanwhile.
+//
 // Reads run one after the other, in the order asked, background ones last. Thread safety:
 // read() and abandon() may be called from any thread; callbacks run on the reader's thread.
 namespace platform {
@@ -58,6 +64,9 @@ public:
         // reader's thread); what one target's bytes say can decide whether others are asked
         // for at all, without a trip back to the caller.
         std::function<QStringList(const Result& soFar)> chooseMore {};
+        // The owner window the caller means to read; another owner found instead ends the read
+        // as abandoned. 0: whoever owns the clipboard.
+        quint32 owner { 0 };
     };
 
     // Connects to the display of DISPLAY when the first read starts.
@@ -78,6 +87,7 @@ private:
     void run();
     Result perform(Connection& x, const Job& job);
     bool isAbandoned(const Job& job);
+    bool isStopping();
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -176,9 +176,15 @@ quint32 clipboardOwnerWindow()
 
 std::optional<QByteArray> clipboardText()
 {
+    return clipboardBytes(QStringLiteral("UTF8_STRING"));
+}
+
+std::optional<QByteArray> clipboardBytes(const QString& target)
+{
     QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), { QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                           QStringLiteral("-t"), QStringLiteral("UTF8_STRING") });
+    xclip.start(QStringLiteral("xclip"),
+                { QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                  target });
     if (!xclip.waitForFinished(15000)) {
         xclip.kill();
         xclip.waitForFinished();

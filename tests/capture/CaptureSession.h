@@ -88,6 +88,9 @@ quint32 clipboardOwnerWindow();
 // What the clipboard holds as UTF-8 text now, read by xclip; none when it has no owner or
 // no text.
 std::optional<QByteArray> clipboardText();
+// What the clipboard holds as target now, read by xclip; none when it has no owner, does not
+// offer target or xclip gave up.
+std::optional<QByteArray> clipboardBytes(const QString& target);
 
 // The history file as another process sees it. Every call opens the file anew, read and
 // write, so that a journal left by a killed writer is rolled back as the program's next start
