@@ -19,8 +19,29 @@ const QString textMime = QStringLiteral("text/plain");
 
 class CaptureE2ETest : public RecorderTest {
 protected:
-    // Waits a few poll intervals, so that anything the recorder would still do has happened.
-    static void settle() { spin(1500); }
+    // Waits until the recorder has handled the clipboard's owner now (none included), so that
+    // what it would do about it has happened before the test looks.
+    void settle()
+    {
+        ASSERT_TRUE(waitFor([&] { return recorder->handledOwner(); }, 30000))
+            << "the recorder did not handle the clipboard's owner " << clipboardOwnerWindow() << ": it recorded "
+            << (ownerRecord() ? ownerRecord()->window : 0) << " at " << (ownerRecord() ? ownerRecord()->stamp : 0)
+            << ", count " << recorder->handledChangeCount().value_or(-1);
+    }
+    // Waits until the recorder has also asked the owner what tells its ownership from another.
+    void lookedAtOwner()
+    {
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const std::optional<OwnerRecord> record = ownerRecord();
+                return recorder->handledOwner() && record && !record->fingerprint.isEmpty();
+            },
+            30000))
+            << "the recorder did not look at the clipboard's owner " << clipboardOwnerWindow() << ": it recorded "
+            << (ownerRecord() ? ownerRecord()->window : 0) << " with "
+            << (ownerRecord() ? ownerRecord()->fingerprint.constData() : "") << ", count "
+            << recorder->handledChangeCount().value_or(-1);
+    }
 };
 
 // On X11 the text would vanish with the application that copied it; the history must give it
@@ -43,7 +64,7 @@ TEST_P(CaptureE2ETest, CopyOutlivesItsOwner)
     auto keeper = copyText(later);
     ASSERT_TRUE(waitFor([&] { return history().contains(later); }, 10000));
     const std::optional<double> copied = History::date(recorder->databasePath(), later);
-    spin(1200);
+    spin(1200); // the clock moves on: a use of the entry now would give it a later date
     keeper.reset();
     EXPECT_TRUE(waitFor([&] { return clipboardText() == later.toUtf8(); }, 10000)) << "the clipboard died with its owner";
     settle();
@@ -133,7 +154,7 @@ TEST_P(CaptureE2ETest, CopyMadeWhileNotRunningIsCaughtUpUnderTheSameWindow)
     ASSERT_TRUE(again->waitOwned(1));
     ASSERT_TRUE(waitFor([&] { return history().contains(QStringLiteral("다시 복사#1")); }, 10000)) << history().join(", ").toStdString();
     const quint32 window = clipboardOwnerWindow();
-    settle(); // the program has looked at its owner
+    lookedAtOwner();
     recorder->kill();
     // An application copies again when its user asks it to, and the user's key press moves its
     // clock on; a change of a root window property, which every Qt client watches, does that
@@ -155,7 +176,7 @@ TEST_P(CaptureE2ETest, CopyMadeWhileNotRunningIsCaughtUpUnderTheSameWindow)
     ASSERT_TRUE(recorder->start());
     ASSERT_TRUE(waitFor([&] { return history().contains(QStringLiteral("먼저 온 프로그램")); }, 10000));
     const quint32 firstWindow = clipboardOwnerWindow();
-    settle();
+    lookedAtOwner();
     recorder->kill();
     first.reset();
     Owner second({ QStringLiteral("--data"), textMime + QStringLiteral(":나중에 온 프로그램") });

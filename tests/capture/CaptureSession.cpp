@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -95,6 +97,33 @@ qint64 Recorder::pid() const
     return m_process ? m_process->processId() : 0;
 }
 
+std::optional<qint64> Recorder::handledChangeCount() const
+{
+    QFile file(configPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray key = "\"lastChangeCount\"=int:";
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(key)) {
+            bool ok = false;
+            const qint64 count = line.mid(key.size()).trimmed().toLongLong(&ok);
+            return ok ? std::optional<qint64>(count) : std::nullopt;
+        }
+    return std::nullopt;
+}
+
+bool Recorder::handledOwner() const
+{
+    const std::optional<OwnerRecord> record = ownerRecord();
+    if (!record || record->window != clipboardOwnerWindow())
+        return false;
+    // A count is made of an ownership time above the owner window's 29 bits; none is 0.
+    const std::optional<qint64> count = handledChangeCount();
+    if (!count)
+        return false;
+    return record->window ? (*count & 0x1fffffff) == qint64(record->window & 0x1fffffffu) : *count == 0;
+}
+
 QString Recorder::log() const
 {
     QFile file(m_root + QStringLiteral("/recorder.log"));
@@ -172,6 +201,22 @@ quint32 clipboardOwnerWindow()
     }
     xcb_disconnect(c);
     return owner;
+}
+
+std::optional<OwnerRecord> ownerRecord()
+{
+    QString display = qEnvironmentVariable("DISPLAY");
+    display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9.]")), QStringLiteral("_"));
+    QFile file(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
+               + QStringLiteral("/com.tavrilo.app/clipboard-owner-") + display);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+    bool windowOk = false, stampOk = false;
+    OwnerRecord record { fields.value(0).toUInt(&windowOk), fields.value(1).toUInt(&stampOk), fields.value(2) };
+    if (!windowOk || !stampOk)
+        return std::nullopt;
+    return record;
 }
 
 std::optional<QByteArray> clipboardText()

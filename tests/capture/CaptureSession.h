@@ -48,6 +48,12 @@ public:
     QString dataDir() const { return m_root + QStringLiteral("/data/Tavrilo"); }
     QString databasePath() const { return dataDir() + QStringLiteral("/history.sqlite"); }
     QString configPath() const { return m_root + QStringLiteral("/config/com.tavrilo.app.conf"); }
+    // The clipboard change count the program last handled, as its preferences keep it.
+    std::optional<qint64> handledChangeCount() const;
+    // Whether the program has handled the clipboard's owner now (none included): its owner
+    // record names that owner, and the change count it keeps is one of that owner's. The sign
+    // a test waits for before it shows that a copy, or an owner's going, changed nothing.
+    bool handledOwner() const;
     // Everything the program logged so far (standard error, all runs).
     QString log() const;
 
@@ -84,6 +90,16 @@ std::unique_ptr<Owner> copyText(const QString& text);
 
 // The window that owns the clipboard now; 0 when none does.
 quint32 clipboardOwnerWindow();
+
+// What the recording program wrote down of the clipboard's owner it saw last (in the session's
+// runtime folder): the window (0: none), its ownership time as the program counts it, and the
+// fingerprint of its content (empty until the program has asked the owner for it).
+struct OwnerRecord {
+    quint32 window { 0 };
+    quint32 stamp { 0 };
+    QByteArray fingerprint;
+};
+std::optional<OwnerRecord> ownerRecord();
 
 // What the clipboard holds as UTF-8 text now, read by xclip; none when it has no owner or
 // no text.

@@ -126,7 +126,7 @@ TEST_P(DurabilityE2ETest, FullDiskKeepsRunning)
 
     // Still recording (in memory); the file keeps what it had.
     auto after = copyText(QStringLiteral("디스크가 찬 뒤"));
-    spin(1500);
+    EXPECT_TRUE(waitFor([&] { return recorder->handledOwner(); }, 30000)) << "the copy was never handled";
     EXPECT_TRUE(recorder->isRunning());
     EXPECT_TRUE(containsAll(history(), before));
     EXPECT_EQ(History::integrity(recorder->databasePath()), QStringLiteral("ok"));
@@ -147,9 +147,10 @@ TEST_P(DurabilityE2ETest, OwnerThatNeverAnswersDoesNotStopRecording)
     Owner silent({}, silentOwnerPath());
     ASSERT_TRUE(silent.waitOwned());
     ASSERT_TRUE(waitFor([&] { return recorder->log().contains(skipped); }, 30000)) << recorder->log().toStdString();
-    spin(1500);
-    EXPECT_EQ(recorder->log().count(skipped), 1);
+    // Once the next copy is recorded the program has gone past the hung owner: it gave up on it
+    // once and never asked again.
     expectRecordsAgain(QStringLiteral("응답 없는 주인 뒤"), 10000);
+    EXPECT_EQ(recorder->log().count(skipped), 1);
 
     // A copy that follows a hung owner's within its time limit is not held up by it.
     Owner again({}, silentOwnerPath());

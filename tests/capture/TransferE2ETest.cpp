@@ -9,8 +9,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -80,18 +78,12 @@ std::optional<QByteArray> qtPaste(const QString& target, const QString& folder)
     return file.readAll();
 }
 
-// The owner record of the recorder names the clipboard's owner now with its fingerprint: the
-// recorder has asked that owner for TIMESTAMP, the last thing it asks of an owner.
+// The recorder has asked the clipboard's owner for TIMESTAMP, the last thing it asks of one:
+// its owner record names that owner with a fingerprint.
 bool ownerLookedAt()
 {
-    QString display = qEnvironmentVariable("DISPLAY");
-    display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9.]")), QStringLiteral("_"));
-    QFile file(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
-               + QStringLiteral("/com.tavrilo.app/clipboard-owner-") + display);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
-    return fields.size() == 3 && fields[0].toUInt() == clipboardOwnerWindow() && !fields[2].isEmpty();
+    const std::optional<OwnerRecord> record = ownerRecord();
+    return record && record->window == clipboardOwnerWindow() && !record->fingerprint.isEmpty();
 }
 
 struct Copy {
