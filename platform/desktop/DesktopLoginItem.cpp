@@ -126,9 +126,26 @@ std::optional<QString> DesktopLoginItem::staleProgram()
     if (!isInstalled())
         return std::nullopt;
     const std::optional<QString> program = activeProgram();
-    if (!program || sameFile(resolveProgram(*program), m_executable))
+    if (!program)
+        return std::nullopt;
+    // An entry of this program written before entries named it in TryExec as well: renewed, so
+    // that the session passes over it once the program is removed.
+    if (sameFile(resolveProgram(*program), m_executable) && namesTryExec())
         return std::nullopt;
     return *program;
+}
+
+bool DesktopLoginItem::namesTryExec() const
+{
+    QFile file(m_entryPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : file.read(1 << 20).split('\n')) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0 && line.left(equals).trimmed() == "TryExec")
+            return true;
+    }
+    return false;
 }
 
 std::optional<QString> DesktopLoginItem::activeProgram() const

@@ -22,7 +22,8 @@ public:
     LoginItemStatus status() override;
     std::optional<QString> registerItem() override;
     std::optional<QString> unregisterItem() override;
-    // Stale only for the installed copy, and only for an entry that is switched on.
+    // Stale only for the installed copy, and only for an entry that is switched on: one that
+    // starts another program, or this one without naming it in TryExec too.
     std::optional<QString> staleProgram() override;
     bool isInstalledCopy() override { return isInstalled(); }
 
@@ -40,6 +41,8 @@ public:
 private:
     // The program the entry starts, when the entry exists and is switched on.
     std::optional<QString> activeProgram() const;
+    // Whether the entry has a TryExec key.
+    bool namesTryExec() const;
 
     QString m_entryPath;
     QString m_executable;

@@ -168,8 +168,9 @@ TEST_F(DesktopLoginItemTest, InstalledCopyRegistersByNameOtherCopiesByPath)
     EXPECT_EQ(writtenValue("TryExec"), QString(odd).replace(QStringLiteral("\\"), QStringLiteral("\\\\")));
 }
 
-// An entry left by a build folder (since removed, or still there) is taken over by the installed
-// copy; an entry switched off, or any entry seen from a copy that is not installed, is left.
+// An entry left by a build folder (since removed, or still there), or one without TryExec, is
+// taken over by the installed copy; an entry switched off, or any entry seen from a copy that is
+// not installed, is left.
 TEST_F(DesktopLoginItemTest, StaleEntriesArePointedAtTheInstalledCopy)
 {
     pathIsBin();
@@ -183,10 +184,14 @@ TEST_F(DesktopLoginItemTest, StaleEntriesArePointedAtTheInstalledCopy)
     };
     const QByteArray head = "[Desktop Entry]\nType=Application\nName=Sorvel\n";
     const QList<Case> cases {
-        { "removedBuild", installed, head + "Exec=/gone/clone/build/app/sorvel\n", QStringLiteral("/gone/clone/build/app/sorvel") },
+        { "removedBuild", installed, head + "Exec=/gone/clone/build/app/sorvel\n",
+          QStringLiteral("/gone/clone/build/app/sorvel") },
         { "otherCopy", installed, head + "Exec=" + build.toUtf8() + "\n", build },
-        { "byName", installed, head + "Exec=sorvel\n", std::nullopt },
-        { "byItsOwnPath", installed, head + "Exec=" + installed.toUtf8() + "\n", std::nullopt },
+        { "byName", installed, head + "Exec=sorvel\nTryExec=sorvel\n", std::nullopt },
+        { "byItsOwnPath", installed, head + "Exec=" + installed.toUtf8() + "\nTryExec=" + installed.toUtf8() + "\n",
+          std::nullopt },
+        // Written by an earlier version: renewed, so that it is passed over once the program is gone.
+        { "byNameWithoutTryExec", installed, head + "Exec=sorvel\n", QStringLiteral("sorvel") },
         { "switchedOff", installed, head + "Exec=/gone/sorvel\nX-GNOME-Autostart-enabled=false\n", std::nullopt },
         { "hidden", installed, head + "Exec=/gone/sorvel\nHidden=true\n", std::nullopt },
         { "noEntry", installed, {}, std::nullopt },
