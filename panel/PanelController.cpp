@@ -177,8 +177,14 @@ bool PanelController::isPanelWindow(const platform::RunningApplication& applicat
     return application.window == 0 || application.window == quint64(m_panel->winId());
 }
 
+bool PanelController::pointerMovedSinceOpening() const
+{
+    return QCursor::pos() != m_openedPointer;
+}
+
 void PanelController::positionNearMouse()
 {
+    m_openedPointer = QCursor::pos();
     m_panel->positionNearPointer(QCursor::pos());
 }
 

@@ -76,6 +76,9 @@ public:
     Column column() const { return m_column; }
     int selection() const { return m_selection; }
     int focusToken() const { return m_focusToken; }
+    // Whether the pointer is elsewhere than where it was when the panel last opened: a row under
+    // a pointer that has not moved since shows no tool tip.
+    Q_INVOKABLE bool pointerMovedSinceOpening() const;
     ClipboardStore& store() const { return m_store; }
     bool recordingPaused() const { return m_store.isPaused(); }
     const std::optional<platform::RunningApplication>& previousApp() const { return m_previousApp; }
@@ -157,6 +160,7 @@ private:
     Column m_column { Column::recent };
     int m_selection { 0 };
     int m_focusToken { 0 };
+    QPoint m_openedPointer;
     std::unique_ptr<HistoryPanel> m_panel;
     std::optional<platform::RunningApplication> m_previousApp;
     bool m_pinnedColumnShown { false };

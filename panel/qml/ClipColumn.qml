@@ -13,8 +13,13 @@ Item {
     required property PanelController controller
     required property int column
     required property ClipListModel items
+    // What a screen reader calls the column's list.
+    property string title
 
     readonly property bool holdsSelection: controller.column === column
+    // The pointer moved since the panel opened: only then does a row under it offer its tip,
+    // so a panel opened under a resting pointer shows none.
+    property bool pointerMoved: false
 
     // The row menu closed: the keyboard goes back to the search field.
     signal menuClosed()
@@ -41,7 +46,9 @@ Item {
     // The tool tip follows the pointer from row to row and comes after a short rest on one
     // (timed by the controller).
     function pointerOver(row, over) {
-        if (over && row.toolTip !== "") {
+        if (over && !pointerMoved)
+            pointerMoved = controller.pointerMovedSinceOpening()
+        if (over && row.toolTip !== "" && pointerMoved) {
             toolTip.dismiss()
             toolTip.row = row
             controller.restPointer(column)
@@ -95,6 +102,7 @@ Item {
             clipColumn.scrollToSelection()
         }
         function onFocusTokenChanged() {
+            clipColumn.pointerMoved = false
             clipColumn.startOver()
         }
         // Rows are updated in place, so a new query starts the view from the top explicitly
@@ -151,6 +159,8 @@ Item {
         anchors.fill: parent
         visible: clipColumn.items.count > 0
         model: clipColumn.items
+        Accessible.role: Accessible.List
+        Accessible.name: clipColumn.title
         clip: true
         spacing: 2
         topMargin: 6
@@ -183,9 +193,13 @@ Item {
             objectName: "clipRow"
             width: ListView.view.width - 12
             selected: clipColumn.holdsSelection && index === clipColumn.controller.selection
+            // The selected row is the one a screen reader speaks of as the arrow keys move it.
+            Accessible.focused: selected
             onActivated: rowIndex => clipColumn.controller.pasteRow(clipColumn.column, rowIndex)
             onMenuRequested: (rowIndex, x, y) => clipColumn.openMenu(row, x, y)
             onHoveredChanged: clipColumn.pointerOver(row, hovered)
+            // The first move under a pointer that rested since the opening.
+            onPointerPositionChanged: if (hovered && !clipColumn.pointerMoved) clipColumn.pointerOver(row, true)
             // The row was given another entry under the resting pointer (the history changed).
             onToolTipChanged: if (hovered) clipColumn.pointerOver(row, true)
             Component.onCompleted: clipColumn.controller.rowShown(clipColumn.column, index)

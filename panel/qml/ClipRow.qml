@@ -20,6 +20,7 @@ Rectangle {
     required property string matchedPreview
     property bool selected: false
     readonly property alias hovered: pointer.containsMouse
+    readonly property point pointerPosition: Qt.point(pointer.mouseX, pointer.mouseY)
 
     signal activated(int rowIndex)
     // x and y: where in the row the menu was asked for.
@@ -29,6 +30,14 @@ Rectangle {
     // just built would first measure its preview unwrapped, on one line, and grow afterwards,
     // after the list had already placed it (and scrolled to it) by the smaller height.
     implicitHeight: Math.max(icon.height, textBlock.height) + 12
+
+    // For a screen reader: an item of its column's list named by its number, its text, its
+    // source and its age ("1, 회의 일정 공유드립니다…, Thunderbird, 40초 전").
+    Accessible.role: Accessible.ListItem
+    Accessible.name: String(row.index + 1) + ", " + row.preview + ", " + row.detail.split(" · ").join(", ")
+    Accessible.selectable: true
+    Accessible.selected: row.selected
+    Accessible.focusable: true
     radius: 7
     color: selected ? Theme.selectedFill : "transparent"
 

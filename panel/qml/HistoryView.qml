@@ -86,6 +86,9 @@ Item {
                 id: searchField
                 objectName: "searchField"
                 Layout.fillWidth: true
+                // A screen reader hears the field's name and how many entries it finds.
+                Accessible.name: "검색"
+                Accessible.description: root.controller.resultCount + "개 항목"
                 implicitHeight: contentHeight + topPadding + bottomPadding
                 placeholderText: "검색"
                 placeholderTextColor: Theme.secondary
@@ -170,6 +173,8 @@ Item {
                     id: resumeButton
                     objectName: "resumeButton"
                     text: "다시 시작"
+                    // Only while the banner is shown does a screen reader find the button.
+                    Accessible.ignored: !root.controller.recordingPaused
                     font.family: Theme.fontFamily
                     font.pointSize: Theme.points(11)
                     implicitWidth: implicitContentWidth + leftPadding + rightPadding
@@ -229,6 +234,7 @@ Item {
                 }
                 ClipColumn {
                     objectName: "recentColumn"
+                    title: root.hasPinned ? "최근" : "기록"
                     controller: root.controller
                     column: 0
                     items: root.controller.recentItems
@@ -267,6 +273,7 @@ Item {
                 }
                 ClipColumn {
                     objectName: "pinnedColumn"
+                    title: "고정"
                     controller: root.controller
                     column: 1
                     items: root.controller.pinnedItems

@@ -16,6 +16,9 @@ Flickable {
     id: scroller
 
     required property SettingsModel settings
+    // One width for every picker of the page, so that their edges line up: the widest one's.
+    readonly property real pickerWidth: Math.max(hotKeyPicker.implicitWidth, textPeriodPicker.implicitWidth,
+                                                 imagePeriodPicker.implicitWidth, excludedButton.implicitWidth)
 
     width: 520
     implicitWidth: 520
@@ -128,7 +131,10 @@ Flickable {
                     title: "기록 창 열기"
                     subtitle: "어느 앱에서든 누르면 기록 창이 열립니다."
                     ComboBox {
+                        id: hotKeyPicker
                         objectName: "hotKeyPicker"
+                        width: scroller.pickerWidth
+                        Accessible.name: "기록 창 열기"
                         model: scroller.settings.hotKeyTitles
                         currentIndex: scroller.settings.hotKeyIndex
                         implicitContentWidthPolicy: ComboBox.WidestText
@@ -184,7 +190,10 @@ Flickable {
                     title: "글과 파일 보관 기간"
                     subtitle: "마지막으로 쓴 날부터 셉니다.\n고정한 항목은 지우지 않습니다."
                     ComboBox {
+                        id: textPeriodPicker
                         objectName: "textPeriodPicker"
+                        width: scroller.pickerWidth
+                        Accessible.name: "글과 파일 보관 기간"
                         model: scroller.settings.periodLabels
                         currentIndex: scroller.settings.textPeriodIndex
                         implicitContentWidthPolicy: ComboBox.WidestText
@@ -199,7 +208,10 @@ Flickable {
                     title: "이미지 보관 기간"
                     subtitle: "이미지 속 글자도 검색할 수 있습니다."
                     ComboBox {
+                        id: imagePeriodPicker
                         objectName: "imagePeriodPicker"
+                        width: scroller.pickerWidth
+                        Accessible.name: "이미지 보관 기간"
                         model: scroller.settings.periodLabels
                         currentIndex: scroller.settings.imagePeriodIndex
                         implicitContentWidthPolicy: ComboBox.WidestText
@@ -217,6 +229,9 @@ Flickable {
                     Button {
                         id: excludedButton
                         objectName: "excludedAppsButton"
+                        width: scroller.pickerWidth
+                        Accessible.name: "기록하지 않을 앱"
+                        Accessible.description: text
                         text: scroller.settings.excludedApps.length === 0 ? "없음" : scroller.settings.excludedApps.length + "개"
                         // The pull-down arrow is drawn beside the label, so the label reads as it is.
                         rightPadding: leftPadding + (indicator ? indicator.implicitWidth : 0) + 6
@@ -320,6 +335,7 @@ Flickable {
                     subtitle: "이미지를 복사하고 폴더에서 Ctrl + V를 누르면\nPNG 파일로 저장됩니다."
                     SettingsSwitch {
                         objectName: "finderPasteSwitch"
+                        Accessible.name: "파일 관리자에 이미지 파일로 저장"
                         checked: scroller.settings.finderPaste
                         onToggled: {
                             scroller.settings.setFinderPaste(checked)
@@ -333,6 +349,7 @@ Flickable {
                     subtitle: "컴퓨터를 켜면 " + scroller.settings.appName + "이 저절로 켜집니다."
                     SettingsSwitch {
                         objectName: "launchAtLoginSwitch"
+                        Accessible.name: "로그인할 때 자동 실행"
                         checked: scroller.settings.launchAtLogin
                         onToggled: {
                             scroller.settings.setLaunchAtLogin(checked)

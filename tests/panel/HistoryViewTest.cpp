@@ -6,6 +6,7 @@
 #include "platform/Keys.h"
 
 #include <QCursor>
+#include <QEnterEvent>
 #include <QInputMethodEvent>
 #include <QShortcut>
 #include <QTest>
@@ -497,6 +498,39 @@ TEST_F(ViewTest, PointerRestingOnRowShowsItsText)
 
 // The ages go on while the panel stays open: "9초 전" must not stay there a minute later, and
 // each row's words change the second its age enters another minute, "59초 전" included.
+// A panel that opens under a resting pointer shows no tip for the row beneath it; the first
+// move over the row starts the rest.
+TEST_F(ViewTest, NoTipUntilThePointerMoves)
+{
+    ClipItem resting = text("under the pointer");
+    QCursor::setPos(QPoint(300, 300));
+    openShown({ resting, text("two") });
+    QQuickItem* clipColumn = column(Column::recent);
+    QObject* tip = clipColumn->findChild<QObject*>("rowToolTip");
+    ASSERT_TRUE(tip);
+    // The window stands so that the first row lies under the pointer, as where a window
+    // manager or the screen's edge moves the panel.
+    QQuickItem* row = rows(Column::recent)[0];
+    const QPoint rowCentre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+    controller->panel()->setPosition(QCursor::pos() - rowCentre);
+    settle();
+    const QPoint under = controller->panel()->mapFromGlobal(QCursor::pos());
+    ASSERT_EQ(under, rowCentre);
+    // The pointer entering the window where it rests, as a window mapped under it gets.
+    QEnterEvent enter { QPointF(under), QPointF(under), QPointF(QCursor::pos()) };
+    QCoreApplication::sendEvent(controller->panel(), &enter);
+    ASSERT_TRUE(testsupport::waitFor([&] { return row->property("hovered").toBool(); }));
+    platform.clock().advance(2);
+    settle();
+    EXPECT_FALSE(tip->property("visible").toBool());
+
+    QCursor::setPos(QCursor::pos() + QPoint(3, 0));
+    QTest::mouseMove(controller->panel(), under + QPoint(3, 0));
+    platform.clock().advance(0.7);
+    EXPECT_TRUE(tip->property("visible").toBool());
+    EXPECT_EQ(tip->property("text").toString(), "under the pointer");
+}
+
 TEST_F(ViewTest, AgesMoveOnWhileThePanelIsShown)
 {
     ClipItem fresh = text("fresh");
