@@ -5,6 +5,7 @@
 #include "panel/RelativeDate.h"
 #include "platform/Keys.h"
 
+#include <QAccessible>
 #include <QCursor>
 #include <QEnterEvent>
 #include <QInputMethodEvent>
@@ -529,6 +530,66 @@ TEST_F(ViewTest, NoTipUntilThePointerMoves)
     platform.clock().advance(0.7);
     EXPECT_TRUE(tip->property("visible").toBool());
     EXPECT_EQ(tip->property("text").toString(), "under the pointer");
+}
+
+namespace {
+
+// Every accessible below the interface, depth first.
+void collectAccessibles(QAccessibleInterface* node, QList<QAccessibleInterface*>& into, int depth = 0)
+{
+    if (!node || depth > 40)
+        return;
+    into.append(node);
+    for (int i = 0; i < node->childCount(); ++i)
+        collectAccessibles(node->child(i), into, depth + 1);
+}
+
+} // namespace
+
+// What a screen reader finds in the open panel: the named search field with its count, each
+// column as a named list of items named by number, text, source and age, the selected item
+// focused, and no hidden button.
+TEST_F(ViewTest, ScreenReadersFindTheSearchFieldAndTheRows)
+{
+    QAccessible::setActive(true);
+    ClipItem meeting = text("회의 일정 공유드립니다");
+    meeting.sourceApp = QStringLiteral("Thunderbird");
+    meeting.date = now() - 40;
+    openShown({ meeting, text("두 번째"), pinnedText("고정한 것") });
+    QList<QAccessibleInterface*> all;
+    collectAccessibles(QAccessible::queryAccessibleInterface(controller->panel()), all);
+    const auto named = [&](QAccessible::Role role, const QString& name) -> QAccessibleInterface* {
+        for (QAccessibleInterface* node : all)
+            if (node->role() == role && node->text(QAccessible::Name) == name)
+                return node;
+        return nullptr;
+    };
+    QAccessibleInterface* field = named(QAccessible::EditableText, QStringLiteral("검색"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(QAccessible::Description), "3개 항목");
+    QAccessibleInterface* recent = named(QAccessible::List, QStringLiteral("최근"));
+    ASSERT_TRUE(recent);
+    EXPECT_TRUE(named(QAccessible::List, QStringLiteral("고정")));
+    QAccessibleInterface* first = named(QAccessible::ListItem,
+                                        QStringLiteral("1, 회의 일정 공유드립니다, Thunderbird, 40초 전"));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->state().focused);
+    EXPECT_TRUE(first->state().selected);
+    QAccessibleInterface* second = nullptr;
+    for (QAccessibleInterface* node : all)
+        if (node->role() == QAccessible::ListItem
+            && node->text(QAccessible::Name).startsWith(QStringLiteral("2, 두 번째, ")))
+            second = node;
+    ASSERT_TRUE(second) << "the second row, named by its number";
+    EXPECT_FALSE(second->state().focused);
+    for (QAccessibleInterface* node : all)
+        EXPECT_NE(node->text(QAccessible::Name), "다시 시작") << "the pause banner's button while not paused";
+
+    controller->handleKey({ platform::keys::downArrow, 0 });
+    settle();
+    EXPECT_FALSE(first->state().focused);
+    EXPECT_TRUE(second->state().focused);
+    QAccessible::setActive(false);
 }
 
 TEST_F(ViewTest, AgesMoveOnWhileThePanelIsShown)

@@ -1,14 +1,17 @@
 #include "SettingsFixture.h"
 
 #include "brand/AppInfo.h"
+#include "brand/Appearance.h"
 #include "settings/SettingsWindow.h"
 #include "support/TestSupport.h"
 
+#include <QAccessible>
 #include <QMainWindow>
 #include <QQuickItem>
 #include <QQuickWidget>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -244,3 +247,39 @@ TEST_F(SettingsWindowTest, NameWiderThanTheWindowKeepsTheActionWord)
 }
 
 } // namespace
+
+// The pickers and the excluded-applications button share one width and one right edge, every
+// control carries its row's title for a screen reader, and the page takes the dark colours when
+// the desktop switches while it is open.
+TEST_F(SettingsWindowTest, ControlsLineUpAreNamedAndFollowTheScheme)
+{
+    makeWindow().show();
+    const char* controls[] = { "hotKeyPicker", "textPeriodPicker", "imagePeriodPicker", "excludedAppsButton" };
+    const char* titles[] = { "기록 창 열기", "글과 파일 보관 기간", "이미지 보관 기간", "기록하지 않을 앱" };
+    QQuickItem* root = owner->view()->rootObject();
+    std::optional<QRectF> first;
+    for (int i = 0; i < 4; ++i) {
+        QQuickItem* control = item(controls[i]);
+        ASSERT_TRUE(control) << controls[i];
+        const QRectF frame = control->mapRectToItem(root, QRectF(0, 0, control->width(), control->height()));
+        if (!first)
+            first = frame;
+        EXPECT_EQ(frame.width(), first->width()) << controls[i];
+        EXPECT_EQ(frame.right(), first->right()) << controls[i];
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_TRUE(accessible);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(titles[i]));
+    }
+    for (const char* name : { "finderPasteSwitch", "launchAtLoginSwitch" }) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item(name));
+        ASSERT_TRUE(accessible);
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << name;
+    }
+
+    const auto pageColour = [&] { return owner->view()->grabFramebuffer().pixelColor(5, 5); };
+    EXPECT_EQ(pageColour(), Appearance::colors(false).background);
+    Appearance::shared().setDark(true);
+    EXPECT_TRUE(testsupport::waitFor([&] { return pageColour() == Appearance::colors(true).background; }));
+    Appearance::shared().setDark(false);
+    EXPECT_TRUE(testsupport::waitFor([&] { return pageColour() == Appearance::colors(false).background; }));
+}
