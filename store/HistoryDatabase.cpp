@@ -370,6 +370,17 @@ QList<ClipItem> HistoryDatabase::load()
     return items;
 }
 
+QList<QUuid> HistoryDatabase::ids()
+{
+    QList<QUuid> ids;
+    run("SELECT id, kind FROM items", {}, [&](sqlite3_stmt* statement) {
+        const std::optional<QUuid> id = uuidFromColumn(statement, 0);
+        if (id && kindFromColumn(statement, 1))
+            ids.append(*id);
+    });
+    return ids;
+}
+
 void HistoryDatabase::releaseMemory()
 {
     sqlite3_db_release_memory(m_db);

@@ -67,6 +67,9 @@ public:
     // All rows, newest first. Rows with a malformed id or kind are skipped silently; invalid
     // UTF-8 decodes with U+FFFD.
     QList<ClipItem> load();
+    // The ids of the rows load() gives, in no order: without their texts, which a large history
+    // would otherwise hold twice.
+    QList<QUuid> ids();
     // Deletes the rows in one transaction; the first failure rolls back all of them.
     void deleteIds(const QList<QUuid>& ids);
     // The stored RTF, or none for no row, a NULL value or a zero-length blob.

@@ -2,6 +2,7 @@
 
 #include "store/DataFiles.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -157,33 +158,182 @@ Record decodeRecord(const QJsonValue& value)
     return record;
 }
 
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Where the value that starts at `start` ends (the index just past it), looking only at the
+// brackets outside strings; the JSON reader checks the value itself. None when it does not end
+// within the bytes.
+std::optional<qsizetype> valueEnd(QByteArrayView bytes, qsizetype start)
+{
+    qsizetype depth = 0;
+    for (qsizetype i = start; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '"') {
+            for (++i; i < bytes.size() && bytes[i] != '"'; ++i)
+                if (bytes[i] == '\\')
+                    ++i;
+            if (i >= bytes.size())
+                return std::nullopt;
+            if (depth == 0)
+                return i + 1;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (depth == 0)
+                return i; // a number, true, false or null ends where its array does
+            if (--depth == 0)
+                return i + 1;
+        } else if (depth == 0 && (c == ',' || isJsonSpace(c))) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// The file read piece by piece: what was decoded is dropped from the front, and more is read
+// when a value goes on past the end of what is there.
+class Reader {
+public:
+    Reader(QIODevice& input, qint64 maxBytes)
+        : m_input(input)
+        , m_left(maxBytes)
+    {
+    }
+
+    // The next byte that is no white space, or none at the end of the file.
+    std::optional<char> peek()
+    {
+        while (true) {
+            while (m_position < m_buffer.size() && isJsonSpace(m_buffer[m_position]))
+                ++m_position;
+            if (m_position < m_buffer.size())
+                return m_buffer[m_position];
+            if (!more())
+                return std::nullopt;
+        }
+    }
+    void skip() { ++m_position; }
+
+    // The bytes of the value at the position, which moves past it; none when it does not end.
+    std::optional<QByteArrayView> value()
+    {
+        if (!peek())
+            return std::nullopt;
+        while (true) {
+            const std::optional<qsizetype> end = valueEnd(m_buffer, m_position);
+            // A value that ends with the bytes read so far may go on in the next ones.
+            if (end && (*end < m_buffer.size() || m_atEnd)) {
+                const QByteArrayView bytes = QByteArrayView(m_buffer).sliced(m_position, *end - m_position);
+                m_position = *end;
+                return bytes;
+            }
+            if (!more())
+                return std::nullopt;
+        }
+    }
+
+private:
+    bool more()
+    {
+        if (m_atEnd)
+            return false;
+        m_buffer.remove(0, m_position);
+        m_position = 0;
+        // At least as much again as is held, so that one long value is scanned a few times only;
+        // never more than the file may hold, also when it grows while it is read.
+        const QByteArray read = m_input.read(
+            std::min<qint64>(m_left, std::max<qsizetype>(chunkBytes, m_buffer.size())));
+        m_left -= read.size();
+        if (read.isEmpty()) {
+            m_atEnd = true;
+            return true; // once more, now knowing that nothing follows
+        }
+        m_buffer.append(read);
+        return true;
+    }
+
+    static constexpr qsizetype chunkBytes = 4 * 1024 * 1024;
+    QIODevice& m_input;
+    qint64 m_left;
+    QByteArray m_buffer;
+    qsizetype m_position { 0 };
+    bool m_atEnd { false };
+};
+
 } // namespace
 
 Decoded decode(const QByteArray& bytes)
 {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decode(buffer, bytes.size());
+}
+
+Decoded decode(QIODevice& input, qint64 maxBytes)
+{
+    // The file is one array of records, and can be hundreds of megabytes: it is read a few
+    // megabytes at a time and each record decoded as a document of its own, so that the memory
+    // holds the records and a piece of the file, never the whole file or a tree of it beside them.
     Decoded decoded;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
-        decoded.reason = QStringLiteral("not JSON: ") + error.errorString();
+    const auto notJson = [&](const QString& why) {
+        decoded.reason = QStringLiteral("not JSON: ") + why;
         return decoded;
-    }
-    if (!document.isArray()) {
+    };
+    Reader reader(input, maxBytes);
+    const std::optional<char> first = reader.peek();
+    if (!first)
+        return notJson(QStringLiteral("no value"));
+    if (*first != '[') {
+        // Another value than an array, told apart from bytes that are no JSON at all.
+        const std::optional<QByteArrayView> value = reader.value();
+        QJsonParseError error;
+        if (value)
+            QJsonDocument::fromJson(value->toByteArray(), &error);
+        if (!value || error.error != QJsonParseError::NoError || reader.peek())
+            return notJson(value ? error.errorString() : QStringLiteral("the value does not end"));
         decoded.reason = QStringLiteral("not an array");
         return decoded;
     }
-    const QJsonArray array = document.array();
+    reader.skip();
     QList<Record> records;
-    records.reserve(array.size());
-    for (qsizetype i = 0; i < array.size(); ++i) {
+    bool closed = reader.peek() == ']';
+    while (!closed) {
+        const std::optional<QByteArrayView> value = reader.value();
+        if (!value || value->isEmpty())
+            return notJson(QStringLiteral("the array does not end"));
+        // Read inside an array of its own: the reader takes no bare string or number.
+        QByteArray element;
+        element.reserve(value->size() + 2);
+        element.append('[').append(*value).append(']');
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(element, &error);
+        element = QByteArray();
+        if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+            return notJson(error.error != QJsonParseError::NoError ? error.errorString()
+                                                                   : QStringLiteral("a bad value"));
         try {
-            records.append(decodeRecord(array.at(i)));
+            records.append(decodeRecord(document.array().at(0)));
         } catch (const Unreadable& unreadable) {
-            decoded.failedRecord = i;
+            decoded.failedRecord = records.size();
             decoded.reason = unreadable.reason;
             return decoded;
         }
+        const std::optional<char> next = reader.peek();
+        if (next == ',') {
+            reader.skip();
+        } else if (next == ']') {
+            closed = true;
+        } else {
+            return notJson(QStringLiteral("the array does not end"));
+        }
     }
+    reader.skip();
+    if (reader.peek())
+        return notJson(QStringLiteral("something after the array"));
     decoded.records = std::move(records);
     return decoded;
 }

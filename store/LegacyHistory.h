@@ -3,13 +3,14 @@
 #include "store/ClipItem.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 
 #include <optional>
 
 // The decoder of "history.json", the whole history of earlier versions in one JSON array of
-// records. A pure function of the file's bytes: it touches no file, no database and no
+// records. A pure function of the file's bytes: it opens no file, no database and no
 // preference, and knows nothing of the history it may be imported into (LegacyImport does that).
 //
 // Decoding is strict: one malformed record makes the whole file unreadable, as there is no way to
@@ -36,5 +37,8 @@ struct Decoded {
 // ignored. An image file name that is not a plain file name (a separator, "." or "..") decodes
 // as no file: the name is joined to the images folder later.
 Decoded decode(const QByteArray& bytes);
+// The same, read from a device a few megabytes at a time, at most maxBytes of it (what lies
+// beyond counts as missing), so that a large file is never held whole beside its records.
+Decoded decode(QIODevice& input, qint64 maxBytes);
 
 } // namespace LegacyHistory

@@ -122,15 +122,18 @@ QList<ClipItem> LegacyImport::run(const QList<ClipItem>& existing, HistoryDataba
     // Only a regular file of a size such a history can have: a FIFO in its place would hold the
     // start up for good, a device would fill the memory. A missing file is the usual case.
     int readError = 0;
-    const std::optional<QByteArray> bytes =
-        DataFiles::readRegularFile(legacyPath, DataFiles::maximumLegacyHistoryBytes, &readError);
-    if (!bytes) {
+    std::unique_ptr<QFile> file = DataFiles::openRegularFile(legacyPath, DataFiles::maximumLegacyHistoryBytes,
+                                                             &readError);
+    if (!file) {
         if (readError != ENOENT)
             couldNotRead();
         return {};
     }
 
-    const LegacyHistory::Decoded decoded = LegacyHistory::decode(*bytes);
+    // The file can be hundreds of megabytes: it is decoded as it is read, and each record is held
+    // once (the list below takes it over), its RTF only until it is written.
+    LegacyHistory::Decoded decoded = LegacyHistory::decode(*file, DataFiles::maximumLegacyHistoryBytes);
+    file.reset();
     if (!decoded.records) {
         couldNotRead();
         return {};
@@ -141,13 +144,14 @@ QList<ClipItem> LegacyImport::run(const QList<ClipItem>& existing, HistoryDataba
     const ExistingEntries known(existing);
     QList<LegacyHistory::Record> imported;
     double previous = platform::distantFuture;
-    for (LegacyHistory::Record record : *decoded.records) {
+    for (LegacyHistory::Record& record : *decoded.records) {
         record.item.date = std::min(record.item.date, previous - 0.001);
         previous = record.item.date;
         // Records of the file are compared with the loaded history only, not with each other.
         if (!known.duplicates(record.item))
             imported.append(std::move(record));
     }
+    decoded.records.reset();
 
     // Written before anything else changes: an import the database refuses (a duplicate id rolls
     // it all back) leaves the history in memory and the retention periods as they were. Without
@@ -173,11 +177,12 @@ QList<ClipItem> LegacyImport::run(const QList<ClipItem>& existing, HistoryDataba
     QList<double> textDates, imageDates;
     QList<ClipItem> items;
     items.reserve(imported.size());
-    for (const LegacyHistory::Record& record : std::as_const(imported)) {
-        items.append(record.item);
+    for (LegacyHistory::Record& record : imported) {
         if (!record.item.pinned)
             (record.item.kind == ClipItem::Kind::image ? imageDates : textDates).append(record.item.date);
+        items.append(std::move(record.item));
     }
+    imported.clear();
     if (const auto period = widened(m_preferences.storedTextPeriod(), Preferences::defaultTextPeriod, textDates, now))
         m_preferences.setTextPeriod(*period);
     if (const auto period = widened(m_preferences.storedImagePeriod(), Preferences::defaultImagePeriod, imageDates, now))
@@ -188,8 +193,8 @@ QList<ClipItem> LegacyImport::run(const QList<ClipItem>& existing, HistoryDataba
 
     QSet<QUuid> stored;
     try {
-        for (const ClipItem& item : database->load())
-            stored.insert(item.id);
+        for (const QUuid& id : database->ids())
+            stored.insert(id);
     } catch (const HistoryDatabase::Failure& failure) {
         couldNotImport(failure.text());
         return items;

@@ -1,8 +1,10 @@
 #include "store/LegacyHistory.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,38 @@ TEST(LegacyHistoryTest, FailureNamesTheRecordAndTheKey)
     const LegacyHistory::Decoded kind = LegacyHistory::decode(file({ bad }));
     EXPECT_FALSE(kind.records);
     EXPECT_FALSE(kind.reason.contains(QStringLiteral("비밀번호")));
+}
+
+// A file is read a few megabytes at a time: records longer than one piece, and pieces that end
+// inside a string, right after a backslash or between two records, decode as the whole file
+// would; a file that goes on past the bytes it may have is unreadable.
+TEST(LegacyHistoryTest, LargeFilesDecodePieceByPiece)
+{
+    QJsonArray records;
+    QStringList texts;
+    for (int i = 0; i < 6; ++i) {
+        // Backslashes and quotes every few bytes, so that some piece ends next to an escape.
+        QString text = QString(QStringLiteral("가\\\"b")).repeated(300'000 + i * 77'777);
+        texts.append(text);
+        QJsonObject one = record(QUuid::createUuid().toString(QUuid::WithoutBraces), "2024-03-01T10:00:00Z");
+        one.insert("text", text);
+        records.append(one);
+    }
+    for (const QJsonDocument::JsonFormat format : { QJsonDocument::Compact, QJsonDocument::Indented }) {
+        const QByteArray bytes = QJsonDocument(records).toJson(format);
+        ASSERT_GT(bytes.size(), 16 * 1024 * 1024);
+        const LegacyHistory::Decoded decoded = LegacyHistory::decode(bytes);
+        ASSERT_TRUE(decoded.records) << decoded.reason.toStdString();
+        QStringList read;
+        for (const LegacyHistory::Record& one : *decoded.records)
+            read.append(one.item.text);
+        EXPECT_TRUE(read == texts);
+
+        QBuffer device;
+        device.setData(bytes);
+        device.open(QIODevice::ReadOnly);
+        EXPECT_FALSE(LegacyHistory::decode(device, bytes.lastIndexOf(']')).records); // all but the closing bracket
+    }
 }
 
 // An empty array is a readable history with nothing in it, not a failure: the import then still
