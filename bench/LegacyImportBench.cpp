@@ -55,23 +55,15 @@ QString sentence(BenchRandom& random, int count)
     return out;
 }
 
-// Peak resident set size of this process in kB since the last reset.
-qint64 peakKilobytes()
+// A field of this process's status in kB: "VmHWM:" the peak resident set size since the last
+// reset, "VmRSS:" the resident set size now.
+qint64 statusKilobytes(const std::string& field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoll(line.substr(6));
-    return 0;
-}
-qint64 residentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoll(line.substr(6));
+        if (line.rfind(field, 0) == 0)
+            return std::stoll(line.substr(field.size()));
     return 0;
 }
 void resetPeak()
@@ -122,14 +114,14 @@ void BM_ImportLargeLegacyHistory(benchmark::State& state)
         QDir().mkpath(data);
         const qint64 records = writeHistory(data + QStringLiteral("/history.json"), megabytes * 1024 * 1024);
         state.counters["file_MB"] = double(QFileInfo(data + QStringLiteral("/history.json")).size()) / 1048576.0;
-        const qint64 before = residentKilobytes();
+        const qint64 before = statusKilobytes("VmRSS:");
         resetPeak();
         state.ResumeTiming();
         auto store = std::make_unique<ClipboardStore>(platform);
         state.PauseTiming();
         state.counters["records"] = double(records);
         state.counters["imported"] = double(store->items().size());
-        state.counters["peak_added_MB"] = double(peakKilobytes() - before) / 1024.0;
+        state.counters["peak_added_MB"] = double(statusKilobytes("VmHWM:") - before) / 1024.0;
         store.reset();
         state.ResumeTiming();
     }
