@@ -12,6 +12,12 @@
 //       builds its list carelessly might). UTF8_STRING is answered with TEXT, the rest refused.
 //       Prints "owned 1" once the clipboard is its own and "read TARGETS" each time the list was
 //       asked for; stays until it loses the clipboard or is ended.
+//   --incr-then-move N
+//       takes the clipboard offering UTF8_STRING: N bytes of "x", always sent in pieces, one
+//       transfer at a time and each to its end, as xclip does. Right after it began the first
+//       transfer it takes the clipboard again for another window of its own (the same content):
+//       the requestor sees the clipboard change hands while the answer is coming. Prints
+//       "owned 1", "moved" and "sent N" after each whole transfer.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -154,13 +160,111 @@ int offerTargets(xcb_connection_t* c, int count, const std::string& text)
     return 0;
 }
 
+void notify(xcb_connection_t* c, const xcb_selection_request_event_t& request, xcb_atom_t property)
+{
+    xcb_selection_notify_event_t event {};
+    event.response_type = XCB_SELECTION_NOTIFY;
+    event.time = request.time;
+    event.requestor = request.requestor;
+    event.selection = request.selection;
+    event.target = request.target;
+    event.property = property;
+    xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
+int incrThenMove(xcb_connection_t* c, int size)
+{
+    const xcb_atom_t clipboard = intern(c, "CLIPBOARD");
+    const xcb_atom_t targetsAtom = intern(c, "TARGETS");
+    const xcb_atom_t utf8 = intern(c, "UTF8_STRING");
+    const xcb_atom_t incr = intern(c, "INCR");
+    const std::string content(size_t(size), 'x');
+    constexpr size_t piece = 64 * 1024;
+    const xcb_window_t first = makeWindow(c, 0);
+    const xcb_window_t second = makeWindow(c, 0);
+    xcb_set_selection_owner(c, first, clipboard, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    std::printf("owned 1\n");
+    std::fflush(stdout);
+    bool moved = false;
+    std::vector<xcb_selection_request_event_t> waiting;
+    for (;;) {
+        xcb_selection_request_event_t request {};
+        if (!waiting.empty()) {
+            request = waiting.front();
+            waiting.erase(waiting.begin());
+        } else {
+            xcb_generic_event_t* event = xcb_wait_for_event(c);
+            if (!event)
+                return 0;
+            const bool isRequest = (event->response_type & 0x7f) == XCB_SELECTION_REQUEST;
+            if (isRequest)
+                request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
+            std::free(event);
+            if (!isRequest)
+                continue;
+        }
+        const xcb_atom_t property = request.property ? request.property : request.target;
+        if (request.target == targetsAtom) {
+            const xcb_atom_t offered[] = { targetsAtom, utf8 };
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32, 2, offered);
+            notify(c, request, property);
+            continue;
+        }
+        if (request.target != utf8) {
+            notify(c, request, XCB_NONE);
+            continue;
+        }
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(c, request.requestor, XCB_CW_EVENT_MASK, &mask);
+        const uint32_t announced = uint32_t(content.size());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, incr, 32, 1, &announced);
+        notify(c, request, property);
+        if (!moved) {
+            moved = true;
+            xcb_set_selection_owner(c, second, clipboard, XCB_CURRENT_TIME);
+            xcb_flush(c);
+            std::printf("moved\n");
+            std::fflush(stdout);
+        }
+        // Every deletion of the property by the requestor asks for the next piece; the empty
+        // one ends the transfer. Nothing else is served meanwhile.
+        size_t offset = 0;
+        bool ended = false;
+        while (!ended) {
+            xcb_generic_event_t* event = xcb_wait_for_event(c);
+            if (!event)
+                return 0;
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_SELECTION_REQUEST) {
+                waiting.push_back(*reinterpret_cast<xcb_selection_request_event_t*>(event));
+            } else if (type == XCB_PROPERTY_NOTIFY) {
+                auto* change = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                if (change->window == request.requestor && change->atom == property
+                    && change->state == XCB_PROPERTY_DELETE) {
+                    const size_t length = std::min(piece, content.size() - offset);
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request.requestor, property, utf8, 8,
+                                        uint32_t(length), content.data() + offset);
+                    xcb_flush(c);
+                    offset += length;
+                    ended = length == 0;
+                }
+            }
+            std::free(event);
+        }
+        std::printf("sent %zu\n", offset);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::signal(SIGTERM, [](int) { std::_Exit(0); });
     std::string target, text;
-    int count = 0;
+    int count = 0, incrSize = 0;
     bool stay = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -173,6 +277,8 @@ int main(int argc, char** argv)
             count = std::atoi(argv[++i]);
         else if (option == "--text" && hasValue)
             text = argv[++i];
+        else if (option == "--incr-then-move" && hasValue)
+            incrSize = std::atoi(argv[++i]);
         else {
             std::fprintf(stderr, "selection_client: unknown option %s\n", option.c_str());
             return 2;
@@ -183,7 +289,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "selection_client: no display\n");
         return 2;
     }
-    const int status = !target.empty() ? ask(c, target, stay) : count > 0 ? offerTargets(c, count, text) : 2;
+    const int status = !target.empty() ? ask(c, target, stay)
+        : count > 0                    ? offerTargets(c, count, text)
+        : incrSize > 0                 ? incrThenMove(c, incrSize)
+                                       : 2;
     xcb_disconnect(c);
     return status;
 }

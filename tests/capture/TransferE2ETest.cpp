@@ -212,6 +212,22 @@ TEST_P(TransferE2ETest, OwnerOfferingAHundredThousandTargetsLosesNoCopy)
     EXPECT_TRUE(waitFor([&] { return history().contains(next); }, 30000)) << history().join(", ").toStdString();
 }
 
+// The clipboard changes hands while the owner is still sending its answer (here the owner takes
+// it again for another window of its own): the recorder takes the answer to its end, so the
+// owner, which serves one transfer at a time, is free to answer the read of its next copy.
+TEST_P(TransferE2ETest, AnswerUnderWayWhenTheClipboardChangesHandsIsTakenToItsEnd)
+{
+    ASSERT_TRUE(recorder->start());
+    const int size = 24 << 20; // in 64 KiB pieces: long enough for the change to be seen meanwhile
+    Owner owner({ QStringLiteral("--incr-then-move"), QString::number(size) }, selectionClientPath());
+    ASSERT_TRUE(owner.waitOwned());
+    ASSERT_TRUE(owner.waitOutput("moved")) << owner.output().toStdString();
+    EXPECT_TRUE(owner.waitOutput("sent " + QByteArray::number(size))) << "the first transfer was left half done";
+    EXPECT_TRUE(waitFor([&] { return History::textLengths(recorder->databasePath()).contains(size); }, 30000))
+        << "the next copy was not recorded\n"
+        << recorder->log().right(2000).toStdString();
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Programs, TransferE2ETest, ::testing::ValuesIn(programs()), programName);
