@@ -203,11 +203,14 @@ protected:
         return std::nullopt;
     }
 
-    // Another client copies text and keeps the clipboard; the program records it.
+    // Another client copies text and keeps the clipboard; the program records it. On a loaded
+    // machine the synced writes of the copy before may hold it up for seconds; the wait ends as
+    // soon as the row is there.
     void copyText(const QString& text)
     {
         owners.push_back(e2e::xclipCopy(text.toUtf8()));
-        ASSERT_TRUE(waitFor([&] { return rowWithText(text).has_value(); }, 8000)) << text.toStdString() << describe(storedRows());
+        ASSERT_TRUE(waitFor([&] { return rowWithText(text).has_value(); }, 30000))
+            << text.toStdString() << describe(storedRows());
     }
 
     // Korean text, English text with RTF, a PNG with words in it, a file list: oldest first.
@@ -360,7 +363,8 @@ TEST_F(RoadE2ETest, QueriesTypedIntoThePanelPasteTheRightEntry)
             const QList<Row> rows = storedRows();
             return !rows.isEmpty() && (c.pasted.isEmpty() ? rows[0].kind != QStringLiteral("text") : rows[0].text == c.pasted);
         }, 15000)) << describe(storedRows());
-        spin(600);
+        ASSERT_TRUE(waitFor([] { return e2e::handledClipboardOwner(settingsPath()); }, 15000))
+            << "the write was never handled";
         EXPECT_EQ(storedRows().size(), 5) << describe(storedRows());
     }
 }
@@ -444,9 +448,14 @@ TEST_F(RoadE2ETest, PauseFromTheTrayMenuStopsRecording)
     }, 15000)) << "no pause was stored in " << settingsPath().toStdString();
     EXPECT_NEAR(*until - chosen, 15 * 60, 10);
 
-    // A copy while paused is not recorded, however long the program has to notice it.
+    // A copy while paused is not recorded: once the program has handled it (it keeps the copy's
+    // change count), the history is as it was.
+    const std::optional<qint64> before = e2e::handledChangeCount(settingsPath());
     owners.push_back(e2e::xclipCopy(QByteArray("copied while paused")));
-    spin(2500);
+    ASSERT_TRUE(waitFor(
+        [&] { return e2e::handledClipboardOwner(settingsPath()) && e2e::handledChangeCount(settingsPath()) != before; },
+        30000))
+        << "the copy was never handled";
     EXPECT_EQ(storedTexts(), QStringList { korean });
 }
 

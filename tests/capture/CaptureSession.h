@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "E2ESupport.h"
 #include "TestSupport.h"
 
 #include <functional>
@@ -88,18 +89,10 @@ private:
 // Copies text with a client that stays until another copy replaces it.
 std::unique_ptr<Owner> copyText(const QString& text);
 
-// The window that owns the clipboard now; 0 when none does.
-quint32 clipboardOwnerWindow();
+using e2e::clipboardOwnerWindow;
 
-// What the recording program wrote down of the clipboard's owner it saw last (in the session's
-// runtime folder): the window (0: none), its ownership time as the program counts it, and the
-// fingerprint of its content (empty until the program has asked the owner for it).
-struct OwnerRecord {
-    quint32 window { 0 };
-    quint32 stamp { 0 };
-    QByteArray fingerprint;
-};
-std::optional<OwnerRecord> ownerRecord();
+using e2e::OwnerRecord;
+using e2e::ownerRecord;
 
 // What the clipboard holds as UTF-8 text now, read by xclip; none when it has no owner or
 // no text.

@@ -32,7 +32,7 @@ target_link_libraries(sorvel-mutter-keyboard PRIVATE Qt6::DBus)
 # Processes, xclip, xdotool and the test window for the tests (E2ESupport.h).
 add_library(sorvel_e2e_support STATIC ${CMAKE_CURRENT_LIST_DIR}/E2ESupport.cpp)
 target_include_directories(sorvel_e2e_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(sorvel_e2e_support PUBLIC sorvel_test_support Qt6::Core)
+target_link_libraries(sorvel_e2e_support PUBLIC sorvel_test_support Qt6::Core PRIVATE PkgConfig::XCB)
 
 function(sorvel_add_e2e_test name)
     cmake_parse_arguments(T "" "TIMEOUT;PREFIX;SCRIPT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})

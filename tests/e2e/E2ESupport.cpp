@@ -8,7 +8,10 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <xcb/xcb.h>
+
 #include <csignal>
+#include <cstdlib>
 
 namespace e2e {
 
@@ -121,6 +124,68 @@ std::optional<QByteArray> xclipRead(const QString& target)
 {
     return run(QStringLiteral("xclip"),
                { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"), QStringLiteral("-t"), target });
+}
+
+quint32 clipboardOwnerWindow()
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    quint32 owner = 0;
+    if (!xcb_connection_has_error(c)) {
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 9, "CLIPBOARD"), nullptr);
+        if (atom) {
+            xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+                c, xcb_get_selection_owner(c, atom->atom), nullptr);
+            if (reply)
+                owner = reply->owner;
+            std::free(reply);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(c);
+    return owner;
+}
+
+std::optional<OwnerRecord> ownerRecord()
+{
+    QString display = qEnvironmentVariable("DISPLAY");
+    display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9.]")), QStringLiteral("_"));
+    QFile file(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
+               + QStringLiteral("/com.tavrilo.app/clipboard-owner-") + display);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+    bool windowOk = false, stampOk = false;
+    OwnerRecord record { fields.value(0).toUInt(&windowOk), fields.value(1).toUInt(&stampOk), fields.value(2) };
+    if (!windowOk || !stampOk)
+        return std::nullopt;
+    return record;
+}
+
+std::optional<qint64> handledChangeCount(const QString& settingsPath)
+{
+    QFile file(settingsPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray key = "\"lastChangeCount\"=int:";
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(key)) {
+            bool ok = false;
+            const qint64 count = line.mid(key.size()).trimmed().toLongLong(&ok);
+            return ok ? std::optional<qint64>(count) : std::nullopt;
+        }
+    return std::nullopt;
+}
+
+bool handledClipboardOwner(const QString& settingsPath)
+{
+    const std::optional<OwnerRecord> record = ownerRecord();
+    if (!record || record->window != clipboardOwnerWindow())
+        return false;
+    // A count is made of an ownership time above the owner window's 29 bits; no owner is 0.
+    const std::optional<qint64> count = handledChangeCount(settingsPath);
+    if (!count)
+        return false;
+    return record->window ? (*count & 0x1fffffff) == qint64(record->window & 0x1fffffffu) : *count == 0;
 }
 
 bool xdotool(const QStringList& arguments)

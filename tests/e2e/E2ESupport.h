@@ -57,6 +57,25 @@ std::unique_ptr<Process> xclipCopy(const QByteArray& bytes, const QString& targe
 std::unique_ptr<Process> offerClipboard(const QList<std::pair<QString, QByteArray>>& offers);
 // What another client reads from the clipboard under this target.
 std::optional<QByteArray> xclipRead(const QString& target = QStringLiteral("UTF8_STRING"));
+
+// The window that owns the clipboard now; 0 when none does.
+quint32 clipboardOwnerWindow();
+// What the program under test wrote down of the clipboard's owner it saw last (in the session's
+// runtime folder): the window (0: none), its ownership time as the program counts it, and the
+// fingerprint of its content (empty until the program has asked the owner for it).
+struct OwnerRecord {
+    quint32 window { 0 };
+    quint32 stamp { 0 };
+    QByteArray fingerprint;
+};
+std::optional<OwnerRecord> ownerRecord();
+// The clipboard change count the program last handled, as its preferences file keeps it.
+std::optional<qint64> handledChangeCount(const QString& settingsPath);
+// Whether the program has handled the clipboard's owner now (none included): its owner record
+// names that owner, and the change count it keeps is one of that owner's. The sign a test waits
+// for before it shows that a copy, a write of the program's own or an owner's going changed
+// nothing.
+bool handledClipboardOwner(const QString& settingsPath);
 // xdotool with these arguments, to its end; true when it succeeded.
 bool xdotool(const QStringList& arguments);
 
