@@ -1,9 +1,13 @@
-// Text recognition with the real engine on a corpus of drawn images whose text is known, beside
-// Tesseract with its defaults on the same images; and the store's pasteboard poll while the
-// recognition worker is busy, which must cost the same as when the worker is idle.
+// Text recognition with the real engine on a corpus of drawn images whose text is known and on
+// screenshots of real programs (made by bench/real-screens.sh), beside Tesseract with its
+// defaults on the same images; the resident memory before the first image and a minute after the
+// last; and the store's pasteboard poll while the recognition worker is busy, which must cost the
+// same as when the worker is idle.
 //
 // Options of its own: --groups=clean,receipt (the groups whose name starts so), --no-baseline,
-// --details (a line per image), --save-images=DIR (the corpus as PNG files, to look at).
+// --details (a line per image), --save-images=DIR (the corpus as PNG files, to look at),
+// --real=DIR (the screenshots of real programs: <group>--<name>.png beside the lines it shows in
+// <group>--<name>.txt), --no-memory (no minute's wait for the memory figure).
 
 #include "RecognitionCorpus.h"
 
@@ -14,14 +18,18 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHash>
+#include <QImageReader>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <tesseract/capi.h>
 #include <unistd.h>
@@ -155,7 +163,87 @@ struct Options {
     bool details { false };
     bool tableOnly { false };
     QString saveImages;
+    QString real;
+    bool memory { true };
 };
+
+// The screenshots of real programs, and the variants a user makes of them: turned a little (a
+// screenshot of a screenshot), photographed from the screen, and all of them on one full-HD
+// desktop.
+std::vector<corpus::Sample> realScreens(const QString& folder)
+{
+    std::vector<corpus::Sample> samples;
+    const QDir dir(folder);
+    for (const QString& file : dir.entryList({ QStringLiteral("*.png") }, QDir::Files, QDir::Name)) {
+        const QString base = file.chopped(4);
+        QFile truth(dir.filePath(base + QStringLiteral(".txt")));
+        const QImage image = QImageReader(dir.filePath(file)).read();
+        if (image.isNull() || !truth.open(QIODevice::ReadOnly))
+            continue;
+        const QStringList lines = QString::fromUtf8(truth.readAll()).split('\n', Qt::SkipEmptyParts);
+        const QString group = base.section(QStringLiteral("--"), 0, 0);
+        samples.push_back({ group, base, QString(), 0, image, lines });
+    }
+    const size_t screens = samples.size();
+    samples.reserve(3 * screens + 1); // the variants are made from samples held by reference
+    BenchRandom random { 31 };
+    for (size_t i = 0; i < screens; ++i) {
+        const corpus::Sample& screen = samples[i];
+        if (screen.group != QLatin1String("terminal") && !screen.group.startsWith(QLatin1String("editor"))
+            && screen.group != QLatin1String("office"))
+            continue;
+        QImage turned(screen.image.size() + QSize(80, 80), QImage::Format_RGB32);
+        turned.fill(screen.image.pixel(0, screen.image.height() - 1));
+        QPainter painter(&turned);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(turned.width() / 2.0, turned.height() / 2.0);
+        painter.rotate(3.0);
+        painter.drawImage(-screen.image.width() / 2, -screen.image.height() / 2, screen.image);
+        painter.end();
+        samples.push_back({ QStringLiteral("turned 3°"), screen.name + QStringLiteral(" turned"), QString(), 0,
+                            corpus::roundTrip(turned), screen.truth });
+        const QImage larger = screen.image.scaled(screen.image.size() * 3 / 2, Qt::IgnoreAspectRatio,
+                                                  Qt::SmoothTransformation);
+        samples.push_back({ QStringLiteral("photographed"), screen.name + QStringLiteral(" photographed"), QString(), 0,
+                            corpus::photographed(larger, 2.0, random), screen.truth });
+    }
+    // A full-HD desktop with the windows side by side, as far as they fit.
+    QImage desktop(1920, 1080, QImage::Format_RGB32);
+    desktop.fill(QColor(58, 74, 92));
+    QStringList truth;
+    {
+        QPainter painter(&desktop);
+        int x = 0, y = 0, rowHeight = 0;
+        for (size_t i = 0; i < screens; ++i) {
+            const QImage& image = samples[i].image;
+            if (x + image.width() > desktop.width() && y + rowHeight + image.height() <= desktop.height()) {
+                x = 0;
+                y += rowHeight;
+                rowHeight = 0;
+            }
+            if (x + image.width() > desktop.width() || y + image.height() > desktop.height())
+                continue;
+            painter.drawImage(x, y, image);
+            truth += samples[i].truth;
+            x += image.width();
+            rowHeight = std::max(rowHeight, image.height());
+        }
+    }
+    if (!truth.isEmpty())
+        samples.push_back({ QStringLiteral("full screen 1920×1080"), QStringLiteral("desktop"), QString(), 0,
+                            corpus::roundTrip(desktop), truth });
+    return samples;
+}
+
+// The resident memory of the process, in MB.
+double residentMB()
+{
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
 
 // The words of a text as they are compared: NFC, split at white space, punctuation around a word
 // taken off (inside it stays: 12,500 and 2024-0117 are one word each), case folded as the search
@@ -358,27 +446,10 @@ struct Rows {
     }
 };
 
-void recognitionTable(const Options& options)
+// Reads the samples with both engines and prints their tables; the detail table of clean lines
+// when there are any.
+void readAndPrint(const QString& title, const std::vector<corpus::Sample>& samples, const Options& options)
 {
-    std::vector<corpus::Sample> samples;
-    for (corpus::Sample& sample : corpus::build()) {
-        const bool wanted = options.groups.isEmpty()
-            || std::any_of(options.groups.begin(), options.groups.end(), [&](const QString& g) { return sample.group.startsWith(g); });
-        if (wanted)
-            samples.push_back(std::move(sample));
-    }
-    for (const QString& family : corpus::fonts())
-        if (!QFontDatabase::families().contains(family))
-            std::printf("warning: the font %s is missing; Qt draws another in its place\n", qPrintable(family));
-    if (!options.saveImages.isEmpty()) {
-        QDir().mkpath(options.saveImages);
-        for (const corpus::Sample& sample : samples)
-            sample.image.save(options.saveImages + '/' + QString(sample.name).replace(' ', '_') + QStringLiteral(".png"));
-    }
-
-    // Both read on one thread of low priority, as the program's worker does, after loading.
-    std::printf("recognition: %d images, %d threads available\n", int(samples.size()), QThread::idealThreadCount());
-    std::fflush(stdout);
     Rows main, detail;
     std::thread reader([&] {
         setpriority(PRIO_PROCESS, id_t(gettid()), 10);
@@ -423,11 +494,61 @@ void recognitionTable(const Options& options)
         }
     });
     reader.join();
-    main.print(QStringLiteral("Recognition by group"), options.baseline, Rows::RowOrder::asMet);
+    // What the baseline's engine held goes back too, so that the memory figure is the program's.
+    malloc_trim(0);
+    main.print(title, options.baseline, Rows::RowOrder::asMet);
     if (!detail.order.isEmpty())
         detail.print(QStringLiteral("Clean lines by size and font"), options.baseline, Rows::RowOrder::sorted);
     std::printf("\n");
     std::fflush(stdout);
+}
+
+void recognitionTable(const Options& options)
+{
+    const auto wanted = [&](const corpus::Sample& sample) {
+        return options.groups.isEmpty()
+            || std::any_of(options.groups.begin(), options.groups.end(),
+                           [&](const QString& g) { return sample.group.startsWith(g); });
+    };
+    std::vector<corpus::Sample> drawn, real;
+    for (corpus::Sample& sample : corpus::build())
+        if (wanted(sample))
+            drawn.push_back(std::move(sample));
+    if (!options.real.isEmpty())
+        for (corpus::Sample& sample : realScreens(options.real))
+            if (wanted(sample))
+                real.push_back(std::move(sample));
+    for (const QString& family : corpus::fonts())
+        if (!QFontDatabase::families().contains(family))
+            std::printf("warning: the font %s is missing; Qt draws another in its place\n", qPrintable(family));
+    if (!options.saveImages.isEmpty()) {
+        QDir().mkpath(options.saveImages);
+        for (const auto* set : { &drawn, &real })
+            for (const corpus::Sample& sample : *set)
+                sample.image.save(options.saveImages + '/' + QString(sample.name).replace(' ', '_')
+                                  + QStringLiteral(".png"));
+    }
+
+    // Both read on one thread of low priority, as the program's worker does, after loading.
+    const double before = residentMB();
+    std::printf("recognition: %d drawn images, %d screenshots of real programs, %d threads available\n",
+                int(drawn.size()), int(real.size()), QThread::idealThreadCount());
+    if (!options.real.isEmpty() && real.empty())
+        std::printf("warning: no screenshots of real programs in %s\n", qPrintable(options.real));
+    std::fflush(stdout);
+    if (!drawn.empty())
+        readAndPrint(QStringLiteral("Recognition by group, drawn corpus"), drawn, options);
+    if (!real.empty())
+        readAndPrint(QStringLiteral("Recognition by group, screenshots of real programs"), real, options);
+    if (options.memory) {
+        const double after = residentMB();
+        // The reading threads end with their engines after half a minute without work.
+        QThread::sleep(60);
+        std::printf(
+            "memory: resident %.0f MB before the first image, %.0f MB after the last, %.0f MB a minute later\n\n",
+            before, after, residentMB());
+        std::fflush(stdout);
+    }
 }
 
 } // namespace
@@ -458,6 +579,10 @@ int main(int argc, char** argv)
             options.tableOnly = true;
         else if (arg.startsWith(QLatin1String("--save-images=")))
             options.saveImages = arg.mid(14);
+        else if (arg.startsWith(QLatin1String("--real=")))
+            options.real = arg.mid(7);
+        else if (arg == QLatin1String("--no-memory"))
+            options.memory = false;
         else
             argv[kept++] = argv[i];
     }

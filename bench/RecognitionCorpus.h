@@ -392,16 +392,8 @@ inline Sample receipt(const QString& family, int pixelSize)
 
 // A page photographed with a phone: turned a little, lit unevenly, grainy, soft and saved as
 // JPEG.
-inline Sample photo(const QString& family, int pixelSize, double angle, int seed)
+inline QImage photographed(const QImage& page, double angle, BenchRandom& random)
 {
-    BenchRandom random { quint64(seed) * 7919 + 1 };
-    QStringList lines;
-    for (int i = 0; i < 2; ++i) {
-        lines.append(koreanLines().at(random.below(10)));
-        lines.append(englishLines().at(random.below(10)));
-        lines.append(mixedLines().at(random.below(10)));
-    }
-    const QImage page = lineImage(lines, family, pixelSize, QColor(35, 35, 40), QColor(238, 236, 228));
     QImage image(page.width() + 160, page.height() + 160, QImage::Format_RGB32);
     image.fill(QColor(90, 80, 70));
     QPainter painter(&image);
@@ -423,8 +415,25 @@ inline Sample photo(const QString& family, int pixelSize, double angle, int seed
             row[x] = qRgb(std::clamp(qRed(p) + grain, 0, 255), std::clamp(qGreen(p) + grain, 0, 255), std::clamp(qBlue(p) + grain, 0, 255));
         }
     }
-    return { QStringLiteral("photo"), QStringLiteral("photo %1 %2px %3°").arg(family).arg(pixelSize).arg(angle), family, pixelSize,
-             roundTrip(blurred(image), "JPEG", 75), lines };
+    return roundTrip(blurred(image), "JPEG", 75);
+}
+
+inline Sample photo(const QString& family, int pixelSize, double angle, int seed)
+{
+    BenchRandom random { quint64(seed) * 7919 + 1 };
+    QStringList lines;
+    for (int i = 0; i < 2; ++i) {
+        lines.append(koreanLines().at(random.below(10)));
+        lines.append(englishLines().at(random.below(10)));
+        lines.append(mixedLines().at(random.below(10)));
+    }
+    const QImage page = lineImage(lines, family, pixelSize, QColor(35, 35, 40), QColor(238, 236, 228));
+    return { QStringLiteral("photo"),
+             QStringLiteral("photo %1 %2px %3°").arg(family).arg(pixelSize).arg(angle),
+             family,
+             pixelSize,
+             photographed(page, angle, random),
+             lines };
 }
 
 // Pictures without any text, where every word read is junk: a busy graphic of shapes, foliage

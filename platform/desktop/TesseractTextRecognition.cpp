@@ -3,6 +3,7 @@
 #include "TextRegions.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -371,6 +372,12 @@ bool isSpeck(const QString& word)
     return jamo || (!c.isLetterOrNumber() && !QStringLiteral("&+=%#@$€₩~*").contains(c));
 }
 
+bool isExtension(const QString& word)
+{
+    static const QRegularExpression extension(QStringLiteral("^\\.[A-Za-z][A-Za-z0-9]{0,4}$"));
+    return extension.match(word).hasMatch();
+}
+
 // The text of one prepared piece, or the empty string when it reads as noise; none when
 // Tesseract failed.
 std::optional<QString> readPiece(const Engine& engine, const QImage& piece)
@@ -396,7 +403,10 @@ std::optional<QString> readPiece(const Engine& engine, const QImage& piece)
     for (const Word& word : words) {
         if (isSpeck(word.text))
             continue;
-        if (space && !line.isEmpty())
+        // A file's extension belongs to its name: monospaced Hangul leaves a gap before the dot
+        // that Tesseract takes for a space (보고서 .txt).
+        const bool afterHangul = !line.isEmpty() && line.back().unicode() >= 0xAC00 && line.back().unicode() <= 0xD7A3;
+        if (space && !line.isEmpty() && !(afterHangul && isExtension(word.text)))
             line.append(QLatin1Char(' '));
         line.append(word.text);
         space = word.spaceAfter;

@@ -1,6 +1,7 @@
 #include "TextRegions.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <numeric>
@@ -149,8 +150,69 @@ bool isRectangular(const Box& b, const std::vector<uchar>& mask, int w)
     return on * 100 >= 2 * b.width() * 55;
 }
 
+// Straight edges at least this long are rules, frames and panel borders, never a glyph's stroke.
+constexpr int longestStroke = 100;
+
+// The shapes that touch a rule, a frame or a panel's border (a text view's frame right above its
+// first line, a bar's edge): its long straight runs taken out of the mask within its box, the rest
+// is labelled again. Shapes found before, inside the box without touching it, are not
+// found twice.
+std::vector<Box> freedFromEdges(const std::vector<Box>& boxes, const std::vector<uchar>& mask, int w)
+{
+    std::vector<Box> freed;
+    std::vector<std::array<int, 4>> known;
+    for (const Box& b : boxes)
+        known.push_back({ b.left, b.top, b.right, b.bottom });
+    std::sort(known.begin(), known.end());
+    std::vector<uchar> part;
+    for (const Box& b : boxes) {
+        const bool panel = b.width() >= longestStroke && b.height() >= longestStroke;
+        if (!(panel || b.height() > tallestGlyph || isRule(b)) || std::max(b.width(), b.height()) < longestStroke)
+            continue;
+        const int bw = b.width(), bh = b.height();
+        part.assign(size_t(bw) * bh, 0);
+        for (int y = 0; y < bh; ++y)
+            std::copy_n(&mask[size_t(b.top + y) * w + b.left], bw, &part[size_t(y) * bw]);
+        const auto erase = [&](int count, int length, auto at) {
+            for (int line = 0; line < count; ++line) {
+                for (int i = 0; i < length;) {
+                    if (!*at(line, i)) {
+                        ++i;
+                        continue;
+                    }
+                    const int start = i;
+                    while (i < length && *at(line, i))
+                        ++i;
+                    if (i - start >= longestStroke)
+                        for (int k = start; k < i; ++k)
+                            *at(line, k) = 2; // kept apart from the glyphs, taken out below
+                }
+            }
+        };
+        erase(bh, bw, [&](int y, int x) { return &part[size_t(y) * bw + x]; });
+        erase(bw, bh, [&](int x, int y) { return &part[size_t(y) * bw + x]; });
+        for (uchar& m : part)
+            m = m == 1 ? 1 : 0;
+        for (Box inner : components(part, bw, bh)) {
+            inner.left += b.left;
+            inner.right += b.left;
+            inner.top += b.top;
+            inner.bottom += b.top;
+            // What is left of the sides of a frame is a sliver, no glyph.
+            const bool sliver = inner.width() <= 3 || inner.height() <= 3 || inner.height() > 5 * inner.width();
+            if (!sliver
+                && !std::binary_search(known.begin(), known.end(),
+                                       std::array<int, 4> { inner.left, inner.top, inner.right, inner.bottom }))
+                freed.push_back(inner);
+        }
+    }
+    return freed;
+}
+
 std::vector<Box> glyphs(std::vector<Box> boxes, const std::vector<uchar>& mask, int w)
 {
+    const std::vector<Box> freed = freedFromEdges(boxes, mask, w);
+    boxes.insert(boxes.end(), freed.begin(), freed.end());
     std::erase_if(boxes, [](const Box& b) {
         return (b.width() <= 3 && b.height() <= 3) || b.height() > tallestGlyph || isRule(b);
     });
@@ -460,19 +522,41 @@ uchar medianOfRing(const QImage& grey, const QRect& box)
     return ring[ring.size() / 2];
 }
 
-// The share of the box that differs clearly from the background around it: strokes of text cover
-// a fifth to a third of their line's box, even in bold; a filled shape covers most of its own.
-double inkShare(const QImage& grey, const Box& b, int margin)
+// The grey most of the box has: the background of text, which covers less than half of it.
+uchar medianOfBox(const QImage& grey, const QRect& box)
 {
-    const QRect box = QRect(b.left, b.top, b.width(), b.height()).adjusted(-margin, -margin, margin, margin).intersected(grey.rect());
-    const int background = medianOfRing(grey, box);
+    std::vector<uchar> pixels;
+    pixels.reserve(size_t(box.width()) * box.height());
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        pixels.insert(pixels.end(), grey.constScanLine(y) + box.left(), grey.constScanLine(y) + box.right() + 1);
+    std::nth_element(pixels.begin(), pixels.begin() + pixels.size() / 2, pixels.end());
+    return pixels[pixels.size() / 2];
+}
+
+// The share of the box, in per cent, that differs clearly from the background: strokes of text
+// cover a fifth to a third of their line's box, even in bold; a filled shape covers most of its own.
+int shareDiffering(const QImage& grey, const Box& b, int background)
+{
     long ink = 0;
     for (int y = b.top; y <= b.bottom; ++y) {
         const uchar* row = grey.constScanLine(y);
         for (int x = b.left; x <= b.right; ++x)
             ink += std::abs(row[x] - background) > edgeContrast ? 1 : 0;
     }
-    return double(ink) / (double(b.width()) * b.height());
+    return int(ink * 100 / (qint64(b.width()) * b.height()));
+}
+
+// Whether the piece's box is mostly ink against the background around it, and not text on a
+// plate of its own colour (a coloured bar's label, whose margin reaches past the bar): a filled
+// shape, with hardly anything of another grey inside it.
+bool isFilled(const QImage& grey, const Box& b, int margin)
+{
+    const QRect box =
+        QRect(b.left, b.top, b.width(), b.height()).adjusted(-margin, -margin, margin, margin).intersected(grey.rect());
+    if (shareDiffering(grey, b, medianOfRing(grey, box)) <= mostInk * 100)
+        return false;
+    const int onPlate = shareDiffering(grey, b, medianOfBox(grey, QRect(b.left, b.top, b.width(), b.height())));
+    return onPlate < 5 || onPlate > mostInk * 100;
 }
 
 // Whether found() may turn the picture or parts of it level first: not again in a picture it
@@ -551,7 +635,7 @@ std::vector<Region> found(const QImage& grey, Levelling levelling)
         // Glyphs are a good part of the height of their line; a piece of mostly tiny shapes is
         // grain, dust or dotted lines. A piece far taller than its glyphs of text size that did
         // not come apart into rows is still read, as a block of lines of its glyphs' height.
-        if (b.height() < lowestLine || inkShare(grey, b, std::max(3, b.height() / 4)) > mostInk)
+        if (b.height() < lowestLine || isFilled(grey, b, std::max(3, b.height() / 4)))
             continue;
         const QRect box(b.left, b.top, b.width(), b.height());
         if (glyphHeight * 5 >= b.height())
@@ -632,22 +716,36 @@ QImage prepared(const QImage& image, const Region& region, int targetLineHeight)
         }
     }
     std::nth_element(ring.begin(), ring.begin() + ring.size() / 2, ring.end());
-    const int background = ring[ring.size() / 2];
+    // Text on a plate of its own (a coloured bar) is read against the plate.
+    int background = ring[ring.size() / 2];
+    const uchar plate = medianOfBox(grey, region.box.intersected(grey.rect()));
+    if (std::abs(plate - background) > edgeContrast)
+        background = plate;
     const bool invert = background * long(box.width()) * box.height() < sum;
 
-    // The margin above and below the glyphs is blank: parts of neighbouring lines that reach
-    // into it (descenders of the line above, closely set) would be read as glyphs of this one.
+    // The margin above and below the glyphs is blank: parts of neighbouring lines that reach into
+    // it (descenders of the line above, closely set) or the frame the text touches would be read
+    // as glyphs of this one.
     QImage crop(box.size(), QImage::Format_Grayscale8);
+    const uchar blank = uchar(invert ? 255 - background : background);
     const int top = region.box.top() - box.top(), bottom = region.box.bottom() - box.top();
+    const int left = region.box.left() - box.left(), right = region.box.right() - box.left();
     for (int y = 0; y < box.height(); ++y) {
         const uchar* in = grey.constScanLine(box.top() + y) + box.left();
         uchar* out = crop.scanLine(y);
-        if (y < top || y > bottom) {
-            std::fill_n(out, box.width(), uchar(invert ? 255 - background : background));
-            continue;
-        }
         for (int x = 0; x < box.width(); ++x)
-            out[x] = invert ? uchar(255 - in[x]) : in[x];
+            out[x] = y < top || y > bottom ? blank : invert ? uchar(255 - in[x]) : in[x];
+    }
+    // So is a frame's side beside them: a column of the margin that is ink all along the line.
+    for (int x = 0; x < box.width(); ++x) {
+        if (x >= left && x <= right)
+            continue;
+        int ink = 0;
+        for (int y = top; y <= bottom; ++y)
+            ink += std::abs(crop.constScanLine(y)[x] - blank) > edgeContrast ? 1 : 0;
+        if (ink * 10 >= (bottom - top + 1) * 9)
+            for (int y = 0; y < box.height(); ++y)
+                crop.scanLine(y)[x] = blank;
     }
     double factor = double(targetLineHeight) / std::max(1, region.lineHeight);
     factor = std::clamp(factor, 0.25, 4.0);

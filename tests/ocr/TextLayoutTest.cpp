@@ -131,4 +131,38 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ReadsLayout,
                                             { QStringLiteral("Sunny with light winds today"), 13, false, -1 } } }),
                          [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
+// An editor's window as GTK draws it: a white label on a red bar, wider than its margin, and the
+// first lines of the text touching the frame of the text view above and beside them.
+TEST(ReadsWindow, TextOnABarAndTouchingAFrame)
+{
+    const QStringList families = QFontDatabase::applicationFontFamilies(
+        QFontDatabase::addApplicationFont(QString::fromUtf8(sans)));
+    ASSERT_FALSE(families.isEmpty()) << sans << " is missing (fonts-noto-cjk)";
+    const auto korean = std::find_if(families.begin(), families.end(),
+                                     [](const QString& f) { return f.contains(QLatin1String("KR")); });
+    QFont font(korean != families.end() ? *korean : families.front());
+    font.setPixelSize(14);
+    QImage image(560, 150, QImage::Format_RGB32);
+    image.fill(QColor(246, 245, 244));
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.fillRect(6, 8, 548, 20, QColor(192, 28, 40));
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(6, 8, 548, 20), Qt::AlignCenter, QStringLiteral("Warning: the file was changed on disk"));
+    painter.fillRect(1, 36, 558, 112, Qt::white);
+    painter.setPen(QColor(160, 160, 160));
+    painter.drawRect(1, 36, 557, 112);
+    painter.setPen(QColor(30, 30, 30));
+    const QFontMetrics metrics(font);
+    painter.drawText(3, 37 + metrics.ascent() - 1, QStringLiteral("주간 회의 메모"));
+    painter.drawText(3, 37 + metrics.height() + metrics.ascent(), QStringLiteral("The release is planned for Friday"));
+    painter.end();
+
+    platform::TesseractTextRecognition engine;
+    const auto result = engine.recognize(image);
+    ASSERT_TRUE(std::holds_alternative<QStringList>(result)) << std::get<QString>(result).toStdString();
+    EXPECT_EQ(std::get<QStringList>(result).join(QStringLiteral(" | ")).toStdString(),
+              "Warning: the file was changed on disk | 주간 회의 메모 | The release is planned for Friday");
+}
+
 } // namespace
