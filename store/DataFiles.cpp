@@ -1,5 +1,7 @@
 #include "store/DataFiles.h"
 
+#include "platform/SafeFiles.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
@@ -39,72 +41,16 @@ struct Descriptor {
     int fd;
 };
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += n;
-    }
-    return true;
-}
-
 } // namespace
 
 std::unique_ptr<QFile> openRegularFile(const QString& path, qint64 maxBytes, int* error)
 {
-    // Non-blocking, so that opening a FIFO without a writer returns at once.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        report(error, errno);
-        return nullptr;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxBytes) {
-        report(error, S_ISREG(info.st_mode) ? EFBIG : EINVAL);
-        ::close(fd);
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        report(error, EIO);
-        ::close(fd);
-        return nullptr;
-    }
-    return file;
+    return platform::openRegularFile(path, maxBytes, error);
 }
 
 std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, int* error)
 {
-    const std::unique_ptr<QFile> file = openRegularFile(path, maxBytes, error);
-    if (!file)
-        return std::nullopt;
-    // Read as it comes rather than into a buffer of the largest size allowed, which would take
-    // hundreds of megabytes for a file of a few kilobytes. One byte more than allowed tells a
-    // file that grew since it was looked at.
-    QByteArray bytes;
-    bytes.reserve(qsizetype(std::clamp<qint64>(file->size(), 0, maxBytes) + 1));
-    char chunk[1 << 16];
-    while (bytes.size() <= maxBytes) {
-        const qint64 read = file->read(chunk, std::min<qint64>(sizeof chunk, maxBytes + 1 - bytes.size()));
-        if (read <= 0)
-            break;
-        bytes.append(chunk, qsizetype(read));
-    }
-    if (file->error() != QFileDevice::NoError) {
-        report(error, EIO);
-        return std::nullopt;
-    }
-    if (bytes.size() > maxBytes) {
-        report(error, EFBIG);
-        return std::nullopt;
-    }
-    return bytes;
+    return platform::readRegularFile(path, maxBytes, error);
 }
 
 int ImageFolder::open() const
@@ -146,7 +92,7 @@ bool ImageFolder::write(const QString& name, const QByteArray& bytes, int* error
             return false;
         }
         // On disk before it gets its name: after a power cut the name never stands for less.
-        ok = writeAll(file.fd, bytes) && ::fdatasync(file.fd) == 0;
+        ok = platform::writeAll(file.fd, bytes) && ::fdatasync(file.fd) == 0;
     }
     if (ok) {
         ok = ::renameat2(folder.fd, temporary.constData(), folder.fd, finalName.constData(), RENAME_NOREPLACE) == 0;

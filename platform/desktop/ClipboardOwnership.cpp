@@ -2,6 +2,8 @@
 #include "MimeMapping.h"
 #include "X11Session.h"
 #include "XcbReply.h"
+#include "platform/Log.h"
+#include "platform/SafeFiles.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -12,7 +14,6 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <xcb/xcb.h>
@@ -157,11 +158,12 @@ void ClipboardOwnership::recordOwner()
     if (m_recordPath.isEmpty())
         return;
     QDir().mkpath(QFileInfo(m_recordPath).absolutePath());
-    QSaveFile file(m_recordPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QByteArray::number(m_owner.window) + ' ' + QByteArray::number(m_owner.timestamp) + ' ' + m_fingerprint + '\n');
-    file.commit();
+    const QByteArray line = QByteArray::number(m_owner.window) + ' ' + QByteArray::number(m_owner.timestamp) + ' '
+        + m_fingerprint + '\n';
+    const QString failure = replaceFile(m_recordPath, line, 0600).value_or(QString());
+    if (!failure.isEmpty() && failure != m_recordFailure)
+        qCWarning(appLogCategory).noquote() << QStringLiteral("clipboard owner not recorded: %1").arg(failure);
+    m_recordFailure = failure;
 }
 
 std::optional<quint32> ClipboardOwnership::selectionOwner()
@@ -187,9 +189,13 @@ std::optional<ClipboardOwnership::Owner> ClipboardOwnership::ownerAtStart(QByteA
     // down the owner, its ownership time and its fingerprint; the same owner window is taken
     // to mean that nothing was copied since, so it gets the same count, until its fingerprint
     // says otherwise. Any other owner is new to us: its time stays 0.
-    QFile file(m_recordPath);
-    if (!m_recordPath.isEmpty() && file.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+    // A few dozen bytes; anything else under the name (a FIFO, a device, a large file) is no record
+    // of ours and is not read, so the start, which holds the single-instance lock, never waits.
+    constexpr qint64 longestRecord = 4096;
+    const std::optional<QByteArray> record = m_recordPath.isEmpty() ? std::nullopt
+                                                                    : readRegularFile(m_recordPath, longestRecord);
+    if (record) {
+        const QList<QByteArray> fields = record->trimmed().split(' ');
         bool windowOk = false, stampOk = false;
         const quint32 window = fields.value(0).toUInt(&windowOk);
         const quint32 stamp = fields.value(1).toUInt(&stampOk);

@@ -77,6 +77,7 @@ private:
     quint32 m_window { 0 }; // ours, unmapped: the XFixes selection events arrive on it
     std::optional<quint8> m_xfixesFirstEvent;
     QString m_recordPath;
+    QString m_recordFailure;  // the last reason the record could not be written, logged once
     QByteArray m_fingerprint; // of the present owner, once known
 
     qint64 m_count { 0 };

@@ -1,5 +1,6 @@
 #include "DesktopEntries.h"
 #include "DesktopPaths.h"
+#include "platform/SafeFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace platform {
 
@@ -156,10 +158,11 @@ std::optional<DesktopEntry> parsedFile(const QString& id, const QString& path, c
     FileStamp stamp = fileStampOf(path);
     auto it = parsedFiles.find(path);
     if (it == parsedFiles.end() || it->stamp != stamp || (it->entry && it->entry->entry.id != id)) {
-        QFile file(path);
+        // Opened only as a regular file: a FIFO named like an entry must not stall the index.
+        const std::unique_ptr<QFile> file = openRegularFile(path, std::numeric_limits<qint64>::max());
         std::optional<ParsedEntry> entry;
-        if (file.open(QIODevice::ReadOnly))
-            entry = parseEntry(file.read(maxEntryBytes), id, path);
+        if (file)
+            entry = parseEntry(file->read(maxEntryBytes), id, path);
         it = parsedFiles.insert(path, { stamp, entry });
     }
     if (!it->entry)

@@ -3,6 +3,7 @@
 #include "DesktopEntries.h"
 #include "DesktopPaths.h"
 #include "X11Session.h"
+#include "platform/SafeFiles.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -21,6 +22,7 @@
 #include <xcb/xcb.h>
 
 #include <deque>
+#include <limits>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -131,10 +133,10 @@ QStringList mimeAppsFiles()
 
 QStringList defaultsIn(const QString& file, const QString& type)
 {
-    QFile list(file);
-    if (!list.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> list = openRegularFile(file, std::numeric_limits<qint64>::max());
+    if (!list)
         return {};
-    return DesktopFileManager::defaultApplications(list.read(1 << 20), type);
+    return DesktopFileManager::defaultApplications(list->read(1 << 20), type);
 }
 
 FolderLookupError failure(const QString& description)

@@ -3,13 +3,15 @@
 #include "DesktopEntries.h"
 #include "DesktopPaths.h"
 #include "brand/Brand.h"
+#include "platform/SafeFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <limits>
 
 namespace platform {
 
@@ -156,9 +158,8 @@ std::optional<QString> DesktopLoginItem::activeProgram() const
     if (!entry || entry->hidden)
         return std::nullopt;
     // GNOME's switch for an autostart entry that the user turned off without deleting it.
-    QFile file(m_entryPath);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray text = file.read(1 << 20);
+    if (const std::unique_ptr<QFile> file = openRegularFile(m_entryPath, std::numeric_limits<qint64>::max())) {
+        const QByteArray text = file->read(1 << 20);
         for (const QByteArray& line : text.split('\n')) {
             QByteArray trimmed = line.trimmed();
             if (trimmed.startsWith("X-GNOME-Autostart-enabled")) {
@@ -194,10 +195,9 @@ std::optional<QString> DesktopLoginItem::registerItem()
     text += "NoDisplay=false\n";
     text += "X-GNOME-Autostart-enabled=true\n";
 
-    QSaveFile file(m_entryPath);
-    bool ok = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
-    if (!ok)
-        return QStringLiteral("자동 실행 항목을 저장할 수 없습니다: %1: %2").arg(m_entryPath, file.errorString());
+    // Readable by all, as the session's other entries are; only a file of the user's own is replaced.
+    if (const std::optional<QString> failure = replaceFile(m_entryPath, text, 0644))
+        return QStringLiteral("자동 실행 항목을 저장할 수 없습니다: %1: %2").arg(m_entryPath, *failure);
     return std::nullopt;
 }
 

@@ -5,11 +5,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace capture;
@@ -161,5 +165,37 @@ TEST_P(DurabilityE2ETest, OwnerThatNeverAnswersDoesNotStopRecording)
 }
 
 } // namespace
+
+// A FIFO at a file read at start (the preferences, the record of the clipboard's owner) would
+// block its open for good while the start holds the single-instance lock: the program comes up
+// all the same, records, and leaves both FIFOs as they are.
+TEST_P(DurabilityE2ETest, FIFOsAtTheFilesReadAtStartDoNotHoldItUp)
+{
+    QString display = qEnvironmentVariable("DISPLAY");
+    display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9.]")), QStringLiteral("_"));
+    const QString record = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
+        + QStringLiteral("/com.tavrilo.app/clipboard-owner-") + display;
+    const QString setAside = record + QStringLiteral(".before-test");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(record).path()));
+    QFile::rename(record, setAside);
+    struct PutBack {
+        QString record, setAside;
+        ~PutBack()
+        {
+            QFile::remove(record);
+            QFile::rename(setAside, record);
+        }
+    } putBack { record, setAside };
+    for (const QString& path : { record, recorder->configPath() })
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+
+    ASSERT_TRUE(recorder->start()) << recorder->log().toStdString();
+    expectRecordsAgain(QStringLiteral("관을 지나서"));
+    for (const QString& path : { record, recorder->configPath() }) {
+        struct stat info { };
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << path.toStdString();
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(Programs, DurabilityE2ETest, ::testing::ValuesIn(programs()), programName);

@@ -1,7 +1,8 @@
+#include "platform/desktop/DesktopLoginItem.h"
+#include "OddFiles.h"
 #include "TestSupport.h"
 #include "XdgEnvironment.h"
 #include "platform/desktop/DesktopEntries.h"
-#include "platform/desktop/DesktopLoginItem.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -227,6 +228,40 @@ TEST_F(DesktopLoginItemTest, WriteFailuresAreReportedNotSwallowed)
     QDir().mkpath(root.filePath(QStringLiteral("odd/com.tavrilo.app.desktop/inner")));
     DesktopLoginItem odd(root.filePath(QStringLiteral("odd/com.tavrilo.app.desktop")), QStringLiteral("/usr/bin/sorvel"));
     EXPECT_TRUE(odd.unregisterItem());
+}
+
+// Guards against registering through a link that replaces what it leads to: an entry path that is
+// a link to a FIFO or to another user's file (both made in the test's folder) is refused and left
+// as it is, with a message; a link to the user's own file is written through.
+TEST_F(DesktopLoginItemTest, OnlyTheUsersOwnEntryIsReplaced)
+{
+    const QString scratch = root.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(scratch) && QDir().mkpath(QFileInfo(entry()).path()));
+    for (const testsupport::OddFile& odd : testsupport::oddFiles()) {
+        SCOPED_TRACE(odd.name);
+        QFile::remove(entry());
+        QDir(scratch).removeRecursively();
+        QDir().mkpath(scratch);
+        QDir(entry()).removeRecursively();
+        if (!odd.make(entry(), scratch))
+            continue; // cannot be made here (it needs root)
+        const QByteArray before = testsupport::stateOf(entry());
+        DesktopLoginItem item(entry(), QStringLiteral("/usr/bin/sorvel"));
+        const std::optional<QString> error = item.registerItem();
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->contains(QStringLiteral("저장할 수 없습니다"))) << error->toStdString();
+        EXPECT_EQ(testsupport::stateOf(entry()), before);
+    }
+    QFile::remove(entry());
+    const QString kept = scratch + QStringLiteral("/mine.desktop");
+    ASSERT_TRUE(testsupport::writeFile(kept, "[Desktop Entry]\n"));
+    ASSERT_TRUE(QFile::link(kept, entry()));
+    DesktopLoginItem item(entry(), QStringLiteral("/usr/bin/sorvel"));
+    EXPECT_EQ(item.registerItem(), std::nullopt);
+    EXPECT_TRUE(QFileInfo(entry()).isSymLink());
+    QFile written(kept);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("Exec="));
 }
 
 // Guards against an install path with spaces, quotes or '%' starting the wrong program or none.
