@@ -34,19 +34,27 @@ public:
     void remove(const QString& key) override;
 
     // Stores any value, also of a type the typed setters do not offer; for tests of bad values.
+    // Storing the value a key has already is no write.
     void set(const QString& key, Value value);
 
     // Every stored value by key.
     const std::map<QString, Value>& values() const { return m_values; }
 
-    // One "key=type:value" line per key. Unknown types and malformed lines are skipped on parse.
+    // One "key=type:value" line per key, then every line that parse() could not read, as it was
+    // (a comment, an unknown type, a damaged line), so writing the values never loses them.
     QByteArray serialize() const;
-    void parse(const QByteArray& text);
+    // The values of text, replacing those held; answers how many lines, comments aside, held no
+    // value that could be read.
+    qsizetype parse(const QByteArray& text);
 
 protected:
     virtual void written() { }
 
 private:
+    // The key of the value the line held, once stored; none when it held none.
+    std::optional<QString> parseLine(const QByteArray& line);
+    static QByteArray lineFor(const QString& key, const Value& value);
+
     template<typename T>
     std::optional<T> get(const QString& key) const
     {
@@ -59,6 +67,8 @@ private:
     }
 
     std::map<QString, Value> m_values;
+    std::map<QString, QByteArray> m_lines; // each value's line, with its line break
+    QByteArray m_unread;                   // the lines parse() could not read, each with its line break
 };
 
 } // namespace platform

@@ -59,14 +59,36 @@ TEST(ValueDefaultsTest, SerializationKeepsTypesAndAwkwardText)
     EXPECT_EQ(byHand.integer("b\"c"), 1);
 }
 
-// A damaged preferences file loses only its bad lines.
-TEST(ValueDefaultsTest, ParseSkipsMalformedLines)
+// A damaged preferences file loses nothing: its bad lines hold no value, and are written back as
+// they were (after the values), comments too.
+TEST(ValueDefaultsTest, ParseSkipsMalformedLinesAndKeepsThem)
 {
     ValueDefaults d;
-    d.parse("\"good\"=int:3\ngarbage\n\"bad\"=int:x\n\"list\"=list:[1,2]\n\"t\"=bool:yes\n\"s\"=string:\"ok\"\n\xff\xfe\n");
+    const QByteArray unread =
+        "garbage\n\"bad\"=int:x\n\"list\"=list:[1,2]\n\"t\"=bool:yes\n# a comment\n\xff\xfe\n\"later\"=uuid:1-2";
+    EXPECT_EQ(d.parse("\"good\"=int:3\n" + unread + "\n\n\"s\"=string:\"ok\"\n"), 6);
+    EXPECT_EQ(d.serialize(), "\"good\"=int:3\n\"s\"=string:\"ok\"\n" + unread + "\n");
     EXPECT_EQ(d.integer("good"), 3);
     EXPECT_FALSE(d.contains("bad"));
     EXPECT_FALSE(d.contains("list"));
     EXPECT_FALSE(d.contains("t"));
     EXPECT_EQ(d.string("s"), QString("ok"));
+    d.setInteger("good", 4);
+    EXPECT_TRUE(d.serialize().endsWith(unread + "\n"));
+}
+
+// Storing what a key holds already is no change: nothing is written for it.
+TEST(ValueDefaultsTest, StoringTheSameValueWritesNothing)
+{
+    struct Counting : ValueDefaults {
+        int writes = 0;
+        void written() override { ++writes; }
+    } d;
+    d.setInteger("n", 1);
+    d.setInteger("n", 1);
+    d.setStringList("apps", { "a" });
+    d.setStringList("apps", { "a" });
+    d.setString("n", "1"); // another type is another value
+    d.remove("missing");
+    EXPECT_EQ(d.writes, 3);
 }
