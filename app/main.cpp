@@ -58,8 +58,17 @@ int main(int argc, char** argv)
     application.setQuitOnLastWindowClosed(false);
 
     SingleInstance instance;
-    if (!instance.claim(showPanel ? SingleInstance::Request::showPanel : SingleInstance::Request::reopen))
-        return 0;
+    if (!instance.claim(showPanel ? SingleInstance::Request::showPanel : SingleInstance::Request::reopen)) {
+        if (instance.handedOver())
+            return 0;
+        // Another copy holds the election but did not take the request: say so, not success.
+        std::fputs(QStringLiteral("sorvel: 실행 중인 %1에 연결하지 못해 요청을 전하지 못했습니다\n")
+                       .arg(AppInfo::name())
+                       .toUtf8()
+                       .constData(),
+                   stderr);
+        return 1;
+    }
     QuitSignals::install();
 
     // The platform and the program's objects live until the process ends: the store's background
