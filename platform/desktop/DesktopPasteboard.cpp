@@ -161,7 +161,7 @@ QStringList DesktopPasteboard::types()
 std::optional<QString> DesktopPasteboard::string(const QString& type)
 {
     if (std::optional<QByteArray> bytes = data(type))
-        return QString::fromUtf8(*bytes);
+        return textFromUtf8(*bytes);
     return std::nullopt;
 }
 
@@ -226,7 +226,7 @@ void DesktopPasteboard::setData(const QByteArray& value, const QString& type)
     if (!m_pending)
         clearContents();
     if (type == PasteboardType::string) {
-        m_pending->setText(QString::fromUtf8(value));
+        m_pending->setText(textFromUtf8(value));
         return;
     }
     if (type == PasteboardType::concealed) {

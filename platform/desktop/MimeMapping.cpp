@@ -1,5 +1,7 @@
 #include "MimeMapping.h"
 
+#include "platform/Log.h"
+
 #include <QImageReader>
 #include <QMimeData>
 
@@ -73,9 +75,24 @@ QList<QUrl> parseFileList(const QString& format, const QByteArray& bytes)
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
-        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
-        if (url.isValid() && url.isLocalFile())
-            out.append(url);
+        QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
+        if (!url.isValid() || !url.isLocalFile())
+            continue;
+        // A file on another machine is no file here (Qt would read it as the share //host/…);
+        // "localhost" is this one.
+        if (!url.host().isEmpty()) {
+            if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0) {
+                qCWarning(appLogCategory) << "a copied file address names another computer and is left out";
+                continue;
+            }
+            url.setHost(QString());
+        }
+        // An encoded NUL would cut the path short wherever it is used as a file name.
+        if (url.toLocalFile().contains(QChar(0))) {
+            qCWarning(appLogCategory) << "a copied file address holds a NUL character and is left out";
+            continue;
+        }
+        out.append(url);
     }
     return out;
 }

@@ -52,6 +52,7 @@ struct ForeignCopy {
     QString target;
     QByteArray bytes;
     QString expectedType;
+    QStringList files {}; // the local files a file list reads as
 };
 
 void PrintTo(const ForeignCopy& copy, std::ostream* os) { *os << copy.name; }
@@ -72,14 +73,15 @@ TEST_P(DesktopPasteboardCopyTest, ForeignCopyReadsWithItsTypeAndBytes)
         EXPECT_FALSE(types.contains(QLatin1String(bookkeeping))) << bookkeeping;
 
     if (copy.expectedType == PasteboardType::fileURL) {
-        const QList<QUrl> urls = pasteboard->fileURLs();
-        ASSERT_EQ(urls.size(), 2); // the http: URL is no file
-        EXPECT_EQ(urls[0].toLocalFile(), QStringLiteral("/tmp/첫 파일.txt"));
-        EXPECT_EQ(urls[1].toLocalFile(), QStringLiteral("/tmp/b"));
+        QStringList files;
+        for (const QUrl& url : pasteboard->fileURLs())
+            files.append(url.toLocalFile());
+        EXPECT_EQ(files, copy.files);
         EXPECT_TRUE(pasteboard->canReadFileURLs());
         EXPECT_FALSE(pasteboard->string(PasteboardType::string));
     } else if (copy.expectedType == PasteboardType::string) {
-        EXPECT_EQ(pasteboard->string(PasteboardType::string), QString::fromUtf8(copy.bytes));
+        // Byte for byte, a leading byte-order mark too.
+        EXPECT_EQ(pasteboard->string(PasteboardType::string).value_or(QString()).toUtf8(), copy.bytes);
         EXPECT_FALSE(pasteboard->canReadFileURLs());
         EXPECT_FALSE(pasteboard->data(PasteboardType::png));
     } else {
@@ -92,13 +94,29 @@ TEST_P(DesktopPasteboardCopyTest, ForeignCopyReadsWithItsTypeAndBytes)
 INSTANTIATE_TEST_SUITE_P(
     Types, DesktopPasteboardCopyTest,
     ::testing::Values(
-        ForeignCopy { "Text", QStringLiteral("UTF8_STRING"), QByteArray("안녕하세요, clipboard\n두 번째 줄"), PasteboardType::string },
+        ForeignCopy { "Text", QStringLiteral("UTF8_STRING"), QByteArray("안녕하세요, clipboard\n두 번째 줄"),
+                      PasteboardType::string },
+        ForeignCopy { "TextWithByteOrderMark", QStringLiteral("UTF8_STRING"),
+                      QByteArray("\xEF\xBB\xBF표식으로 시작하는 글"), PasteboardType::string },
         ForeignCopy { "Png", QStringLiteral("image/png"), pngBytes(), PasteboardType::png },
         ForeignCopy { "Rtf", QStringLiteral("text/rtf"), QByteArray("{\\rtf1\\ansi hello}"), PasteboardType::rtf },
-        ForeignCopy { "Files", QStringLiteral("text/uri-list"),
-                      QByteArray("file:///tmp/%EC%B2%AB%20%ED%8C%8C%EC%9D%BC.txt\r\n# comment\r\nhttp://example.com/x\r\nfile:///tmp/b\r\n"),
-                      PasteboardType::fileURL },
-        ForeignCopy { "OtherType", QStringLiteral("application/x-sorvel-test"), QByteArray("raw"), QStringLiteral("application/x-sorvel-test") }),
+        ForeignCopy { "Files",
+                      QStringLiteral("text/uri-list"),
+                      QByteArray("file:///tmp/%EC%B2%AB%20%ED%8C%8C%EC%9D%BC.txt\r\n# "
+                                 "comment\r\nhttp://example.com/x\r\nfile:///tmp/b\r\n"),
+                      PasteboardType::fileURL,
+                      { QStringLiteral("/tmp/첫 파일.txt"), QStringLiteral("/tmp/b") } },
+        // Another computer's file is none here, and a NUL would cut a path short; "localhost" is
+        // this computer.
+        ForeignCopy {
+            "FilesOfOtherComputersAndNUL",
+            QStringLiteral("text/uri-list"),
+            QByteArray(
+                "file://otherhost/etc/hosts\r\nfile:///tmp/a%00b\r\nfile://LocalHost/tmp/c\r\nfile:///tmp/d\r\n"),
+            PasteboardType::fileURL,
+            { QStringLiteral("/tmp/c"), QStringLiteral("/tmp/d") } },
+        ForeignCopy { "OtherType", QStringLiteral("application/x-sorvel-test"), QByteArray("raw"),
+                      QStringLiteral("application/x-sorvel-test") }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Guards against a count that stands still on a copy of the same text (two owners, one text),
@@ -157,6 +175,16 @@ TEST_F(DesktopPasteboardTest, OwnWriteKeepsTheCountReadAfterIt)
     auto after = e2e::xclipCopy("after");
     ASSERT_TRUE(countMovesFrom(own));
     EXPECT_TRUE(waitFor([&] { return changes == 2; }));
+}
+
+// Guards against a written text that other programs paste without its leading byte-order mark.
+TEST_F(DesktopPasteboardTest, OwnTextKeepsItsByteOrderMark)
+{
+    const QString text = QStringLiteral("\uFEFF표식으로 시작하는 글");
+    pasteboard->clearContents();
+    pasteboard->setString(text, PasteboardType::string);
+    EXPECT_EQ(e2e::xclipRead(), text.toUtf8());
+    EXPECT_EQ(pasteboard->string(PasteboardType::string), text);
 }
 
 // Guards against losing the file list of a write: other clients read it as file URLs and as
