@@ -1,5 +1,7 @@
 #include "store/HistoryDatabase.h"
 
+#include "platform/Pasteboard.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,7 +32,7 @@ QString columnText(sqlite3_stmt* statement, int column)
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     if (!bytes)
         return QString();
-    return QString::fromUtf8(bytes, sqlite3_column_bytes(statement, column));
+    return platform::textFromUtf8(QByteArray::fromRawData(bytes, sqlite3_column_bytes(statement, column)));
 }
 
 std::optional<QString> optionalColumnText(sqlite3_stmt* statement, int column)

@@ -47,7 +47,8 @@ protected:
 
 TEST_F(HistoryDatabaseTest, RoundTripOfEveryKindNewestFirst)
 {
-    ClipItem text = makeItem(ClipItem::Kind::text, QStringLiteral("  안녕하세요 \n hello  "), 300.5);
+    // A text that starts with a byte-order mark keeps it.
+    ClipItem text = makeItem(ClipItem::Kind::text, QStringLiteral("\uFEFF  안녕하세요 \n hello  "), 300.5);
     text.hasRTF = true;
     text.sourceApp = QStringLiteral("텍스트 편집기");
     ClipItem image = makeItem(ClipItem::Kind::image, QStringLiteral("이미지 640×480"), 200);
