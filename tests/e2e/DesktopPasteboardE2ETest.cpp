@@ -183,7 +183,10 @@ TEST_F(DesktopPasteboardTest, OwnTextKeepsItsByteOrderMark)
     const QString text = QStringLiteral("\uFEFF표식으로 시작하는 글");
     pasteboard->clearContents();
     pasteboard->setString(text, PasteboardType::string);
-    EXPECT_EQ(e2e::xclipRead(), text.toUtf8());
+    // Another client reads it once the server has handed the selection over.
+    std::optional<QByteArray> read;
+    EXPECT_TRUE(waitFor([&] { return (read = e2e::xclipRead()) == text.toUtf8(); }))
+        << read.value_or("(none)").toStdString();
     EXPECT_EQ(pasteboard->string(PasteboardType::string), text);
 }
 
