@@ -1,6 +1,7 @@
 // One pasteboard poll that captures, against an idle poll that finds the change count unchanged:
-// (a) a 100 kB text with 1 MB of RTF, (b) a 3840×2160 screenshot PNG (decode, PNG re-encode,
-// SHA-256, file write, insert), and what a 30 MB text costs. Everything is written into a
+// (a) a 100 kB text with 1 MB of RTF, (b) a 3840×2160 screenshot PNG (the poll's share on the
+// main thread, and the whole time until the entry is there: decode, PNG re-encode, SHA-256 on
+// the recorder's worker, then file write and insert), and what a 30 MB text costs. Everything is written into a
 // temporary folder on the memory platform.
 
 #include "platform/memory/MemoryPlatform.h"
@@ -11,6 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -137,15 +141,26 @@ void BM_Capture4KScreenshot(benchmark::State& state)
     for (int i = 0; i < 6; ++i)
         shots.append(screenshotPng(i));
     int next = 0;
+    QElapsedTimer whole;
+    qint64 wholeNs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         bench.platform.pasteboard().copy({ { Type::png, shots[next++] } });
+        whole.start();
         state.ResumeTiming();
+        // The main thread's share: the image is decoded, encoded and hashed on the recorder's
+        // worker, and taken on the main thread once it is ready.
         bench.store->poll();
+        state.PauseTiming();
+        while (bench.store->items().size() != next && !whole.hasExpired(60'000))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        wholeNs += whole.nsecsElapsed();
+        state.ResumeTiming();
     }
     if (bench.store->items().size() != next)
         state.SkipWithError("a capture was not recorded");
     state.counters["sourcePngMB"] = double(shots.first().size()) / 1e6;
+    state.counters["copyToEntryMs"] = double(wholeNs) / 1e6 / next;
 }
 BENCHMARK(BM_Capture4KScreenshot)->Unit(benchmark::kMillisecond)->Iterations(6);
 

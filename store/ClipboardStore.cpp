@@ -300,13 +300,18 @@ void ClipboardStore::deleteItem(const QUuid& id)
 
 void ClipboardStore::clearUnpinned()
 {
-    QList<ClipItem> unpinned;
-    for (const ClipItem& item : std::as_const(m_items))
-        if (!item.pinned)
-            unpinned.append(item);
-    remove(unpinned);
+    bool removed = false;
+    {
+        // The list shares the entries' texts: they are freed only once it is gone.
+        QList<ClipItem> unpinned;
+        for (const ClipItem& item : std::as_const(m_items))
+            if (!item.pinned)
+                unpinned.append(item);
+        removed = !unpinned.isEmpty();
+        remove(unpinned);
+    }
     LegacyImport::removeBackup(baseDir());
-    if (!unpinned.isEmpty())
+    if (removed)
         releaseMemory();
 }
 
@@ -325,10 +330,15 @@ void ClipboardStore::togglePin(const QUuid& id)
 
 void ClipboardStore::sweep()
 {
-    const QList<ClipItem> due = m_retention.due(m_items);
-    remove(due);
+    bool removed = false;
+    {
+        // The list shares the entries' texts: they are freed only once it is gone.
+        const QList<ClipItem> due = m_retention.due(m_items);
+        removed = !due.isEmpty();
+        remove(due);
+    }
     // Hourly, also without a copy, what could not be written is tried again.
-    if (due.isEmpty())
+    if (!removed)
         m_keeper.catchUpIfBehind(QStringLiteral("history"));
     else
         releaseMemory();
