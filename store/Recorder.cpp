@@ -362,7 +362,13 @@ void Recorder::captureImage(const QByteArray& data, const std::optional<QString>
     m_pending.push_back(slot);
     QPointer<Recorder> weak(this);
     m_imageWorker.start([weak, slot, take, data] {
-        PreparedImage prepared = prepareImage(data);
+        // Whatever happens here, an answer comes back: the copies after it wait for one.
+        PreparedImage prepared;
+        try {
+            prepared = prepareImage(data);
+        } catch (...) {
+            prepared = {};
+        }
         // Posted to the application object, which outlives the recorder; the recorder itself is
         // only looked at on the main thread.
         QMetaObject::invokeMethod(
