@@ -5,8 +5,11 @@
 #include "platform/desktop/DesktopPasteboard.h"
 #include "platform/desktop/X11Session.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
+#include <QProcess>
+#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -229,6 +232,49 @@ TEST_F(DesktopPasteboardTest, WriteAfterTheOwnerQuitTakesTheClipboard)
     EXPECT_EQ(e2e::xclipRead(), QByteArray("restored"));
     spin(300);
     EXPECT_EQ(pasteboard->changeCount(), own);
+}
+
+// Guards against a write made on a view of the clipboard that is out of date: after its owner
+// quit, another client copied before this program heard of it. Taking the clipboard back for
+// the write must not replace that later copy, as taking it at the server's current time would.
+TEST_F(DesktopPasteboardTest, WriteAfterTheOwnerQuitLeavesALaterCopyInPlace)
+{
+    pasteboard->clearContents();
+    pasteboard->setString(QStringLiteral("first"), PasteboardType::string);
+    pasteboard->changeCount();
+    ASSERT_TRUE(waitFor([&] { return e2e::clipboardOwnerWindow() != 0; }));
+
+    auto foreign = e2e::xclipCopy("foreign");
+    ASSERT_TRUE(waitFor([&] { return pasteboard->string(PasteboardType::string) == QStringLiteral("foreign"); }));
+    foreign.reset();
+    ASSERT_TRUE(waitFor([&] { return ownerLosses == 1; }));
+
+    // The later copy, while this thread's event loop stands still: none of its events is seen.
+    QProcess later;
+    later.setProcessChannelMode(QProcess::MergedChannels);
+    later.start(QStringLiteral("xclip"),
+                { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-verbose"),
+                  QStringLiteral("-t"), QStringLiteral("UTF8_STRING"), QStringLiteral("-i") });
+    ASSERT_TRUE(later.waitForStarted());
+    later.write("later");
+    later.closeWriteChannel();
+    QByteArray said;
+    while (!said.contains("Waiting for selection requests") && later.waitForReadyRead(20000))
+        said += later.readAll();
+    ASSERT_TRUE(said.contains("Waiting for selection requests")) << said.toStdString();
+    // xclip says so just before its request leaves; wait for the server to have it.
+    quint32 laterWindow = 0;
+    for (QDeadlineTimer deadline(20000); !laterWindow && !deadline.hasExpired(); QThread::msleep(10))
+        laterWindow = e2e::clipboardOwnerWindow();
+    ASSERT_NE(laterWindow, 0u);
+
+    pasteboard->clearContents();
+    pasteboard->setString(QStringLiteral("restored"), PasteboardType::string);
+    pasteboard->changeCount();
+    EXPECT_EQ(e2e::clipboardOwnerWindow(), laterWindow) << "the later copy was replaced";
+    EXPECT_EQ(e2e::xclipRead(), QByteArray("later"));
+    later.kill();
+    later.waitForFinished();
 }
 
 // Guards against recording a password: the password managers' hint must read as concealed,
