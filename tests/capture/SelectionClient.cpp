@@ -89,6 +89,19 @@ int ask(xcb_connection_t* c, const std::string& targetName, bool stay)
     return 0;
 }
 
+void notify(xcb_connection_t* c, const xcb_selection_request_event_t& request, xcb_atom_t property)
+{
+    xcb_selection_notify_event_t event {};
+    event.response_type = XCB_SELECTION_NOTIFY;
+    event.time = request.time;
+    event.requestor = request.requestor;
+    event.selection = request.selection;
+    event.target = request.target;
+    event.property = property;
+    xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+}
+
 int offerTargets(xcb_connection_t* c, int count, const std::string& text)
 {
     xcb_get_maximum_request_length(c); // a long target list needs big requests
@@ -145,32 +158,11 @@ int offerTargets(xcb_connection_t* c, int count, const std::string& text)
             } else {
                 answered = XCB_NONE;
             }
-            xcb_selection_notify_event_t notify {};
-            notify.response_type = XCB_SELECTION_NOTIFY;
-            notify.time = request->time;
-            notify.requestor = request->requestor;
-            notify.selection = request->selection;
-            notify.target = request->target;
-            notify.property = answered;
-            xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
-            xcb_flush(c);
+            notify(c, *request, answered);
         }
         std::free(event);
     }
     return 0;
-}
-
-void notify(xcb_connection_t* c, const xcb_selection_request_event_t& request, xcb_atom_t property)
-{
-    xcb_selection_notify_event_t event {};
-    event.response_type = XCB_SELECTION_NOTIFY;
-    event.time = request.time;
-    event.requestor = request.requestor;
-    event.selection = request.selection;
-    event.target = request.target;
-    event.property = property;
-    xcb_send_event(c, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
 }
 
 int incrThenMove(xcb_connection_t* c, int size)
