@@ -45,9 +45,11 @@ constexpr qint64 largestArea = 16 * 1024 * 1024;
 // 15-core machine six read a full-HD screenshot in about 0.6 s, four in 0.85 to 1.1 s. Each holds
 // its own models (about 45 MB) until it has been idle for half a minute.
 constexpr int mostReaders = 6;
-// A Korean reading whose every word has Hangul and at least this confidence is not read again
-// with the English model: most pieces of Korean text, at half the cost.
+// A Korean reading whose every word has Hangul and at least this confidence is taken as it is,
+// without the English reading's words.
 constexpr float sureConfidence = 85.0f;
+// An English reading whose every word is plain Latin at this confidence is kept as it is.
+constexpr float sureLatinConfidence = 90.0f;
 // How much the Korean reading of a stretch of the line may trail the English one and still be
 // kept when it has Hangul in it.
 constexpr float hangulAdvantage = 10.0f;
@@ -383,18 +385,25 @@ bool isExtension(const QString& word)
 std::optional<QString> readPiece(const Engine& engine, const QImage& piece)
 {
     const Tesseract& t = *engine.library;
-    const std::optional<std::vector<Word>> korean = readWords(t, engine.korean, piece);
-    if (!korean)
+    // The English model is the cheaper one (a hundred classes against the Korean model's eleven
+    // thousand): a line it reads surely and in plain Latin letters, digits and signs is not read
+    // again with the Korean model, which reads Hangul into low confidences there.
+    const std::optional<std::vector<Word>> english = readWords(t, engine.english, piece);
+    if (!english)
         return std::nullopt;
-    std::vector<Word> words = *korean;
-    const bool sure = !korean->empty() && std::all_of(korean->begin(), korean->end(), [](const Word& w) {
-        return w.confidence >= sureConfidence && hasHangul(w.text);
+    std::vector<Word> words = *english;
+    const bool latin = !english->empty() && std::all_of(english->begin(), english->end(), [](const Word& w) {
+        return w.confidence >= sureLatinConfidence
+            && std::all_of(w.text.begin(), w.text.end(), [](QChar c) { return c.unicode() < 0x80; });
     });
-    if (!sure) {
-        const std::optional<std::vector<Word>> english = readWords(t, engine.english, piece);
-        if (!english)
+    if (!latin) {
+        const std::optional<std::vector<Word>> korean = readWords(t, engine.korean, piece);
+        if (!korean)
             return std::nullopt;
-        words = merged(*korean, *english);
+        const bool sure = !korean->empty() && std::all_of(korean->begin(), korean->end(), [](const Word& w) {
+            return w.confidence >= sureConfidence && hasHangul(w.text);
+        });
+        words = sure ? *korean : merged(*korean, *english);
     }
     QString line;
     float sum = 0;
