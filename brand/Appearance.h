@@ -25,6 +25,7 @@ class Appearance final : public QObject {
     Q_PROPERTY(QColor orange READ orange NOTIFY changed)
     Q_PROPERTY(QColor destructive READ destructive NOTIFY changed)
     Q_PROPERTY(QColor field READ field NOTIFY changed)
+    Q_PROPERTY(QColor button READ button NOTIFY changed)
 
 public:
     struct Colors {
@@ -35,6 +36,7 @@ public:
         QColor orange;      // the pause banner's symbol and tint
         QColor destructive; // actions that delete
         QColor field;       // behind text fields, pickers and menus
+        QColor button;      // the face of buttons and pickers
     };
     // How strongly the selected row is filled with the accent colour.
     static constexpr double selectedFillOpacity = 0.28;
@@ -65,6 +67,7 @@ public:
     QColor orange() const { return m_colors.orange; }
     QColor destructive() const { return m_colors.destructive; }
     QColor field() const { return m_colors.field; }
+    QColor button() const { return m_colors.button; }
 
 signals:
     void changed();

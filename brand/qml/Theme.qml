@@ -18,6 +18,8 @@ QtObject {
     readonly property color background: Appearance.background
     // Behind text fields, pickers and menus.
     readonly property color field: Appearance.field
+    // The face of buttons and pickers.
+    readonly property color button: Appearance.button
     readonly property color divider: Qt.rgba(primary.r, primary.g, primary.b, dark ? 0.16 : 0.12)
     // Behind a group of rows of the settings page.
     readonly property color sectionFill: Qt.rgba(primary.r, primary.g, primary.b, dark ? 0.06 : 0.05)

@@ -49,6 +49,19 @@ Flickable {
         padding: 20
         font.pixelSize: Theme.bodySize
         background: Rectangle { color: Theme.background }
+        // Every control of the page, and the menus they open, in the scheme's colours.
+        palette.window: Theme.background
+        palette.windowText: Theme.primary
+        palette.base: Theme.field
+        palette.alternateBase: Theme.field
+        palette.text: Theme.primary
+        palette.button: Theme.button
+        palette.buttonText: Theme.primary
+        palette.highlight: Theme.accent
+        palette.highlightedText: Theme.dark ? "#101012" : "#ffffff"
+        palette.placeholderText: Theme.secondary
+        palette.toolTipBase: Theme.field
+        palette.toolTipText: Theme.primary
 
         ColumnLayout {
             id: content

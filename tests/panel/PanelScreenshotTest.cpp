@@ -1,12 +1,14 @@
 #include "ViewFixture.h"
 
+#include "brand/Appearance.h"
 #include "platform/Keys.h"
 
 #include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
-#include <QQuickWindow>
 #include <QPainter>
+#include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
 
 // Pictures of the panel for a person to look at, in the build folder's "screenshots" (or the
@@ -182,3 +184,53 @@ TEST_F(ScreenshotTest, RowToolTip)
     ASSERT_TRUE(testsupport::waitFor([&] { return tip->property("opened").toBool(); }, 3000));
     capture("panel-row-tooltip");
 }
+
+namespace {
+
+class SchemeScreenshotTest : public ScreenshotTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override
+    {
+        Appearance::shared().setDark(false);
+        ScreenshotTest::TearDown();
+    }
+    // The picture's name, with its scheme and the scale it was drawn at.
+    QString shotName(const char* what) const
+    {
+        const int scale = qRound(controller->panel()->devicePixelRatio());
+        return QStringLiteral("panel-%1-%2-%3x")
+            .arg(QLatin1String(what), GetParam() ? QStringLiteral("dark") : QStringLiteral("light"))
+            .arg(scale);
+    }
+    // The panel lies inside the work area of its screen, and its text stands out from its
+    // background by the figure body text needs.
+    void checkContrastAndFit()
+    {
+        QScreen* screen = controller->panel()->screen();
+        ASSERT_TRUE(screen);
+        EXPECT_TRUE(screen->availableGeometry().contains(controller->panel()->geometry()));
+        const QImage panel = controller->panel()->grabWindow();
+        const auto [background, contrast] = testsupport::backgroundAndTextContrast(panel, &Appearance::contrast);
+        EXPECT_GE(contrast, 7.0);
+        EXPECT_EQ(qGray(background) < 128, GetParam()) << "a dark panel in the dark scheme, a light one in the light";
+    }
+};
+
+} // namespace
+
+// The panel in either scheme and at the scale the test runs at (also run at 2x), with and
+// without a query whose match the rows show.
+TEST_P(SchemeScreenshotTest, EntriesAndMatch)
+{
+    Appearance::shared().setDark(GetParam());
+    openShown(sampleHistory(Pins::some), rtf);
+    checkContrastAndFit();
+    capture(shotName("entries"));
+    controller->setQuery(QStringLiteral("ㅎㅇ")); // 회의 by its initials
+    settle();
+    checkContrastAndFit();
+    capture(shotName("match"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scheme, SchemeScreenshotTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "dark" : "light"); });

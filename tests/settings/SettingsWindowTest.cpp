@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QAccessible>
+#include <QDir>
 #include <QMainWindow>
 #include <QQuickItem>
 #include <QQuickWidget>
@@ -276,10 +277,20 @@ TEST_F(SettingsWindowTest, ControlsLineUpAreNamedAndFollowTheScheme)
         EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << name;
     }
 
+    // Each scheme's page, for a person to look at, checked for the body text's contrast and for
+    // fitting the screen's work area.
     const auto pageColour = [&] { return owner->view()->grabFramebuffer().pixelColor(5, 5); };
-    EXPECT_EQ(pageColour(), Appearance::colors(false).background);
-    Appearance::shared().setDark(true);
-    EXPECT_TRUE(testsupport::waitFor([&] { return pageColour() == Appearance::colors(true).background; }));
-    Appearance::shared().setDark(false);
-    EXPECT_TRUE(testsupport::waitFor([&] { return pageColour() == Appearance::colors(false).background; }));
+    const QString folder = QStringLiteral(SORVEL_SCREENSHOTS_DIR);
+    QDir().mkpath(folder);
+    const QString scale = QString::number(owner->view()->devicePixelRatio());
+    for (const bool dark : { false, true, false }) {
+        Appearance::shared().setDark(dark);
+        ASSERT_TRUE(testsupport::waitFor([&] { return pageColour() == Appearance::colors(dark).background; })) << dark;
+        const QImage page = owner->view()->grabFramebuffer();
+        EXPECT_GE(testsupport::backgroundAndTextContrast(page, &Appearance::contrast).second, 7.0) << dark;
+        QWidget* window = owner->view()->window();
+        EXPECT_TRUE(window->screen()->availableGeometry().contains(window->geometry())) << dark;
+        EXPECT_TRUE(
+            page.save(folder + QStringLiteral("/settings-%1-%2x.png").arg(dark ? u"dark" : u"light").arg(scale)));
+    }
 }

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <QHash>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -98,6 +100,27 @@ void ReadOnlyFolder::undo()
         runCommand(QStringLiteral("umount"), { QStringLiteral("-l"), m_folder });
     m_mounted = false;
     ::chmod(QFile::encodeName(m_folder).constData(), 0700);
+}
+
+std::pair<QRgb, double> backgroundAndTextContrast(const QImage& picture,
+                                                  const std::function<double(const QColor&, const QColor&)>& contrast)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    double strongest = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        strongest = std::max(strongest, contrast(QColor(background), QColor(it.key())));
+    return { background, strongest };
 }
 
 } // namespace testsupport

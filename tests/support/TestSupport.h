@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QImage>
 #include <QString>
 
 class QImage;
@@ -45,5 +47,10 @@ private:
 
 // The image in a file format ("PNG", "BMP", …), as another program would copy or save it.
 QByteArray encoded(const QImage& image, const char* format);
+
+// The colour that covers most of a picture (a window's background) and the contrast, by the given
+// measure, of the pixel that stands out from it most (its strongest text).
+std::pair<QRgb, double> backgroundAndTextContrast(const QImage& image,
+                                                  const std::function<double(const QColor&, const QColor&)>& contrast);
 
 } // namespace testsupport
