@@ -3,6 +3,7 @@
 #include "brand/AppInfo.h"
 
 #include "platform/Keys.h"
+#include "platform/Notifications.h"
 #include "platform/Platform.h"
 #include "store/Preferences.h"
 
@@ -133,14 +134,15 @@ bool FinderImagePaster::clipboardHasImageOnly()
 
 bool FinderImagePaster::isTextEntryRole(const QString& role)
 {
-    // The accessibility roles first; then the AT-SPI role names the desktop reports for the
-    // elements that take typed text (a rename field, the location bar, the search entry).
+    // The accessibility roles first (a dialog of the file manager and a shown search bar take
+    // the keys too: neither is the file view); then the AT-SPI role names the desktop reports
+    // for the elements that take typed text (a rename field, the location bar, the search entry).
     static const QStringList roles {
-        QStringLiteral("AXTextField"), QStringLiteral("AXTextArea"), QStringLiteral("AXComboBox"),
-        QStringLiteral("text"), QStringLiteral("entry"), QStringLiteral("password text"),
-        QStringLiteral("paragraph"), QStringLiteral("editbar"), QStringLiteral("terminal"),
-        QStringLiteral("combo box"), QStringLiteral("document text"), QStringLiteral("text box"),
-        QStringLiteral("search box"),
+        QStringLiteral("AXTextField"),   QStringLiteral("AXTextArea"),    QStringLiteral("AXComboBox"),
+        QStringLiteral("AXSearchField"), QStringLiteral("AXDialog"),      QStringLiteral("text"),
+        QStringLiteral("entry"),         QStringLiteral("password text"), QStringLiteral("paragraph"),
+        QStringLiteral("editbar"),       QStringLiteral("terminal"),      QStringLiteral("combo box"),
+        QStringLiteral("document text"), QStringLiteral("text box"),      QStringLiteral("search box"),
     };
     return roles.contains(role);
 }
@@ -174,8 +176,9 @@ std::optional<QByteArray> FinderImagePaster::clipboardPNG()
     return png;
 }
 
-std::optional<QString> FinderImagePaster::targetFolder()
+std::optional<QString> FinderImagePaster::targetFolder(bool* fallback)
 {
+    *fallback = false;
     const std::variant<QString, platform::FolderLookupError> folder = m_platform.fileManager().insertionFolder();
     if (const QString* path = std::get_if<QString>(&folder)) {
         if (QFileInfo(*path).isDir())
@@ -198,6 +201,7 @@ std::optional<QString> FinderImagePaster::targetFolder()
         m_platform.workspace().beep();
         return std::nullopt;
     }
+    *fallback = true;
     return desktop;
 }
 
@@ -208,7 +212,8 @@ void FinderImagePaster::saveClipboardImage()
         m_platform.workspace().beep();
         return;
     }
-    const std::optional<QString> folder = targetFolder();
+    bool fallback = false;
+    const std::optional<QString> folder = targetFolder(&fallback);
     if (!folder)
         return;
     const QString path = uniqueURL(*folder);
@@ -227,8 +232,36 @@ void FinderImagePaster::saveClipboardImage()
     }
     file.close();
     m_platform.log().info(QStringLiteral("saved ") + path);
+    if (fallback)
+        tellSavedElsewhere(path);
 
     m_selections.singleShot(std::chrono::milliseconds(300), [this, path] { m_platform.fileManager().select(path); });
+}
+
+void FinderImagePaster::tellSavedElsewhere(const QString& path)
+{
+    // The user looked at another folder: without a word the file would seem lost.
+    const QFileInfo file(path);
+    m_elsewhereFolder = file.absolutePath();
+    platform::Notification notification;
+    notification.identifier = savedElsewhereIdentifier;
+    notification.title = QStringLiteral("이미지를 %1 폴더에 저장했습니다").arg(QFileInfo(m_elsewhereFolder).fileName());
+    notification.body = QStringLiteral("열린 폴더를 알 수 없어 %1에 “%2”(으)로 저장했습니다. 누르면 폴더가 열립니다.")
+                            .arg(QDir::toNativeSeparators(m_elsewhereFolder), file.fileName());
+    notification.sound = false;
+    platform::whenAuthorized(m_platform.notifications(), this, [this, notification](bool granted) {
+        if (granted)
+            m_platform.notifications().add(notification);
+        else
+            m_platform.log().info(QStringLiteral("notifications not allowed: the saved image's folder is not shown"));
+    });
+}
+
+void FinderImagePaster::notificationClicked(const QString& identifier)
+{
+    if (identifier != savedElsewhereIdentifier || m_elsewhereFolder.isEmpty())
+        return;
+    m_platform.workspace().openURL(QUrl::fromLocalFile(m_elsewhereFolder));
 }
 
 QString FinderImagePaster::imageBaseName(double secondsSince1970, const QByteArray& timeZone)

@@ -55,14 +55,22 @@ public:
     // The roles of focused elements that take text: a paste there stays a text paste.
     static bool isTextEntryRole(const QString& role);
 
+    // The notification that tells where an image went when the file manager's folder could not
+    // be told; a click on it opens that folder.
+    static inline const QString savedElsewhereIdentifier = QStringLiteral("finder-image-saved-elsewhere");
+    // Opens the folder of the last such notification when it is the one clicked.
+    void notificationClicked(const QString& identifier);
+
 private:
     bool installTap();
     void stop();
     std::optional<QByteArray> clipboardPNG();
     bool clipboardHasImageOnly();
     bool isEditingText(qint64 processId);
-    // The folder to save into, or none when the image must not be written anywhere.
-    std::optional<QString> targetFolder();
+    // The folder to save into, or none when the image must not be written anywhere; fallback
+    // tells whether it is the Desktop for want of the file manager's folder.
+    std::optional<QString> targetFolder(bool* fallback);
+    void tellSavedElsewhere(const QString& path);
     void showAutomationHelp();
 
     platform::Platform& m_platform;
@@ -70,4 +78,5 @@ private:
     bool m_shownAutomationHelp { false };
     // Each saved file is selected a moment after it was written, once the file manager shows it.
     platform::TimerGroup m_selections;
+    QString m_elsewhereFolder; // of the last notification that an image went elsewhere
 };

@@ -89,8 +89,10 @@ void PermissionMonitor::showLostAlert()
 
 void PermissionMonitor::notificationClicked(const QString& identifier)
 {
-    if (identifier != lostNotificationIdentifier)
+    if (identifier != lostNotificationIdentifier) {
+        m_finderImagePaster.notificationClicked(identifier);
         return;
+    }
     m_platform.accessibility().requestTrust();
     Paster::openAccessibilitySettings(m_platform);
 }

@@ -10,12 +10,17 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusVariant>
 #include <QDBusReply>
+#include <QDBusVariant>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <deque>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -46,14 +51,7 @@ Q_DECLARE_METATYPE(AtspiReference)
 
 namespace platform {
 
-namespace {
-
-const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
-const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
-const QString busName = QStringLiteral("sorvel-a11y");
-const QString focusEvent = QStringLiteral("object:state-changed:focused");
 constexpr int timeBudgetMs = 250; // one answer, like an accessibility messaging timeout
-constexpr int nodeBudget = 2000;  // a huge tree (a spreadsheet) is not walked to its end
 
 class Deadline {
 public:
@@ -65,6 +63,14 @@ private:
     int m_budget;
     QElapsedTimer m_timer;
 };
+
+namespace {
+
+const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
+const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString busName = QStringLiteral("sorvel-a11y");
+const QString focusEvent = QStringLiteral("object:state-changed:focused");
+constexpr int nodeBudget = 2000; // a huge tree (a spreadsheet) is not walked to its end
 
 std::optional<QDBusMessage> call(QDBusConnection& bus, const QString& service, const QString& path,
                                  const QString& interface, const QString& method, const Deadline& deadline,
@@ -253,69 +259,347 @@ void DesktopAccessibility::stateChanged(const QDBusMessage& message)
             });
 }
 
+std::optional<DesktopAccessibility::Application>
+DesktopAccessibility::applicationOf(QDBusConnection& bus, qint64 processId, const Deadline& deadline)
+{
+    const QList<AtspiReference> applications =
+        childrenOf(bus, { QStringLiteral("org.a11y.atspi.Registry"), QDBusObjectPath(rootPath) }, deadline);
+    for (const AtspiReference& candidate : applications) {
+        if (processOf(bus, candidate.service) != processId)
+            continue;
+        Application application { candidate.service, {}, {} };
+        const auto property = [&](const char* name) {
+            QDBusMessage get = QDBusMessage::createMethodCall(
+                candidate.service, rootPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+            get << QStringLiteral("org.a11y.atspi.Application") << QLatin1String(name);
+            const QDBusMessage reply = bus.call(get, QDBus::Block, std::max(1, deadline.remaining()));
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
+            return QString();
+        };
+        application.toolkit = property("ToolkitName");
+        application.toolkitVersion = property("Version");
+        return application;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// GTK 4 before 4.10 marks nothing below the window as showing: there, visible stands for it.
+quint64 shownMask(const QString& toolkit, const QString& version)
+{
+    const bool gtk4 = toolkit.contains(QLatin1String("gtk"), Qt::CaseInsensitive)
+        && version.startsWith(QLatin1Char('4'));
+    return 1ull << (gtk4 ? DesktopAccessibility::visibleState : DesktopAccessibility::showingState);
+}
+
+// The application's window in front: the one top-level element with the active state. Without
+// one (or with two) the front window is not known and no element of the application counts.
+std::optional<AtspiReference> frontWindow(QDBusConnection& bus, const QString& service, const Deadline& deadline)
+{
+    std::optional<AtspiReference> front;
+    for (const AtspiReference& window : childrenOf(bus, { service, QDBusObjectPath(rootPath) }, deadline)) {
+        if (!(states(bus, window, deadline) & (1ull << DesktopAccessibility::activeState)))
+            continue;
+        if (front)
+            return std::nullopt;
+        front = window;
+    }
+    return front;
+}
+
+// The children worth looking at: an item view with thousands of files is not walked through,
+// its first items and its last ones (where an editor is added) are.
+QList<AtspiReference> someChildrenOf(QDBusConnection& bus, const AtspiReference& node, const Deadline& deadline)
+{
+    QList<AtspiReference> children = childrenOf(bus, node, deadline);
+    constexpr qsizetype head = 48, tail = 8;
+    if (children.size() > head + tail)
+        children = children.first(head) + children.last(tail);
+    return children;
+}
+
+} // namespace
+
 std::optional<DesktopAccessibility::Element> DesktopAccessibility::searchFocused(QDBusConnection& bus, qint64 processId,
                                                                                  int budgetMs, QString* toolkit)
 {
     const Deadline deadline(budgetMs);
-    // The application of that process among the registry's children.
-    std::optional<AtspiReference> application;
-    const QList<AtspiReference> applications =
-        childrenOf(bus, { QStringLiteral("org.a11y.atspi.Registry"), QDBusObjectPath(rootPath) }, deadline);
-    for (const AtspiReference& candidate : applications) {
-        if (processOf(bus, candidate.service) == processId) {
-            application = candidate;
-            break;
-        }
-    }
+    const std::optional<Application> application = applicationOf(bus, processId, deadline);
     if (!application)
         return std::nullopt;
-    if (toolkit) {
-        QDBusMessage get = QDBusMessage::createMethodCall(application->service, rootPath,
-                                                          QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        get << QStringLiteral("org.a11y.atspi.Application") << QStringLiteral("ToolkitName");
-        const QDBusMessage reply = bus.call(get, QDBus::Block, std::max(1, deadline.remaining()));
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            *toolkit = reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
-    }
+    if (toolkit)
+        *toolkit = application->toolkit;
+    const std::optional<AtspiReference> window = frontWindow(bus, application->service, deadline);
+    if (!window)
+        return std::nullopt;
+    const quint64 shown = shownMask(application->toolkit, application->toolkitVersion);
 
-    // Breadth first through what is showing, to the element with the focused state.
-    std::deque<AtspiReference> queue { *application };
+    // Through what is showing in the front window, to the deepest element with the focused
+    // state: a container keeps that state while its text field has the keyboard.
+    std::deque<std::pair<AtspiReference, int>> queue { { *window, 0 } };
+    std::optional<std::pair<AtspiReference, int>> deepest;
     int visited = 0;
     while (!queue.empty() && visited < nodeBudget && !deadline.expired()) {
-        const AtspiReference node = queue.front();
+        const auto [node, depth] = queue.front();
         queue.pop_front();
         ++visited;
-        const quint64 bits = visited == 1 ? (1ull << showingState) : states(bus, node, deadline);
-        if (bits & (1ull << focusedState)) {
-            auto role = call(bus, node.service, node.path.path(), accessibleInterface, QStringLiteral("GetRoleName"), deadline);
-            if (!role)
-                return std::nullopt;
-            return Element { node.service, node.path.path(), role->arguments().first().toString() };
-        }
-        if (visited > 1 && !(bits & (1ull << showingState)))
+        const quint64 bits = states(bus, node, deadline);
+        if (depth > 0 && !(bits & shown))
             continue;
-        for (const AtspiReference& child : childrenOf(bus, node, deadline))
-            queue.push_back(child);
+        if ((bits & (1ull << focusedState)) && (!deepest || depth > deepest->second))
+            deepest = { node, depth };
+        for (const AtspiReference& child : someChildrenOf(bus, node, deadline))
+            queue.push_back({ child, depth + 1 });
     }
+    if (!deepest)
+        return std::nullopt;
+    auto role = call(bus, deepest->first.service, deepest->first.path.path(), accessibleInterface,
+                     QStringLiteral("GetRoleName"), Deadline());
+    if (!role)
+        return std::nullopt;
+    return Element { deepest->first.service, deepest->first.path.path(), role->arguments().first().toString() };
+}
+
+bool DesktopAccessibility::liesInFrontWindow(QDBusConnection& bus, qint64 processId, const Element& element)
+{
+    const Deadline deadline;
+    const std::optional<Application> application = applicationOf(bus, processId, deadline);
+    if (!application || application->service != element.service)
+        return false;
+    const std::optional<AtspiReference> window = frontWindow(bus, application->service, deadline);
+    if (!window)
+        return false;
+    const quint64 shown = shownMask(application->toolkit, application->toolkitVersion);
+    // Up from the element, each step showing, to the front window; a field of another window
+    // or of a tab that is no longer shown does not count. An editor GTK adds over a file view
+    // (a rename field) may have no way up: the element showing is all that is told then.
+    AtspiReference node { element.service, QDBusObjectPath(element.path) };
+    for (int depth = 0; depth < 64 && !deadline.expired(); ++depth) {
+        if (node.path == window->path)
+            return true;
+        // GTK's rename editor tells no state at all (and no way up): only a state set that
+        // says "not shown" rules an element out.
+        const quint64 bits = states(bus, node, deadline);
+        if (depth == 0 && bits == 0)
+            return true;
+        if (!(bits & shown))
+            return false;
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            node.service, node.path.path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << accessibleInterface << QStringLiteral("Parent");
+        const QDBusMessage reply = bus.call(get, QDBus::Block, std::max(1, deadline.remaining()));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return depth > 0;
+        const QVariant parent = reply.arguments().constFirst().value<QDBusVariant>().variant();
+        AtspiReference up;
+        if (parent.canConvert<QDBusArgument>())
+            parent.value<QDBusArgument>() >> up;
+        if (up.path.path() == rootPath)
+            return false; // a top-level window other than the front one
+        if (up.path.path().isEmpty() || up.path.path() == QLatin1String("/org/a11y/atspi/null") || up.path == node.path)
+            return true;
+        node = up;
+    }
+    return false;
+}
+
+std::optional<QString> DesktopAccessibility::frontWindowKind(qint64 processId)
+{
+    if (!m_session.isValid())
+        return std::nullopt;
+    const std::optional<quint32> active = m_session.windowProperty(m_session.root(),
+                                                                   m_session.atom("_NET_ACTIVE_WINDOW"));
+    if (!active || !*active || m_session.cardinalProperty(*active, m_session.atom("_NET_WM_PID")) != quint32(processId))
+        return std::nullopt;
+    // A transient window (a search, a rename or a properties dialog) is never the file view.
+    const QList<quint32> types = m_session.windowListProperty(*active, m_session.atom("_NET_WM_WINDOW_TYPE"));
+    const bool dialog = types.contains(m_session.atom("_NET_WM_WINDOW_TYPE_DIALOG"))
+        || m_session.windowProperty(*active, XCB_ATOM_WM_TRANSIENT_FOR).value_or(0) != 0;
+    if (dialog)
+        return QStringLiteral("AXDialog");
+    // A GTK window that shows its search bar types into it (Nautilus tells no focus of its own).
+    const quint32 utf8 = m_session.atom("UTF8_STRING");
+    const auto busName = m_session.rawProperty(*active, m_session.atom("_GTK_UNIQUE_BUS_NAME"), utf8);
+    const auto objectPath = m_session.rawProperty(*active, m_session.atom("_GTK_WINDOW_OBJECT_PATH"), utf8);
+    QDBusConnection session = QDBusConnection::sessionBus();
+    if (!busName || !objectPath || !session.isConnected())
+        return std::nullopt;
+    QDBusMessage describe = QDBusMessage::createMethodCall(QString::fromUtf8(*busName), QString::fromUtf8(*objectPath),
+                                                           QStringLiteral("org.gtk.Actions"),
+                                                           QStringLiteral("Describe"));
+    describe << QStringLiteral("search-visible");
+    const QDBusMessage reply = session.call(describe, QDBus::Block, timeBudgetMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    // (bgav): enabled, parameter type, state.
+    const QDBusArgument description = reply.arguments().constFirst().value<QDBusArgument>();
+    bool enabled = false;
+    QDBusSignature parameter;
+    QVariantList state;
+    description.beginStructure();
+    description >> enabled >> parameter;
+    description.beginArray();
+    while (!description.atEnd()) {
+        QDBusVariant value;
+        description >> value;
+        state.append(value.variant());
+    }
+    description.endArray();
+    description.endStructure();
+    if (!state.isEmpty() && state.constFirst().toBool())
+        return QStringLiteral("AXSearchField");
     return std::nullopt;
+}
+
+std::optional<QString> DesktopAccessibility::shownFolder(qint64 processId)
+{
+    std::optional<QDBusConnection> bus = accessibilityBus();
+    if (!bus || processId <= 0)
+        return std::nullopt;
+    const Deadline deadline(2 * timeBudgetMs);
+    const std::optional<Application> application = applicationOf(*bus, processId, deadline);
+    if (!application)
+        return std::nullopt;
+    const std::optional<AtspiReference> window = frontWindow(*bus, application->service, deadline);
+    if (!window)
+        return std::nullopt;
+    const quint64 shown = shownMask(application->toolkit, application->toolkitVersion);
+    const auto name = [&](const AtspiReference& node) {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            node.service, node.path.path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << accessibleInterface << QStringLiteral("Name");
+        const QDBusMessage reply = bus->call(get, QDBus::Block, std::max(1, deadline.remaining()));
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+            ? reply.arguments().constFirst().value<QDBusVariant>().variant().toString()
+            : QString();
+    };
+    const auto roleOf = [&](const AtspiReference& node) {
+        auto role = call(*bus, node.service, node.path.path(), accessibleInterface, QStringLiteral("GetRoleName"),
+                         deadline);
+        return role ? role->arguments().constFirst().toString() : QString();
+    };
+
+    std::optional<QString> fromEntry;
+    std::deque<std::pair<AtspiReference, int>> queue { { *window, 0 } };
+    int visited = 0;
+    while (!queue.empty() && visited < nodeBudget && !deadline.expired()) {
+        const auto [node, depth] = queue.front();
+        queue.pop_front();
+        ++visited;
+        const quint64 bits = states(*bus, node, deadline);
+        if (depth > 0 && !(bits & shown))
+            continue;
+        const QString role = roleOf(node);
+        if (role == QLatin1String("table") || role == QLatin1String("tree table") || role == QLatin1String("list")
+            || role == QLatin1String("tree") || role == QLatin1String("layered pane")
+            || role == QLatin1String("menu bar"))
+            continue; // the files and places themselves
+        const QList<AtspiReference> children = childrenOf(*bus, node, deadline);
+        // A path bar: buttons only, the shown folder's pressed, its ancestors after it.
+        QStringList names;
+        bool pathBar = children.size() >= 2;
+        bool pressed = false;
+        for (const AtspiReference& child : children) {
+            if (!pathBar)
+                break;
+            const QString childRole = roleOf(child);
+            const bool toggle = childRole == QLatin1String("toggle button") || childRole == QLatin1String("check box");
+            if (!toggle && childRole != QLatin1String("push button")) {
+                pathBar = false;
+                break;
+            }
+            if (!toggle)
+                continue;
+            if (!pressed && (states(*bus, child, deadline) & (1ull << checkedState)))
+                pressed = true;
+            if (pressed)
+                names.append(name(child));
+        }
+        if (pathBar && pressed) {
+            if (const std::optional<QString> folder = folderOfPathBar(names))
+                return folder;
+        }
+        if (!fromEntry && (role == QLatin1String("text") || role == QLatin1String("entry"))
+            && (bits & (1ull << editableState))) {
+            if (auto text = call(*bus, node.service, node.path.path(), QStringLiteral("org.a11y.atspi.Text"),
+                                 QStringLiteral("GetText"), deadline, { 0, -1 }))
+                fromEntry = folderOfLocation(text->arguments().constFirst().toString());
+        }
+        for (const AtspiReference& child : children)
+            queue.push_back({ child, depth + 1 });
+    }
+    return fromEntry;
+}
+
+std::optional<QString> DesktopAccessibility::folderOfPathBar(const QStringList& names, const QString& home)
+{
+    // The buttons run from the shown folder up to the bar's first one: the root ("/", or no
+    // name with only an icon), else the home folder (by its name or the word for it).
+    if (names.size() < 2 || names.constFirst().isEmpty())
+        return std::nullopt;
+    const QString top = names.constLast();
+    QString base;
+    if (top.isEmpty() || top == QLatin1String("/"))
+        base = QStringLiteral("/");
+    else if (top == QFileInfo(home).fileName() || top == QLatin1String("Home") || top == QStringLiteral("홈"))
+        base = home;
+    else
+        return std::nullopt;
+    QStringList parts;
+    for (qsizetype i = names.size() - 2; i >= 0; --i) {
+        if (names[i].isEmpty() || names[i].contains(QLatin1Char('/')) || names[i] == QLatin1String("..")
+            || names[i] == QLatin1String("."))
+            return std::nullopt;
+        parts.append(names[i]);
+    }
+    const QString folder = QDir::cleanPath(base + QLatin1Char('/') + parts.join(QLatin1Char('/')));
+    if (!QFileInfo(folder).isDir())
+        return std::nullopt;
+    return folder;
+}
+
+std::optional<QString> DesktopAccessibility::folderOfLocation(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    QString path;
+    if (trimmed.startsWith(QLatin1String("file:"))) {
+        const QUrl url(trimmed);
+        if (!url.isLocalFile())
+            return std::nullopt;
+        path = url.toLocalFile();
+    } else if (trimmed.startsWith(QLatin1Char('/'))) {
+        path = trimmed;
+    } else {
+        return std::nullopt;
+    }
+    path = QDir::cleanPath(path);
+    if (!QFileInfo(path).isDir())
+        return std::nullopt;
+    return path;
 }
 
 std::optional<QString> DesktopAccessibility::focusedElementRole(qint64 processId)
 {
     if (processId <= 0)
         return std::nullopt;
+    if (std::optional<QString> kind = frontWindowKind(processId))
+        return kind;
     if (processId == m_followed && m_listening) {
         if (!m_bus)
             return std::nullopt;
-        if (m_focusSurvivesGrab) {
-            // A focus event that has not come yet (a slow or busy program) would leave the
-            // element of before: what still has the focus is asked, else the tree searched.
+        // The element the last focus event named, while it is still shown in the front window
+        // (and, for Qt, which keeps its focus while another client grabs a key, still
+        // focused); else the tree is asked. An editor over a file view is only told by events.
+        bool valid = m_focus && liesInFrontWindow(*m_bus, processId, *m_focus);
+        if (valid && m_focusSurvivesGrab) {
             const Deadline deadline;
-            const bool stillFocused = m_focus
-                && (states(*m_bus, { m_focus->service, QDBusObjectPath(m_focus->path) }, deadline) & (1ull << focusedState));
-            if (!stillFocused)
-                m_focus = searchFocused(*m_bus, processId, timeBudgetMs);
+            valid = states(*m_bus, { m_focus->service, QDBusObjectPath(m_focus->path) }, deadline)
+                & (1ull << focusedState);
         }
+        if (!valid)
+            m_focus = searchFocused(*m_bus, processId, timeBudgetMs);
         if (!m_focus)
             return std::nullopt;
         if (!m_focus->role) {

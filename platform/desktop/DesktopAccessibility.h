@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
 #include <QHash>
 #include <QObject>
 
@@ -21,6 +22,7 @@
 // the tree is searched, bounded in time. Without the bus or an answer there is no role.
 namespace platform {
 
+class Deadline;
 class X11Session;
 
 class DesktopAccessibility final : public QObject, public Accessibility {
@@ -32,7 +34,19 @@ public:
 
     bool isTrusted() override;
     bool requestTrust() override;
+    // The role of the deepest element that is focused and showing in the application's front
+    // window; "AXDialog" when that window is a dialog of the application, "AXSearchField" when
+    // it is a GTK window showing its search bar.
     std::optional<QString> focusedElementRole(qint64 processId) override;
+
+    // The folder the application's front window shows, read from its tree: the pressed button
+    // of its path bar with the buttons of the folders above it, else the folder its location
+    // entry names. None when the tree tells none.
+    std::optional<QString> shownFolder(qint64 processId);
+    // The folder of a path bar's buttons, from the shown folder's up to the bar's first.
+    static std::optional<QString> folderOfPathBar(const QStringList& names, const QString& home = QDir::homePath());
+    // The folder a location entry's text names: an absolute path or a file URL.
+    static std::optional<QString> folderOfLocation(const QString& text);
 
     // Follows the focus events of the application with this process id (0: none), starting
     // from a search of its tree. Called when the file manager comes in front and goes.
@@ -44,7 +58,11 @@ public:
     static QString roleFromAtspi(const QString& roleName);
 
     // The AT-SPI state bits read from a state set.
+    static constexpr int activeState = 1;   // ATSPI_STATE_ACTIVE
+    static constexpr int checkedState = 4;  // ATSPI_STATE_CHECKED
+    static constexpr int editableState = 7; // ATSPI_STATE_EDITABLE
     static constexpr int focusedState = 12; // ATSPI_STATE_FOCUSED
+    static constexpr int visibleState = 30; // ATSPI_STATE_VISIBLE
     static constexpr int showingState = 25; // ATSPI_STATE_SHOWING (24 is SENSITIVE)
 
 private Q_SLOTS:
@@ -56,7 +74,17 @@ private:
         QString path;
         std::optional<QString> role;
     };
+    struct Application {
+        QString service;
+        QString toolkit;
+        QString toolkitVersion;
+    };
     std::optional<QDBusConnection> accessibilityBus();
+    std::optional<Application> applicationOf(QDBusConnection& bus, qint64 processId, const Deadline& deadline);
+    // Whether the element is showing in the application's front window.
+    bool liesInFrontWindow(QDBusConnection& bus, qint64 processId, const Element& element);
+    // What the front window itself says of the keyboard, when it belongs to the application.
+    std::optional<QString> frontWindowKind(qint64 processId);
     // The focused element of the application, within the budget; toolkit, when given, receives
     // the application's toolkit name ("Qt", "GTK").
     std::optional<Element> searchFocused(QDBusConnection& bus, qint64 processId, int budgetMs, QString* toolkit = nullptr);

@@ -287,7 +287,11 @@ std::variant<QString, FolderLookupError> DesktopFileManager::insertionFolder()
 
 std::variant<QString, FolderLookupError> DesktopFileManager::insertionFolder(const Window& window)
 {
+    // The file manager's own tree of the window, then its title.
     const auto orFromTitle = [&](const FolderLookupError& error) -> std::variant<QString, FolderLookupError> {
+        if (m_shownFolder && window.processId > 0)
+            if (const std::optional<QString> shown = m_shownFolder(window.processId))
+                return *shown;
         if (window.title.isEmpty())
             return error;
         auto fromTitle = folderFromTitle(window);
@@ -323,7 +327,14 @@ std::variant<QString, FolderLookupError> DesktopFileManager::insertionFolder(con
     QStringList folders;
     if (auto front = windows.constFind(window.objectPath);
         !window.objectPath.isEmpty() && front != windows.cend() && !front->isEmpty()) {
-        folders.append(front->constFirst());
+        // The tabs come in their order, whichever is shown: the title tells which one it is.
+        const std::optional<QString> tab = front->size() == 1 ? front->constFirst()
+                                                              : tabNamedByTitle(*front, window.title);
+        if (!tab)
+            return failure(QStringLiteral("the window \"%1\" has %2 tabs and its title names none of them alone")
+                               .arg(window.title)
+                               .arg(front->size()));
+        folders.append(*tab);
     } else {
         for (const QStringList& locations : std::as_const(windows))
             if (!locations.isEmpty() && !folders.contains(locations.constFirst()))
@@ -410,13 +421,19 @@ std::optional<bool> DesktopFileManager::dolphinShows(const Window& window, const
         if (id.type() != QDBusMessage::ReplyMessage || id.arguments().isEmpty()
             || id.arguments().constFirst().toLongLong() != qint64(window.id))
             continue;
-        QDBusMessage ask = QDBusMessage::createMethodCall(dolphin, object, QStringLiteral("org.kde.dolphin.MainWindow"),
-                                                          QStringLiteral("isUrlOpen"));
-        ask << QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded);
-        const QDBusMessage open = m_connection.call(ask, QDBus::Block, lookupTimeoutMs);
-        if (open.type() != QDBusMessage::ReplyMessage || open.arguments().isEmpty())
-            return std::nullopt;
-        return open.arguments().constFirst().toBool();
+        // Dolphin compares addresses as it keeps them: a folder reached through the location
+        // bar, Up or Back is kept with a slash at the end.
+        for (const QString& form : folderUrlForms(folder)) {
+            QDBusMessage ask = QDBusMessage::createMethodCall(
+                dolphin, object, QStringLiteral("org.kde.dolphin.MainWindow"), QStringLiteral("isUrlOpen"));
+            ask << form;
+            const QDBusMessage open = m_connection.call(ask, QDBus::Block, lookupTimeoutMs);
+            if (open.type() != QDBusMessage::ReplyMessage || open.arguments().isEmpty())
+                return std::nullopt;
+            if (open.arguments().constFirst().toBool())
+                return true;
+        }
+        return false;
     }
     return std::nullopt;
 }
@@ -475,12 +492,14 @@ std::variant<QString, FolderLookupError> DesktopFileManager::folderFromTitle(con
     // folders the process watches.
     const std::optional<QList<std::pair<quint64, quint64>>> watched = watchedFolders(window.processId);
     QStringList shown;
+    bool byWatch = false;
     for (const QString& candidate : std::as_const(candidates)) {
         if (const std::optional<bool> dolphin = dolphinShows(window, candidate)) {
             if (*dolphin)
                 shown.append(candidate);
             continue;
         }
+        byWatch = true;
         struct stat info {};
         if (!watched || ::stat(QFile::encodeName(candidate).constData(), &info) != 0)
             continue;
@@ -492,7 +511,65 @@ std::variant<QString, FolderLookupError> DesktopFileManager::folderFromTitle(con
         return failure(QStringLiteral("the file manager shows none of the folders named like the window \"%1\"").arg(window.title));
     if (shown.size() > 1)
         return failure(QStringLiteral("%1 shown folders are named like the window \"%2\"").arg(shown.size()).arg(window.title));
+    // The process watches the folders of all its windows: one of them named alike may be the
+    // folder found.
+    if (byWatch && anotherWindowNamed(window, names))
+        return failure(QStringLiteral("another window is named like the window \"%1\"").arg(window.title));
     return shown.constFirst();
+}
+
+bool DesktopFileManager::anotherWindowNamed(const Window& window, const QStringList& names)
+{
+    if (!m_session)
+        return false;
+    const quint32 utf8 = m_session->atom("UTF8_STRING");
+    for (const quint32 other : m_session->windowListProperty(m_session->root(), m_session->atom("_NET_CLIENT_LIST"))) {
+        if (other == window.id
+            || m_session->cardinalProperty(other, m_session->atom("_NET_WM_PID")) != quint32(window.processId))
+            continue;
+        const auto title = m_session->rawProperty(other, m_session->atom("_NET_WM_NAME"), utf8);
+        if (!title)
+            continue;
+        for (const QString& name : folderNamesInTitle(QString::fromUtf8(*title)))
+            if (names.contains(name))
+                return true;
+    }
+    return false;
+}
+
+std::optional<QString> DesktopFileManager::tabNamedByTitle(const QStringList& tabs, const QString& title)
+{
+    static const QStringList homeNames { QStringLiteral("Home"), QStringLiteral("홈") };
+    const QStringList names = folderNamesInTitle(title);
+    std::optional<QString> named;
+    for (const QString& tab : tabs) {
+        const QUrl url(tab);
+        const QString path = QDir::cleanPath(url.isLocalFile() ? url.toLocalFile() : url.path());
+        const bool home = path == QDir::cleanPath(QDir::homePath())
+            && std::any_of(homeNames.cbegin(), homeNames.cend(),
+                           [&](const QString& word) { return names.contains(word); });
+        if (!names.contains(QFileInfo(path).fileName()) && !home
+            && !(path == QLatin1String("/") && names.contains(path)))
+            continue;
+        if (named && *named != tab)
+            return std::nullopt;
+        named = tab;
+    }
+    return named;
+}
+
+QStringList DesktopFileManager::folderUrlForms(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    const QString plain = QUrl::fromLocalFile(clean).toString(QUrl::FullyEncoded);
+    if (clean == QLatin1String("/"))
+        return { plain };
+    QStringList forms { plain, plain + QLatin1Char('/') };
+    // Dolphin keeps some addresses as typed, with only what a URL must encode encoded.
+    const QString readable = QUrl::fromLocalFile(clean).toString(QUrl::PrettyDecoded);
+    if (readable != plain)
+        forms += { readable, readable + QLatin1Char('/') };
+    return forms;
 }
 
 void DesktopFileManager::select(const QString& filePath)

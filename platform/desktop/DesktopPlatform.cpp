@@ -102,6 +102,8 @@ DesktopPlatform::DesktopPlatform(const QString& displayName)
 {
     m_keyEvents->setFileManagerInFrontListener(
         [accessibility = m_accessibility.get()](qint64 processId) { accessibility->followFocus(processId); });
+    m_fileManager->setShownFolderSource(
+        [accessibility = m_accessibility.get()](qint64 processId) { return accessibility->shownFolder(processId); });
 }
 
 DesktopPlatform::~DesktopPlatform() = default;
