@@ -110,13 +110,14 @@ bool FinderImagePaster::handle(platform::TapEventType type, const platform::KeyE
     const std::optional<platform::RunningApplication> front = m_platform.workspace().frontmostApplication();
     if (!front || !front->bundleIdentifier || !m_platform.fileManager().isFileManager(*front->bundleIdentifier))
         return true;
-    if (!clipboardHasImageOnly())
+    if (!clipboardHasImageOnly() || isEditingText(front->processId)) {
+        Q_EMIT pasteDecided(false);
         return true;
-    if (isEditingText(front->processId))
-        return true;
+    }
 
     m_platform.log().info(QStringLiteral("⌘V in Finder with image on clipboard → saving file"));
     QMetaObject::invokeMethod(this, &FinderImagePaster::saveClipboardImage, Qt::QueuedConnection);
+    Q_EMIT pasteDecided(true);
     return false;
 }
 
@@ -234,6 +235,7 @@ void FinderImagePaster::saveClipboardImage()
     m_platform.log().info(QStringLiteral("saved ") + path);
     if (fallback)
         tellSavedElsewhere(path);
+    Q_EMIT imageSaved(path, fallback);
 
     m_selections.singleShot(std::chrono::milliseconds(300), [this, path] { m_platform.fileManager().select(path); });
 }

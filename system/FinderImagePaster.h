@@ -61,6 +61,12 @@ public:
     // Opens the folder of the last such notification when it is the one clicked.
     void notificationClicked(const QString& identifier);
 
+Q_SIGNALS:
+    // The paste gesture in the file manager was decided: saving (the key taken away) or not.
+    void pasteDecided(bool saving);
+    // An image file was written (fallback: into the Desktop for want of the shown folder).
+    void imageSaved(const QString& path, bool fallback);
+
 private:
     bool installTap();
     void stop();

@@ -13,8 +13,12 @@
 #include "support/TestSupport.h"
 
 #include <QBuffer>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QStandardPaths>
@@ -32,6 +36,11 @@ struct FileManager {
     // Qt programs expose their accessibility tree when the bus ran before they started, which a
     // loaded machine does not always arrange in time; the setting users are told about does.
     bool qt { false };
+    // The keys that give its search the keyboard: a search field, a filter bar, a dialog.
+    QStringList searchKeys { QStringLiteral("ctrl+f") };
+    // Whether it tells the folder of its front window wherever that is (Dolphin's is found
+    // through its title: outside home or deep below it, the image goes to the Desktop, told).
+    bool tellsEveryFolder { true };
 };
 
 void PrintTo(const FileManager& fileManager, std::ostream* out) { *out << fileManager.name; }
@@ -56,6 +65,34 @@ QString windowTitle(const QString& window)
     const auto title = e2e::run(QStringLiteral("xdotool"), { QStringLiteral("getwindowname"), window });
     return title ? QString::fromUtf8(title->trimmed()) : QString();
 }
+
+// The desktop's notification service, on a connection of its own: what it was asked to show.
+class NotificationServer final : public QDBusVirtualObject {
+public:
+    NotificationServer() : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notifications")))
+    {
+        registered = bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), this)
+            && bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    ~NotificationServer() override
+    {
+        bus.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("notifications"));
+    }
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() == QLatin1String("Notify") && message.arguments().size() >= 5)
+            texts.append(message.arguments().at(3).toString() + QLatin1Char('\n') + message.arguments().at(4).toString());
+        connection.send(message.createReply(QVariantList { QVariant::fromValue(uint(texts.size())) }));
+        return true;
+    }
+
+    QDBusConnection bus;
+    bool registered { false };
+    QStringList texts;
+};
 
 class FileManagerPasteE2ETest : public ::testing::TestWithParam<FileManager> {
 protected:
@@ -89,6 +126,9 @@ protected:
         paster = std::make_unique<FinderImagePaster>(*platform);
         paster->sync(true);
         ASSERT_TRUE(paster->isActive());
+        QObject::connect(paster.get(), &FinderImagePaster::pasteDecided, [this](bool saving) { decisions.append(saving); });
+        QObject::connect(paster.get(), &FinderImagePaster::imageSaved,
+                         [this](const QString& path, bool fallback) { saved.append({ path, fallback }); });
     }
 
     void TearDown() override
@@ -98,21 +138,23 @@ protected:
     }
 
     QString folder(const char* name) const { return home + QLatin1Char('/') + QLatin1String(name); }
+    QStringList pngsIn(const QString& path) const { return QDir(path).entryList({ QStringLiteral("*.png") }, QDir::Files); }
     QStringList pngs(const char* name) const { return QDir(folder(name)).entryList({ QStringLiteral("*.png") }, QDir::Files); }
 
     // Opens a window of the file manager on the folder; answers its window once it is the
     // active one, or empty.
-    QString openWindow(const char* name)
+    QString openWindow(const char* name) { return openWindowOn(folder(name)); }
+    QString openWindowOn(const QString& path)
     {
         const QStringList before = windows();
         QStringList command { QLatin1String(GetParam().program) };
         if (GetParam().qt)
             command.prepend(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"));
         processes.push_back(std::make_unique<e2e::Process>(QStringLiteral("env"),
-                                                           command + GetParam().arguments + QStringList { folder(name) }));
+                                                           command + GetParam().arguments + QStringList { path }));
         QString window;
         // Its title names the folder: "alpha", "alpha - Thunar", "alpha — Dolphin".
-        const QString title = QString::fromLatin1(name);
+        const QString title = QFileInfo(path).fileName();
         testsupport::waitFor([&] {
             for (const QString& candidate : windows()) {
                 const QString shown = windowTitle(candidate);
@@ -177,6 +219,41 @@ protected:
     bool mayPaste(bool told) const { return told || GetParam().qt; }
 
     bool key(const char* keys) { return e2e::xdotool({ QStringLiteral("key"), QLatin1String(keys) }); }
+    bool key(const QString& keys) { return e2e::xdotool({ QStringLiteral("key"), keys }); }
+
+    // Ctrl+V with the file manager ready for it; answers the decision the paster took.
+    std::optional<bool> paste()
+    {
+        if (!readyForPaste())
+            return std::nullopt;
+        const qsizetype before = decisions.size();
+        key("ctrl+v");
+        if (!testsupport::waitFor([&] { return decisions.size() > before; }, answerMs))
+            return std::nullopt;
+        return decisions.last();
+    }
+
+    // The image went into the folder shown, or, where the file manager cannot tell it, onto the
+    // Desktop with the user told where it is.
+    void expectSavedInto(const QString& shown, bool told)
+    {
+        const qsizetype before = saved.size();
+        ASSERT_EQ(paste(), std::optional<bool>(true)) << "the paste was not taken";
+        ASSERT_TRUE(testsupport::waitFor([&] { return saved.size() > before; }, answerMs)) << "nothing written";
+        const auto [path, fallback] = saved.last();
+        if (told) {
+            EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(shown).absolutePath());
+            EXPECT_FALSE(fallback);
+        } else {
+            EXPECT_EQ(QFileInfo(path).absolutePath(), folder("Desktop"));
+            EXPECT_TRUE(fallback);
+            EXPECT_TRUE(testsupport::waitFor([&] {
+                return !notifications.texts.isEmpty() && notifications.texts.last().contains(QFileInfo(path).fileName());
+            }, answerMs)) << "the user is not told where the image went";
+        }
+        // The selection follows; it may bring a window to the front (Dolphin activates it).
+        testsupport::waitFor([&] { return windows().size() >= 1; }, answerMs);
+    }
 
     // Typing into a busy file manager may lose a key (one typed before its field was there, an
     // Enter before the pasted text arrived): the steps are tried again, after an Escape, until
@@ -195,6 +272,9 @@ protected:
 
     QString home;
     QByteArray png;
+    NotificationServer notifications;
+    QList<bool> decisions;
+    QList<std::pair<QString, bool>> saved;
     std::unique_ptr<platform::DesktopPlatform> platform;
     std::unique_ptr<FinderImagePaster> paster;
     std::vector<std::unique_ptr<e2e::Process>> processes;
@@ -303,15 +383,122 @@ TEST_P(FileManagerPasteE2ETest, LocationBarPastesTheText)
     EXPECT_TRUE(pngs("Desktop").isEmpty());
 }
 
+// Two windows on folders of the same name, the front one outside home: the image goes into the
+// front window's folder, never the other window's; then the other way round.
+TEST_P(FileManagerPasteE2ETest, SameNamedFoldersGoToTheFrontWindowsOne)
+{
+    ASSERT_TRUE(notifications.registered);
+    const QString inHome = folder("a/reports");
+    const QString outside = qEnvironmentVariable("SORVEL_E2E_ROOT") + QStringLiteral("/x/reports");
+    ASSERT_TRUE(QDir().mkpath(inHome));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_FALSE(outside.startsWith(home + QLatin1Char('/')));
+    const QString first = openWindowOn(inHome);
+    ASSERT_FALSE(first.isEmpty()) << "no window on ~/a/reports";
+    const QString second = openWindowOn(outside);
+    ASSERT_FALSE(second.isEmpty()) << "no window on the folder outside home";
+    auto owner = e2e::offerClipboard({ { QStringLiteral("image/png"), png } });
+    ASSERT_TRUE(owner);
+
+    expectSavedInto(outside, GetParam().tellsEveryFolder);
+    ASSERT_TRUE(activate(first));
+    expectSavedInto(inHome, true);
+    EXPECT_EQ(pngsIn(inHome).size(), 1);
+    EXPECT_EQ(pngsIn(outside).size(), GetParam().tellsEveryFolder ? 1 : 0);
+}
+
+// A folder seven levels below home, beside a folder of the same name higher up.
+TEST_P(FileManagerPasteE2ETest, DeepFolderBesideOneOfTheSameName)
+{
+    ASSERT_TRUE(notifications.registered);
+    const QString deep = folder("d1/d2/d3/d4/d5/d6/d7/deep");
+    ASSERT_TRUE(QDir().mkpath(deep));
+    ASSERT_TRUE(QDir().mkpath(folder("other/deep")));
+    ASSERT_FALSE(openWindowOn(deep).isEmpty()) << "no window on the deep folder";
+    auto owner = e2e::offerClipboard({ { QStringLiteral("image/png"), png } });
+    ASSERT_TRUE(owner);
+    expectSavedInto(deep, GetParam().tellsEveryFolder);
+    EXPECT_TRUE(pngsIn(folder("other/deep")).isEmpty());
+}
+
+// Two tabs: the image goes into the tab shown, after each switch. The second tab is taken to
+// its folder through the location bar (Dolphin then keeps its address with a slash at the end).
+TEST_P(FileManagerPasteE2ETest, PngLandsInTheShownTab)
+{
+    const QString window = openWindow("alpha");
+    ASSERT_FALSE(window.isEmpty()) << "no window on alpha";
+    auto owner = e2e::offerClipboard({ { QStringLiteral("image/png"), png }, { QStringLiteral("text/plain"), folder("beta").toUtf8() } });
+    ASSERT_TRUE(owner);
+    const auto shows = [&](const char* name) { return windowTitle(window).startsWith(QLatin1String(name)); };
+    ASSERT_TRUE(attempt([&] {
+        key("ctrl+t");
+        testsupport::spin(1000);
+        key("ctrl+l");
+        waitForTextField();
+        key("ctrl+a");
+        key("ctrl+v");
+        testsupport::spin(pasteMs);
+        key("Return");
+    }, [&] { return shows("beta"); })) << windowTitle(window).toStdString();
+    owner = e2e::offerClipboard({ { QStringLiteral("image/png"), png } });
+    ASSERT_TRUE(owner);
+    expectSavedInto(folder("beta"), true);
+
+    ASSERT_TRUE(attempt([&] { key("ctrl+Prior"); }, [&] { return shows("alpha"); })) << windowTitle(window).toStdString();
+    expectSavedInto(folder("alpha"), true);
+    ASSERT_TRUE(attempt([&] { key("ctrl+Next"); }, [&] { return shows("beta"); })) << windowTitle(window).toStdString();
+    expectSavedInto(folder("beta"), true);
+    EXPECT_EQ(pngs("alpha").size(), 1);
+    EXPECT_EQ(pngs("beta").size(), 2);
+    EXPECT_TRUE(pngs("Desktop").isEmpty());
+}
+
+// With only an image on the clipboard, Ctrl+V while the search (a field, a filter bar, a
+// dialog) has the keyboard writes no file, also after the user left the window and came back.
+TEST_P(FileManagerPasteE2ETest, SearchWritesNoFile)
+{
+    const QString other = openWindow("beta");
+    ASSERT_FALSE(other.isEmpty()) << "no window on beta";
+    const QString window = openWindow("alpha");
+    ASSERT_FALSE(window.isEmpty()) << "no window on alpha";
+    auto owner = e2e::offerClipboard({ { QStringLiteral("image/png"), png } });
+    ASSERT_TRUE(owner);
+    for (const QString& keys : GetParam().searchKeys) {
+        SCOPED_TRACE(keys.toStdString());
+        ASSERT_TRUE(activate(window));
+        ASSERT_TRUE(readyForPaste());
+        bool told = false;
+        attempt([&] {
+            key(keys);
+            told = waitForTextField();
+        }, [&] { return told; });
+        ASSERT_TRUE(told) << "the search is not reported to have the keyboard";
+        const QString searching = e2e::activeWindow(); // the window, or its search dialog
+        EXPECT_EQ(paste(), std::optional<bool>(false));
+        ASSERT_TRUE(activate(other));
+        ASSERT_TRUE(activate(searching));
+        ASSERT_TRUE(waitForTextField());
+        EXPECT_EQ(paste(), std::optional<bool>(false)) << "after coming back";
+        key("Escape");
+        testsupport::waitFor([&] { return e2e::activeWindow() == window; }, answerMs);
+    }
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_TRUE(pngs("alpha").isEmpty());
+    EXPECT_TRUE(pngs("beta").isEmpty());
+    EXPECT_TRUE(pngs("Desktop").isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     FileManagers, FileManagerPasteE2ETest,
     ::testing::Values(FileManager { "Nautilus", "org.gnome.Nautilus", "nautilus", { QStringLiteral("--new-window") }, "org.gnome.Nautilus" },
                       FileManager { "Thunar", "thunar", "thunar", {}, "thunar" },
-                      FileManager { "Dolphin", "org.kde.dolphin", "dolphin", { QStringLiteral("--new-window") }, "dolphin", true },
+                      FileManager { "Dolphin", "org.kde.dolphin", "dolphin", { QStringLiteral("--new-window") }, "dolphin", true,
+                                    { QStringLiteral("ctrl+f") }, false },
                       // MATE's handler entry, whose windows belong to the caja entry.
                       FileManager { "Caja", "caja-folder-handler", "caja", { QStringLiteral("--no-desktop") }, "caja" },
                       FileManager { "Nemo", "nemo", "nemo", {}, "nemo" },
-                      FileManager { "PCManFMQt", "pcmanfm-qt", "pcmanfm-qt", {}, "pcmanfm-qt", true }),
+                      FileManager { "PCManFMQt", "pcmanfm-qt", "pcmanfm-qt", {}, "pcmanfm-qt", true,
+                                    { QStringLiteral("ctrl+f"), QStringLiteral("ctrl+i") } }),
     [](const ::testing::TestParamInfo<FileManager>& info) { return std::string(info.param.name); });
 
 } // namespace
