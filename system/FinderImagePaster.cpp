@@ -135,15 +135,15 @@ bool FinderImagePaster::clipboardHasImageOnly()
 
 bool FinderImagePaster::isTextEntryRole(const QString& role)
 {
-    // The accessibility roles first (a dialog of the file manager and a shown search bar take
-    // the keys too: neither is the file view); then the AT-SPI role names the desktop reports
+    // The accessibility roles first (a dialog of the file manager takes the keys too: it is
+    // never the file view); then the AT-SPI role names the desktop reports
     // for the elements that take typed text (a rename field, the location bar, the search entry).
     static const QStringList roles {
-        QStringLiteral("AXTextField"),   QStringLiteral("AXTextArea"),    QStringLiteral("AXComboBox"),
-        QStringLiteral("AXSearchField"), QStringLiteral("AXDialog"),      QStringLiteral("text"),
-        QStringLiteral("entry"),         QStringLiteral("password text"), QStringLiteral("paragraph"),
-        QStringLiteral("editbar"),       QStringLiteral("terminal"),      QStringLiteral("combo box"),
-        QStringLiteral("document text"), QStringLiteral("text box"),      QStringLiteral("search box"),
+        QStringLiteral("AXTextField"),   QStringLiteral("AXTextArea"), QStringLiteral("AXComboBox"),
+        QStringLiteral("AXDialog"),      QStringLiteral("text"),       QStringLiteral("entry"),
+        QStringLiteral("password text"), QStringLiteral("paragraph"),  QStringLiteral("editbar"),
+        QStringLiteral("terminal"),      QStringLiteral("combo box"),  QStringLiteral("document text"),
+        QStringLiteral("text box"),      QStringLiteral("search box"),
     };
     return roles.contains(role);
 }
@@ -237,7 +237,10 @@ void FinderImagePaster::saveClipboardImage()
         tellSavedElsewhere(path);
     Q_EMIT imageSaved(path, fallback);
 
-    m_selections.singleShot(std::chrono::milliseconds(300), [this, path] { m_platform.fileManager().select(path); });
+    m_selections.singleShot(std::chrono::milliseconds(300), [this, path] {
+        m_platform.fileManager().select(path);
+        Q_EMIT selectionAsked(path);
+    });
 }
 
 void FinderImagePaster::tellSavedElsewhere(const QString& path)

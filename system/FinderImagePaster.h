@@ -66,6 +66,8 @@ Q_SIGNALS:
     void pasteDecided(bool saving);
     // An image file was written (fallback: into the Desktop for want of the shown folder).
     void imageSaved(const QString& path, bool fallback);
+    // The file manager was asked to select the saved file.
+    void selectionAsked(const QString& path);
 
 private:
     bool installTap();

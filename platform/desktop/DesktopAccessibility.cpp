@@ -70,6 +70,7 @@ const QString accessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString busName = QStringLiteral("sorvel-a11y");
 const QString focusEvent = QStringLiteral("object:state-changed:focused");
+const QString activeEvent = QStringLiteral("object:state-changed:active");
 constexpr int nodeBudget = 2000; // a huge tree (a spreadsheet) is not walked to its end
 
 std::optional<QDBusMessage> call(QDBusConnection& bus, const QString& service, const QString& path,
@@ -204,11 +205,15 @@ void DesktopAccessibility::followFocus(qint64 processId)
     if (processId <= 0) {
         // Applications send events only while someone listens: nobody is told of them now.
         if (m_listening && m_bus && m_bus->isConnected()) {
-            m_bus->disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
-                              { QStringLiteral("focused") }, QString(), this, SLOT(stateChanged(QDBusMessage)));
-            QDBusMessage deregister = QDBusMessage::createMethodCall(registry, registryPath, registry, QStringLiteral("DeregisterEvent"));
-            deregister << focusEvent;
-            m_bus->call(deregister, QDBus::NoBlock);
+            for (const QString& event : { focusEvent, activeEvent }) {
+                m_bus->disconnect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                                  QStringLiteral("StateChanged"), { event.section(QLatin1Char(':'), 2) }, QString(),
+                                  this, SLOT(stateChanged(QDBusMessage)));
+                QDBusMessage deregister = QDBusMessage::createMethodCall(registry, registryPath, registry,
+                                                                         QStringLiteral("DeregisterEvent"));
+                deregister << event;
+                m_bus->call(deregister, QDBus::NoBlock);
+            }
         }
         m_listening = false;
         return;
@@ -217,13 +222,18 @@ void DesktopAccessibility::followFocus(qint64 processId)
     if (!bus)
         return;
     if (!m_listening) {
-        m_listening = bus->connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
-                                   { QStringLiteral("focused") }, QString(), this, SLOT(stateChanged(QDBusMessage)));
-        const Deadline deadline;
-        if (!call(*bus, registry, registryPath, registry, QStringLiteral("RegisterEvent"), deadline, { focusEvent })) {
-            // Newer registries also take the properties to send along and the listener's name.
-            call(*bus, registry, registryPath, registry, QStringLiteral("RegisterEvent"), deadline,
-                 { focusEvent, QStringList(), bus->baseService() });
+        // The focus, and which window is in front (GTK's windows lose that state to a key grab).
+        for (const QString& event : { focusEvent, activeEvent }) {
+            m_listening = bus->connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                                       QStringLiteral("StateChanged"), { event.section(QLatin1Char(':'), 2) },
+                                       QString(), this, SLOT(stateChanged(QDBusMessage)))
+                || m_listening;
+            const Deadline deadline;
+            if (!call(*bus, registry, registryPath, registry, QStringLiteral("RegisterEvent"), deadline, { event })) {
+                // Newer registries also take the properties to send along and the listener's name.
+                call(*bus, registry, registryPath, registry, QStringLiteral("RegisterEvent"), deadline,
+                     { event, QStringList(), bus->baseService() });
+            }
         }
     }
     // Where the focus is now; the events tell where it goes from here.
@@ -237,7 +247,14 @@ void DesktopAccessibility::followFocus(qint64 processId)
 void DesktopAccessibility::stateChanged(const QDBusMessage& message)
 {
     const QList<QVariant> arguments = message.arguments();
-    if (!m_followed || !m_bus || arguments.size() < 2 || arguments[0].toString() != QLatin1String("focused"))
+    if (!m_followed || !m_bus || arguments.size() < 2)
+        return;
+    if (arguments[0].toString() == QLatin1String("active")) {
+        if (arguments[1].toInt() == 1 && processOf(*m_bus, message.service()) == m_followed)
+            m_frontWindow = { message.service(), message.path() };
+        return;
+    }
+    if (arguments[0].toString() != QLatin1String("focused"))
         return;
     // Only gains count. A key grab takes the focus away from the application for as long as
     // it lasts and gives it back after, and the loss arrives after the key that caused it:
@@ -294,9 +311,12 @@ quint64 shownMask(const QString& toolkit, const QString& version)
     return 1ull << (gtk4 ? DesktopAccessibility::visibleState : DesktopAccessibility::showingState);
 }
 
-// The application's window in front: the one top-level element with the active state. Without
-// one (or with two) the front window is not known and no element of the application counts.
-std::optional<AtspiReference> frontWindow(QDBusConnection& bus, const QString& service, const Deadline& deadline)
+// The application's window in front: the one top-level element with the active state. GTK
+// takes that state away while another client grabs a key: then the window that had it last
+// (remembered, or told by its event) while it still shows. With two, or none ever, the front
+// window is not known and no element of the application counts.
+std::optional<AtspiReference> frontWindow(QDBusConnection& bus, const QString& service, const Deadline& deadline,
+                                          std::pair<QString, QString>* remembered)
 {
     std::optional<AtspiReference> front;
     for (const AtspiReference& window : childrenOf(bus, { service, QDBusObjectPath(rootPath) }, deadline)) {
@@ -306,7 +326,16 @@ std::optional<AtspiReference> frontWindow(QDBusConnection& bus, const QString& s
             return std::nullopt;
         front = window;
     }
-    return front;
+    if (front) {
+        *remembered = { front->service, front->path.path() };
+        return front;
+    }
+    if (remembered->first != service)
+        return std::nullopt;
+    const AtspiReference last { remembered->first, QDBusObjectPath(remembered->second) };
+    if (!(states(bus, last, deadline) & (1ull << DesktopAccessibility::showingState)))
+        return std::nullopt;
+    return last;
 }
 
 // The children worth looking at: an item view with thousands of files is not walked through,
@@ -331,35 +360,69 @@ std::optional<DesktopAccessibility::Element> DesktopAccessibility::searchFocused
         return std::nullopt;
     if (toolkit)
         *toolkit = application->toolkit;
-    const std::optional<AtspiReference> window = frontWindow(bus, application->service, deadline);
+    const std::optional<AtspiReference> window = frontWindow(bus, application->service, deadline, &m_frontWindow);
     if (!window)
         return std::nullopt;
     const quint64 shown = shownMask(application->toolkit, application->toolkitVersion);
 
     // Through what is showing in the front window, to the deepest element with the focused
     // state: a container keeps that state while its text field has the keyboard.
-    std::deque<std::pair<AtspiReference, int>> queue { { *window, 0 } };
-    std::optional<std::pair<AtspiReference, int>> deepest;
-    int visited = 0;
-    while (!queue.empty() && visited < nodeBudget && !deadline.expired()) {
-        const auto [node, depth] = queue.front();
+    struct Node {
+        AtspiReference reference;
+        int depth;
+        int parent; // index in visitedNodes
+    };
+    std::vector<Node> visitedNodes;
+    std::deque<Node> queue { { *window, 0, -1 } };
+    std::optional<Node> deepest;
+    std::optional<Node> searchBox;
+    const bool gtk4 = shown == (1ull << visibleState);
+    while (!queue.empty() && int(visitedNodes.size()) < nodeBudget && !deadline.expired()) {
+        const Node node = queue.front();
         queue.pop_front();
-        ++visited;
-        const quint64 bits = states(bus, node, deadline);
-        if (depth > 0 && !(bits & shown))
+        const quint64 bits = states(bus, node.reference, deadline);
+        if (node.depth > 0 && !(bits & shown))
             continue;
-        if ((bits & (1ull << focusedState)) && (!deepest || depth > deepest->second))
-            deepest = { node, depth };
-        for (const AtspiReference& child : someChildrenOf(bus, node, deadline))
-            queue.push_back({ child, depth + 1 });
+        visitedNodes.push_back(node);
+        const int index = int(visitedNodes.size()) - 1;
+        if ((bits & (1ull << focusedState)) && (!deepest || node.depth > deepest->depth))
+            deepest = node;
+        if (gtk4 && !searchBox && (bits & (1ull << editableState))) {
+            auto role = call(bus, node.reference.service, node.reference.path.path(), accessibleInterface,
+                             QStringLiteral("GetRoleName"), deadline);
+            if (role && role->arguments().constFirst().toString() == QLatin1String("search box"))
+                searchBox = node;
+        }
+        for (const AtspiReference& child : someChildrenOf(bus, node.reference, deadline))
+            queue.push_back({ child, node.depth + 1, index });
+    }
+    // GTK 4 before 4.10 marks no element of a search bar focused: the bar has the keys while the
+    // button that shows it, beside one of its containers, is pressed (Nautilus's search).
+    if (searchBox) {
+        int ancestor = searchBox->parent;
+        for (int level = 0; level < 3 && ancestor >= 0 && visitedNodes[ancestor].parent >= 0; ++level) {
+            const Node& container = visitedNodes[visitedNodes[ancestor].parent];
+            for (const AtspiReference& sibling : childrenOf(bus, container.reference, deadline)) {
+                if (sibling.path == visitedNodes[ancestor].reference.path
+                    || !(states(bus, sibling, deadline) & (1ull << pressedState)))
+                    continue;
+                auto role = call(bus, sibling.service, sibling.path.path(), accessibleInterface,
+                                 QStringLiteral("GetRoleName"), deadline);
+                const QString name = role ? role->arguments().constFirst().toString() : QString();
+                if (name == QLatin1String("button") || name == QLatin1String("toggle button"))
+                    return Element { searchBox->reference.service, searchBox->reference.path.path(),
+                                     QStringLiteral("search box") };
+            }
+            ancestor = visitedNodes[ancestor].parent;
+        }
     }
     if (!deepest)
         return std::nullopt;
-    auto role = call(bus, deepest->first.service, deepest->first.path.path(), accessibleInterface,
+    auto role = call(bus, deepest->reference.service, deepest->reference.path.path(), accessibleInterface,
                      QStringLiteral("GetRoleName"), Deadline());
     if (!role)
         return std::nullopt;
-    return Element { deepest->first.service, deepest->first.path.path(), role->arguments().first().toString() };
+    return Element { deepest->reference.service, deepest->reference.path.path(), role->arguments().first().toString() };
 }
 
 bool DesktopAccessibility::liesInFrontWindow(QDBusConnection& bus, qint64 processId, const Element& element)
@@ -368,30 +431,27 @@ bool DesktopAccessibility::liesInFrontWindow(QDBusConnection& bus, qint64 proces
     const std::optional<Application> application = applicationOf(bus, processId, deadline);
     if (!application || application->service != element.service)
         return false;
-    const std::optional<AtspiReference> window = frontWindow(bus, application->service, deadline);
+    const std::optional<AtspiReference> window = frontWindow(bus, application->service, deadline, &m_frontWindow);
     if (!window)
         return false;
     const quint64 shown = shownMask(application->toolkit, application->toolkitVersion);
-    // Up from the element, each step showing, to the front window; a field of another window
-    // or of a tab that is no longer shown does not count. An editor GTK adds over a file view
-    // (a rename field) may have no way up: the element showing is all that is told then.
+    // The element showing, and up from it to the front window; a field of another window or of
+    // a tab that is no longer shown does not count. GTK's rename editor tells no state at all,
+    // and editors over a file view may have no way up or containers that say nothing of
+    // themselves: only a state set that says "not shown" or another window rules one out.
+    const quint64 bits = states(bus, { element.service, QDBusObjectPath(element.path) }, deadline);
+    if (bits != 0 && !(bits & shown))
+        return false;
     AtspiReference node { element.service, QDBusObjectPath(element.path) };
     for (int depth = 0; depth < 64 && !deadline.expired(); ++depth) {
         if (node.path == window->path)
             return true;
-        // GTK's rename editor tells no state at all (and no way up): only a state set that
-        // says "not shown" rules an element out.
-        const quint64 bits = states(bus, node, deadline);
-        if (depth == 0 && bits == 0)
-            return true;
-        if (!(bits & shown))
-            return false;
         QDBusMessage get = QDBusMessage::createMethodCall(
             node.service, node.path.path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << accessibleInterface << QStringLiteral("Parent");
         const QDBusMessage reply = bus.call(get, QDBus::Block, std::max(1, deadline.remaining()));
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return depth > 0;
+            return true;
         const QVariant parent = reply.arguments().constFirst().value<QDBusVariant>().variant();
         AtspiReference up;
         if (parent.canConvert<QDBusArgument>())
@@ -400,6 +460,30 @@ bool DesktopAccessibility::liesInFrontWindow(QDBusConnection& bus, qint64 proces
             return false; // a top-level window other than the front one
         if (up.path.path().isEmpty() || up.path.path() == QLatin1String("/org/a11y/atspi/null") || up.path == node.path)
             return true;
+        node = up;
+    }
+    return true;
+}
+
+bool DesktopAccessibility::isWithin(QDBusConnection& bus, const Element& element, const QString& ancestorPath)
+{
+    const Deadline deadline;
+    AtspiReference node { element.service, QDBusObjectPath(element.path) };
+    for (int depth = 0; depth < 64 && !deadline.expired(); ++depth) {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            node.service, node.path.path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << accessibleInterface << QStringLiteral("Parent");
+        const QDBusMessage reply = bus.call(get, QDBus::Block, std::max(1, deadline.remaining()));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return false;
+        const QVariant parent = reply.arguments().constFirst().value<QDBusVariant>().variant();
+        AtspiReference up;
+        if (parent.canConvert<QDBusArgument>())
+            parent.value<QDBusArgument>() >> up;
+        if (up.path.path() == ancestorPath)
+            return true;
+        if (up.path.path().isEmpty() || up.path.path() == rootPath || up.path == node.path)
+            return false;
         node = up;
     }
     return false;
@@ -419,37 +503,6 @@ std::optional<QString> DesktopAccessibility::frontWindowKind(qint64 processId)
         || m_session.windowProperty(*active, XCB_ATOM_WM_TRANSIENT_FOR).value_or(0) != 0;
     if (dialog)
         return QStringLiteral("AXDialog");
-    // A GTK window that shows its search bar types into it (Nautilus tells no focus of its own).
-    const quint32 utf8 = m_session.atom("UTF8_STRING");
-    const auto busName = m_session.rawProperty(*active, m_session.atom("_GTK_UNIQUE_BUS_NAME"), utf8);
-    const auto objectPath = m_session.rawProperty(*active, m_session.atom("_GTK_WINDOW_OBJECT_PATH"), utf8);
-    QDBusConnection session = QDBusConnection::sessionBus();
-    if (!busName || !objectPath || !session.isConnected())
-        return std::nullopt;
-    QDBusMessage describe = QDBusMessage::createMethodCall(QString::fromUtf8(*busName), QString::fromUtf8(*objectPath),
-                                                           QStringLiteral("org.gtk.Actions"),
-                                                           QStringLiteral("Describe"));
-    describe << QStringLiteral("search-visible");
-    const QDBusMessage reply = session.call(describe, QDBus::Block, timeBudgetMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    // (bgav): enabled, parameter type, state.
-    const QDBusArgument description = reply.arguments().constFirst().value<QDBusArgument>();
-    bool enabled = false;
-    QDBusSignature parameter;
-    QVariantList state;
-    description.beginStructure();
-    description >> enabled >> parameter;
-    description.beginArray();
-    while (!description.atEnd()) {
-        QDBusVariant value;
-        description >> value;
-        state.append(value.variant());
-    }
-    description.endArray();
-    description.endStructure();
-    if (!state.isEmpty() && state.constFirst().toBool())
-        return QStringLiteral("AXSearchField");
     return std::nullopt;
 }
 
@@ -462,7 +515,7 @@ std::optional<QString> DesktopAccessibility::shownFolder(qint64 processId)
     const std::optional<Application> application = applicationOf(*bus, processId, deadline);
     if (!application)
         return std::nullopt;
-    const std::optional<AtspiReference> window = frontWindow(*bus, application->service, deadline);
+    const std::optional<AtspiReference> window = frontWindow(*bus, application->service, deadline, &m_frontWindow);
     if (!window)
         return std::nullopt;
     const quint64 shown = shownMask(application->toolkit, application->toolkitVersion);
@@ -598,8 +651,15 @@ std::optional<QString> DesktopAccessibility::focusedElementRole(qint64 processId
             valid = states(*m_bus, { m_focus->service, QDBusObjectPath(m_focus->path) }, deadline)
                 & (1ull << focusedState);
         }
-        if (!valid)
-            m_focus = searchFocused(*m_bus, processId, timeBudgetMs);
+        if (!valid) {
+            // Qt takes the focused state from a text field during a key grab and leaves it on
+            // the field's containers: a container of the field named last still means the field.
+            std::optional<Element> found = searchFocused(*m_bus, processId, timeBudgetMs);
+            const bool containsFollowed = m_focus && found && m_focusSurvivesGrab && m_focus->path != found->path
+                && liesInFrontWindow(*m_bus, processId, *m_focus) && isWithin(*m_bus, *m_focus, found->path);
+            if (!containsFollowed)
+                m_focus = found;
+        }
         if (!m_focus)
             return std::nullopt;
         if (!m_focus->role) {
@@ -609,7 +669,15 @@ std::optional<QString> DesktopAccessibility::focusedElementRole(qint64 processId
                 return std::nullopt;
             m_focus->role = role->arguments().first().toString();
         }
-        return roleFromAtspi(*m_focus->role);
+        const QString role = roleFromAtspi(*m_focus->role);
+        // An element that takes no text, told by an event: the tree may know better (a GTK 4
+        // search bar has the keys with none of its elements focused).
+        if (valid && role != QLatin1String("AXTextField") && role != QLatin1String("AXTextArea")
+            && role != QLatin1String("AXComboBox"))
+            if (const std::optional<Element> found = searchFocused(*m_bus, processId, timeBudgetMs);
+                found && found->role)
+                return roleFromAtspi(*found->role);
+        return role;
     }
     std::optional<QDBusConnection> bus = accessibilityBus();
     if (!bus)

@@ -35,8 +35,8 @@ public:
     bool isTrusted() override;
     bool requestTrust() override;
     // The role of the deepest element that is focused and showing in the application's front
-    // window; "AXDialog" when that window is a dialog of the application, "AXSearchField" when
-    // it is a GTK window showing its search bar.
+    // window ("search box" for a GTK 4 search bar shown by its pressed button); "AXDialog" when
+    // that window is a dialog of the application.
     std::optional<QString> focusedElementRole(qint64 processId) override;
 
     // The folder the application's front window shows, read from its tree: the pressed button
@@ -62,6 +62,7 @@ public:
     static constexpr int checkedState = 4;  // ATSPI_STATE_CHECKED
     static constexpr int editableState = 7; // ATSPI_STATE_EDITABLE
     static constexpr int focusedState = 12; // ATSPI_STATE_FOCUSED
+    static constexpr int pressedState = 20; // ATSPI_STATE_PRESSED
     static constexpr int visibleState = 30; // ATSPI_STATE_VISIBLE
     static constexpr int showingState = 25; // ATSPI_STATE_SHOWING (24 is SENSITIVE)
 
@@ -83,6 +84,8 @@ private:
     std::optional<Application> applicationOf(QDBusConnection& bus, qint64 processId, const Deadline& deadline);
     // Whether the element is showing in the application's front window.
     bool liesInFrontWindow(QDBusConnection& bus, qint64 processId, const Element& element);
+    // Whether the element lies below the element at that path.
+    bool isWithin(QDBusConnection& bus, const Element& element, const QString& ancestorPath);
     // What the front window itself says of the keyboard, when it belongs to the application.
     std::optional<QString> frontWindowKind(qint64 processId);
     // The focused element of the application, within the budget; toolkit, when given, receives
@@ -96,6 +99,7 @@ private:
     bool m_listening { false };
     qint64 m_followed { 0 };
     std::optional<Element> m_focus; // of m_followed
+    std::pair<QString, QString> m_frontWindow; // the service and path of the last window in front
     bool m_focusSurvivesGrab { false }; // m_followed keeps its focus during a key grab (Qt)
     QHash<QString, qint64> m_processes; // bus name → process id
 };

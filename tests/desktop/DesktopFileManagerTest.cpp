@@ -1,7 +1,8 @@
+#include "platform/desktop/DesktopFileManager.h"
 #include "PrivateBus.h"
 #include "TestSupport.h"
 #include "XdgEnvironment.h"
-#include "platform/desktop/DesktopFileManager.h"
+#include "platform/desktop/DesktopAccessibility.h"
 
 #include <QDBusMetaType>
 #include <QDBusVariant>
@@ -248,4 +249,67 @@ TEST(MimeAppsListTest, DefaultApplicationsOfAType)
               (QStringList { "a.desktop", "b.desktop", "c;d.desktop" }));
     EXPECT_TRUE(DesktopFileManager::defaultApplications(list, QStringLiteral("text/plain")).isEmpty());
     EXPECT_TRUE(DesktopFileManager::defaultApplications("inode/directory=a.desktop\n", QStringLiteral("inode/directory")).isEmpty());
+}
+
+// Nautilus lists a window's tabs in their order, whichever is shown: the title picks the tab,
+// and only when one tab alone has that name. Dolphin keeps an address with or without the
+// slash at the end.
+TEST_F(DesktopFileManagerTest, ShownTabAndFolderAddresses)
+{
+    const QString home = root.filePath(QStringLiteral("home"));
+    env.set("HOME", home.toUtf8());
+    const auto uri = [](const QString& path) { return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded); };
+    const QStringList tabs { uri(home + QStringLiteral("/a/reports")), uri(QStringLiteral("/tmp/보고서")), uri(home) };
+    EXPECT_EQ(DesktopFileManager::tabNamedByTitle(tabs, QStringLiteral("보고서")), tabs[1]);
+    EXPECT_EQ(DesktopFileManager::tabNamedByTitle(tabs, QStringLiteral("reports")), tabs[0]);
+    EXPECT_EQ(DesktopFileManager::tabNamedByTitle(tabs, QStringLiteral("Home")), tabs[2]);
+    EXPECT_EQ(DesktopFileManager::tabNamedByTitle(tabs, QStringLiteral("다른 폴더")), std::nullopt);
+    EXPECT_EQ(DesktopFileManager::tabNamedByTitle(tabs + QStringList { uri(QStringLiteral("/srv/reports")) },
+                                                  QStringLiteral("reports")),
+              std::nullopt)
+        << "two tabs of that name";
+
+    EXPECT_EQ(DesktopFileManager::folderUrlForms(QStringLiteral("/tmp/a b/")),
+              (QStringList { "file:///tmp/a%20b", "file:///tmp/a%20b/", "file:///tmp/a b", "file:///tmp/a b/" }));
+    EXPECT_EQ(DesktopFileManager::folderUrlForms(QStringLiteral("/tmp/x")),
+              (QStringList { "file:///tmp/x", "file:///tmp/x/" }));
+    EXPECT_EQ(DesktopFileManager::folderUrlForms(QStringLiteral("/")), (QStringList { "file:///" }));
+}
+
+// A path bar's buttons from the shown folder up to its first (the root, or the home folder by
+// its name or word), and a location entry's text: the folder only when it is one for sure.
+TEST_F(DesktopFileManagerTest, FolderOfThePathBarAndTheLocationEntry)
+{
+    using platform::DesktopAccessibility;
+    const QString home = root.filePath(QStringLiteral("home"));
+    QDir().mkpath(home + QStringLiteral("/a/보고서"));
+    QDir().mkpath(root.filePath(QStringLiteral("x/보고서")));
+    const QStringList outside = root.filePath(QStringLiteral("x/보고서")).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList up(outside.crbegin(), outside.crend());
+    struct Case {
+        const char* name;
+        QStringList buttons;
+        std::optional<QString> folder;
+    };
+    const QList<Case> cases {
+        { "below home", { "보고서", "a", "home" }, home + QStringLiteral("/a/보고서") },
+        { "home by its word", { "a", "Home" }, home + QStringLiteral("/a") },
+        { "one level below home", { "a", "home" }, home + QStringLiteral("/a") },
+        { "from the root", up + QStringList { "/" }, root.filePath(QStringLiteral("x/보고서")) },
+        { "root without a name", up + QStringList { "" }, root.filePath(QStringLiteral("x/보고서")) },
+        { "a drive's own name at the top", { "보고서", "x", "USB 드라이브" }, std::nullopt },
+        { "a folder that is not there", { "없음", "a", "home" }, std::nullopt },
+        { "a button without a name", { "", "a", "home" }, std::nullopt },
+        { "a name that climbs", { "..", "a", "home" }, std::nullopt },
+        { "one button", { "home" }, std::nullopt },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DesktopAccessibility::folderOfPathBar(c.buttons, home), c.folder) << c.name;
+
+    const QString folder = home + QStringLiteral("/a/보고서");
+    EXPECT_EQ(DesktopAccessibility::folderOfLocation(folder + QLatin1Char('/')), folder);
+    EXPECT_EQ(DesktopAccessibility::folderOfLocation(QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)), folder);
+    EXPECT_EQ(DesktopAccessibility::folderOfLocation(QStringLiteral("보고서")), std::nullopt) << "typed, not a path";
+    EXPECT_EQ(DesktopAccessibility::folderOfLocation(folder + QStringLiteral("/없")), std::nullopt) << "half typed";
+    EXPECT_EQ(DesktopAccessibility::folderOfLocation(QStringLiteral("smb://server/share")), std::nullopt);
 }

@@ -69,7 +69,8 @@ QString windowTitle(const QString& window)
 // The desktop's notification service, on a connection of its own: what it was asked to show.
 class NotificationServer final : public QDBusVirtualObject {
 public:
-    NotificationServer() : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notifications")))
+    NotificationServer()
+        : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("notifications")))
     {
         registered = bus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), this)
             && bus.registerService(QStringLiteral("org.freedesktop.Notifications"));
@@ -84,7 +85,8 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
         if (message.member() == QLatin1String("Notify") && message.arguments().size() >= 5)
-            texts.append(message.arguments().at(3).toString() + QLatin1Char('\n') + message.arguments().at(4).toString());
+            texts.append(message.arguments().at(3).toString() + QLatin1Char('\n')
+                         + message.arguments().at(4).toString());
         connection.send(message.createReply(QVariantList { QVariant::fromValue(uint(texts.size())) }));
         return true;
     }
@@ -126,9 +128,13 @@ protected:
         paster = std::make_unique<FinderImagePaster>(*platform);
         paster->sync(true);
         ASSERT_TRUE(paster->isActive());
-        QObject::connect(paster.get(), &FinderImagePaster::pasteDecided, [this](bool saving) { decisions.append(saving); });
-        QObject::connect(paster.get(), &FinderImagePaster::imageSaved,
-                         [this](const QString& path, bool fallback) { saved.append({ path, fallback }); });
+        QObject::connect(paster.get(), &FinderImagePaster::pasteDecided,
+                         [this](bool saving) { decisions.append(saving); });
+        QObject::connect(paster.get(), &FinderImagePaster::imageSaved, [this](const QString& path, bool fallback) {
+            saved.append({ path, fallback });
+        });
+        QObject::connect(paster.get(), &FinderImagePaster::selectionAsked,
+                         [this](const QString& path) { selections.append(path); });
     }
 
     void TearDown() override
@@ -138,7 +144,10 @@ protected:
     }
 
     QString folder(const char* name) const { return home + QLatin1Char('/') + QLatin1String(name); }
-    QStringList pngsIn(const QString& path) const { return QDir(path).entryList({ QStringLiteral("*.png") }, QDir::Files); }
+    QStringList pngsIn(const QString& path) const
+    {
+        return QDir(path).entryList({ QStringLiteral("*.png") }, QDir::Files);
+    }
     QStringList pngs(const char* name) const { return QDir(folder(name)).entryList({ QStringLiteral("*.png") }, QDir::Files); }
 
     // Opens a window of the file manager on the folder; answers its window once it is the
@@ -247,12 +256,22 @@ protected:
         } else {
             EXPECT_EQ(QFileInfo(path).absolutePath(), folder("Desktop"));
             EXPECT_TRUE(fallback);
-            EXPECT_TRUE(testsupport::waitFor([&] {
-                return !notifications.texts.isEmpty() && notifications.texts.last().contains(QFileInfo(path).fileName());
-            }, answerMs)) << "the user is not told where the image went";
+            EXPECT_TRUE(testsupport::waitFor(
+                [&] {
+                    return !notifications.texts.isEmpty()
+                        && notifications.texts.last().contains(QFileInfo(path).fileName());
+                },
+                answerMs))
+                << "the user is not told where the image went";
         }
-        // The selection follows; it may bring a window to the front (Dolphin activates it).
-        testsupport::waitFor([&] { return windows().size() >= 1; }, answerMs);
+        // The selection follows and may bring the window showing the file to the front: the
+        // file manager has taken it once it answers a later call on the same bus.
+        ASSERT_TRUE(testsupport::waitFor([&] { return selections.contains(path); }, answerMs));
+        QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                           QStringLiteral("/org/freedesktop/FileManager1"),
+                                           QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")),
+            QDBus::Block, answerMs);
     }
 
     // Typing into a busy file manager may lose a key (one typed before its field was there, an
@@ -275,6 +294,7 @@ protected:
     NotificationServer notifications;
     QList<bool> decisions;
     QList<std::pair<QString, bool>> saved;
+    QStringList selections;
     std::unique_ptr<platform::DesktopPlatform> platform;
     std::unique_ptr<FinderImagePaster> paster;
     std::vector<std::unique_ptr<e2e::Process>> processes;
@@ -427,24 +447,29 @@ TEST_P(FileManagerPasteE2ETest, PngLandsInTheShownTab)
 {
     const QString window = openWindow("alpha");
     ASSERT_FALSE(window.isEmpty()) << "no window on alpha";
-    auto owner = e2e::offerClipboard({ { QStringLiteral("image/png"), png }, { QStringLiteral("text/plain"), folder("beta").toUtf8() } });
+    auto owner = e2e::offerClipboard(
+        { { QStringLiteral("image/png"), png }, { QStringLiteral("text/plain"), folder("beta").toUtf8() } });
     ASSERT_TRUE(owner);
     const auto shows = [&](const char* name) { return windowTitle(window).startsWith(QLatin1String(name)); };
-    ASSERT_TRUE(attempt([&] {
-        key("ctrl+t");
-        testsupport::spin(1000);
-        key("ctrl+l");
-        waitForTextField();
-        key("ctrl+a");
-        key("ctrl+v");
-        testsupport::spin(pasteMs);
-        key("Return");
-    }, [&] { return shows("beta"); })) << windowTitle(window).toStdString();
+    ASSERT_TRUE(attempt(
+        [&] {
+            key("ctrl+t");
+            testsupport::spin(1000);
+            key("ctrl+l");
+            waitForTextField();
+            key("ctrl+a");
+            key("ctrl+v");
+            testsupport::spin(pasteMs);
+            key("Return");
+        },
+        [&] { return shows("beta"); }))
+        << windowTitle(window).toStdString();
     owner = e2e::offerClipboard({ { QStringLiteral("image/png"), png } });
     ASSERT_TRUE(owner);
     expectSavedInto(folder("beta"), true);
 
-    ASSERT_TRUE(attempt([&] { key("ctrl+Prior"); }, [&] { return shows("alpha"); })) << windowTitle(window).toStdString();
+    ASSERT_TRUE(attempt([&] { key("ctrl+Prior"); }, [&] { return shows("alpha"); }))
+        << windowTitle(window).toStdString();
     expectSavedInto(folder("alpha"), true);
     ASSERT_TRUE(attempt([&] { key("ctrl+Next"); }, [&] { return shows("beta"); })) << windowTitle(window).toStdString();
     expectSavedInto(folder("beta"), true);
@@ -468,11 +493,15 @@ TEST_P(FileManagerPasteE2ETest, SearchWritesNoFile)
         ASSERT_TRUE(activate(window));
         ASSERT_TRUE(readyForPaste());
         bool told = false;
-        attempt([&] {
-            key(keys);
-            told = waitForTextField();
-        }, [&] { return told; });
+        attempt(
+            [&] {
+                key(keys);
+                told = waitForTextField();
+            },
+            [&] { return told; });
         ASSERT_TRUE(told) << "the search is not reported to have the keyboard";
+        // A word typed, as the user does: an empty filter bar closes when the window is left.
+        e2e::xdotool({ QStringLiteral("type"), QStringLiteral("q") });
         const QString searching = e2e::activeWindow(); // the window, or its search dialog
         EXPECT_EQ(paste(), std::optional<bool>(false));
         ASSERT_TRUE(activate(other));
@@ -490,15 +519,28 @@ TEST_P(FileManagerPasteE2ETest, SearchWritesNoFile)
 
 INSTANTIATE_TEST_SUITE_P(
     FileManagers, FileManagerPasteE2ETest,
-    ::testing::Values(FileManager { "Nautilus", "org.gnome.Nautilus", "nautilus", { QStringLiteral("--new-window") }, "org.gnome.Nautilus" },
-                      FileManager { "Thunar", "thunar", "thunar", {}, "thunar" },
-                      FileManager { "Dolphin", "org.kde.dolphin", "dolphin", { QStringLiteral("--new-window") }, "dolphin", true,
-                                    { QStringLiteral("ctrl+f") }, false },
-                      // MATE's handler entry, whose windows belong to the caja entry.
-                      FileManager { "Caja", "caja-folder-handler", "caja", { QStringLiteral("--no-desktop") }, "caja" },
-                      FileManager { "Nemo", "nemo", "nemo", {}, "nemo" },
-                      FileManager { "PCManFMQt", "pcmanfm-qt", "pcmanfm-qt", {}, "pcmanfm-qt", true,
-                                    { QStringLiteral("ctrl+f"), QStringLiteral("ctrl+i") } }),
+    ::testing::Values(
+        FileManager {
+            "Nautilus", "org.gnome.Nautilus", "nautilus", { QStringLiteral("--new-window") }, "org.gnome.Nautilus" },
+        FileManager { "Thunar", "thunar", "thunar", {}, "thunar" },
+        FileManager { "Dolphin",
+                      "org.kde.dolphin",
+                      "dolphin",
+                      { QStringLiteral("--new-window") },
+                      "dolphin",
+                      true,
+                      { QStringLiteral("ctrl+f") },
+                      false },
+        // MATE's handler entry, whose windows belong to the caja entry.
+        FileManager { "Caja", "caja-folder-handler", "caja", { QStringLiteral("--no-desktop") }, "caja" },
+        FileManager { "Nemo", "nemo", "nemo", {}, "nemo" },
+        FileManager { "PCManFMQt",
+                      "pcmanfm-qt",
+                      "pcmanfm-qt",
+                      {},
+                      "pcmanfm-qt",
+                      true,
+                      { QStringLiteral("ctrl+f"), QStringLiteral("ctrl+i") } }),
     [](const ::testing::TestParamInfo<FileManager>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -207,7 +207,8 @@ TEST_F(FinderImagePasterTest, UndecodableImageBeepsAndWritesNothing)
     EXPECT_TRUE(filesIn(folder()).isEmpty());
 }
 
-// Without the folder look-up the image goes to the Desktop, and nowhere when there is none.
+// Without the folder look-up the image goes to the Desktop, the user told where (a click on
+// the notice opens the folder), and nowhere when there is none.
 TEST_F(FinderImagePasterTest, FolderFallbacks)
 {
     const QString desktop = platform.paths().desktop();
@@ -216,6 +217,15 @@ TEST_F(FinderImagePasterTest, FolderFallbacks)
     EXPECT_EQ(filesIn(desktop), QStringList { expectedName() });
     EXPECT_TRUE(platform.log().lines.contains(
         (platform::MemoryLog::Line { platform::MemoryLog::Level::error, QStringLiteral("Finder folder lookup failed: no window") })));
+    ASSERT_TRUE(testsupport::waitFor([&] { return platform.notifications().delivered.size() == 1; }));
+    const platform::Notification told = platform.notifications().delivered.constFirst();
+    EXPECT_EQ(told.identifier, FinderImagePaster::savedElsewhereIdentifier);
+    EXPECT_TRUE(told.title.contains(QFileInfo(desktop).fileName()));
+    EXPECT_TRUE(told.body.contains(expectedName()) && told.body.contains(desktop)) << told.body.toStdString();
+    paster.notificationClicked(QStringLiteral("another notice"));
+    EXPECT_TRUE(platform.workspace().openedURLs.isEmpty());
+    paster.notificationClicked(told.identifier);
+    EXPECT_EQ(platform.workspace().openedURLs, QList<QUrl> { QUrl::fromLocalFile(desktop) });
 
     // A folder that does not exist (a virtual location such as the trash or a search) is no
     // place to write into.
@@ -223,6 +233,13 @@ TEST_F(FinderImagePasterTest, FolderFallbacks)
     pressAndSettle();
     EXPECT_EQ(filesIn(desktop).size(), 2);
     EXPECT_FALSE(QFileInfo::exists(root.path() + QStringLiteral("/gone")));
+    ASSERT_TRUE(testsupport::waitFor([&] { return platform.notifications().posts == 2; }));
+
+    // Into the folder shown, nothing to tell.
+    platform.fileManager().folder = folder();
+    pressAndSettle();
+    EXPECT_EQ(filesIn(folder()).size(), 1);
+    EXPECT_EQ(platform.notifications().posts, 2);
 
     platform.paths().setDesktop(QString());
     const int beeps = platform.workspace().beeps;
@@ -230,7 +247,7 @@ TEST_F(FinderImagePasterTest, FolderFallbacks)
     pressAndSettle();
     EXPECT_EQ(platform.workspace().beeps, beeps + 1);
     EXPECT_EQ(filesIn(desktop).size(), 2);
-    EXPECT_TRUE(filesIn(folder()).isEmpty());
+    EXPECT_EQ(filesIn(folder()).size(), 1);
 }
 
 TEST_F(FinderImagePasterTest, WriteFailureBeepsAndLogs)
