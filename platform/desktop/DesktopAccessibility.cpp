@@ -71,6 +71,9 @@ const QString rootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 const QString busName = QStringLiteral("sorvel-a11y");
 const QString focusEvent = QStringLiteral("object:state-changed:focused");
 const QString activeEvent = QStringLiteral("object:state-changed:active");
+// The walk through a window's tree at the key: each answer within timeBudgetMs, the whole
+// walk within this (a file manager showing search results has a large tree).
+constexpr int searchBudgetMs = 600;
 constexpr int nodeBudget = 2000; // a huge tree (a spreadsheet) is not walked to its end
 
 std::optional<QDBusMessage> call(QDBusConnection& bus, const QString& service, const QString& path,
@@ -338,6 +341,22 @@ std::optional<AtspiReference> frontWindow(QDBusConnection& bus, const QString& s
     return last;
 }
 
+// The element's parent in the tree; none when it does not answer.
+std::optional<AtspiReference> parentOf(QDBusConnection& bus, const AtspiReference& node, const Deadline& deadline)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        node.service, node.path.path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << accessibleInterface << QStringLiteral("Parent");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, std::max(1, deadline.remaining()));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    const QVariant parent = reply.arguments().constFirst().value<QDBusVariant>().variant();
+    AtspiReference up;
+    if (parent.canConvert<QDBusArgument>())
+        parent.value<QDBusArgument>() >> up;
+    return up;
+}
+
 // The children worth looking at: an item view with thousands of files is not walked through,
 // its first items and its last ones (where an editor is added) are.
 QList<AtspiReference> someChildrenOf(QDBusConnection& bus, const AtspiReference& node, const Deadline& deadline)
@@ -446,16 +465,10 @@ bool DesktopAccessibility::liesInFrontWindow(QDBusConnection& bus, qint64 proces
     for (int depth = 0; depth < 64 && !deadline.expired(); ++depth) {
         if (node.path == window->path)
             return true;
-        QDBusMessage get = QDBusMessage::createMethodCall(
-            node.service, node.path.path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        get << accessibleInterface << QStringLiteral("Parent");
-        const QDBusMessage reply = bus.call(get, QDBus::Block, std::max(1, deadline.remaining()));
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        const std::optional<AtspiReference> parent = parentOf(bus, node, deadline);
+        if (!parent)
             return true;
-        const QVariant parent = reply.arguments().constFirst().value<QDBusVariant>().variant();
-        AtspiReference up;
-        if (parent.canConvert<QDBusArgument>())
-            parent.value<QDBusArgument>() >> up;
+        const AtspiReference up = *parent;
         if (up.path.path() == rootPath)
             return false; // a top-level window other than the front one
         if (up.path.path().isEmpty() || up.path.path() == QLatin1String("/org/a11y/atspi/null") || up.path == node.path)
@@ -470,16 +483,10 @@ bool DesktopAccessibility::isWithin(QDBusConnection& bus, const Element& element
     const Deadline deadline;
     AtspiReference node { element.service, QDBusObjectPath(element.path) };
     for (int depth = 0; depth < 64 && !deadline.expired(); ++depth) {
-        QDBusMessage get = QDBusMessage::createMethodCall(
-            node.service, node.path.path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        get << accessibleInterface << QStringLiteral("Parent");
-        const QDBusMessage reply = bus.call(get, QDBus::Block, std::max(1, deadline.remaining()));
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        const std::optional<AtspiReference> parent = parentOf(bus, node, deadline);
+        if (!parent)
             return false;
-        const QVariant parent = reply.arguments().constFirst().value<QDBusVariant>().variant();
-        AtspiReference up;
-        if (parent.canConvert<QDBusArgument>())
-            parent.value<QDBusArgument>() >> up;
+        const AtspiReference up = *parent;
         if (up.path.path() == ancestorPath)
             return true;
         if (up.path.path().isEmpty() || up.path.path() == rootPath || up.path == node.path)
@@ -654,7 +661,7 @@ std::optional<QString> DesktopAccessibility::focusedElementRole(qint64 processId
         if (!valid) {
             // Qt takes the focused state from a text field during a key grab and leaves it on
             // the field's containers: a container of the field named last still means the field.
-            std::optional<Element> found = searchFocused(*m_bus, processId, timeBudgetMs);
+            std::optional<Element> found = searchFocused(*m_bus, processId, searchBudgetMs);
             const bool containsFollowed = m_focus && found && m_focusSurvivesGrab && m_focus->path != found->path
                 && liesInFrontWindow(*m_bus, processId, *m_focus) && isWithin(*m_bus, *m_focus, found->path);
             if (!containsFollowed)
@@ -674,7 +681,7 @@ std::optional<QString> DesktopAccessibility::focusedElementRole(qint64 processId
         // search bar has the keys with none of its elements focused).
         if (valid && role != QLatin1String("AXTextField") && role != QLatin1String("AXTextArea")
             && role != QLatin1String("AXComboBox"))
-            if (const std::optional<Element> found = searchFocused(*m_bus, processId, timeBudgetMs);
+            if (const std::optional<Element> found = searchFocused(*m_bus, processId, searchBudgetMs);
                 found && found->role)
                 return roleFromAtspi(*found->role);
         return role;
@@ -682,7 +689,7 @@ std::optional<QString> DesktopAccessibility::focusedElementRole(qint64 processId
     std::optional<QDBusConnection> bus = accessibilityBus();
     if (!bus)
         return std::nullopt;
-    const std::optional<Element> focused = searchFocused(*bus, processId, timeBudgetMs);
+    const std::optional<Element> focused = searchFocused(*bus, processId, searchBudgetMs);
     if (!focused || !focused->role)
         return std::nullopt;
     return roleFromAtspi(*focused->role);
