@@ -202,6 +202,7 @@ void DesktopAccessibility::followFocus(qint64 processId)
         return;
     m_followed = processId;
     m_focus.reset();
+    m_lastField.reset();
     m_focusSurvivesGrab = false;
     const QString registry = QStringLiteral("org.a11y.atspi.Registry");
     const QString registryPath = QStringLiteral("/org/a11y/atspi/registry");
@@ -390,6 +391,7 @@ std::optional<DesktopAccessibility::Element> DesktopAccessibility::searchFocused
         AtspiReference reference;
         int depth;
         int parent; // index in visitedNodes
+        bool focused { false };
     };
     std::vector<Node> visitedNodes;
     std::deque<Node> queue { { *window, 0, -1 } };
@@ -404,8 +406,9 @@ std::optional<DesktopAccessibility::Element> DesktopAccessibility::searchFocused
             continue;
         visitedNodes.push_back(node);
         const int index = int(visitedNodes.size()) - 1;
-        if ((bits & (1ull << focusedState)) && (!deepest || node.depth > deepest->depth))
-            deepest = node;
+        visitedNodes.back().focused = bits & (1ull << focusedState);
+        if (visitedNodes.back().focused && (!deepest || node.depth > deepest->depth))
+            deepest = visitedNodes.back();
         if (gtk4 && !searchBox && (bits & (1ull << editableState))) {
             auto role = call(bus, node.reference.service, node.reference.path.path(), accessibleInterface,
                              QStringLiteral("GetRoleName"), deadline);
@@ -437,11 +440,28 @@ std::optional<DesktopAccessibility::Element> DesktopAccessibility::searchFocused
     }
     if (!deepest)
         return std::nullopt;
-    auto role = call(bus, deepest->reference.service, deepest->reference.path.path(), accessibleInterface,
-                     QStringLiteral("GetRoleName"), Deadline());
-    if (!role)
-        return std::nullopt;
-    return Element { deepest->reference.service, deepest->reference.path.path(), role->arguments().first().toString() };
+    // A text field marks its own parts (a viewport) focused too: a focused field above the
+    // deepest element is the one that has the keyboard.
+    const Deadline roles;
+    std::optional<Element> answer;
+    for (std::optional<Node> node = deepest; node;
+         node = node->parent >= 0 ? std::optional<Node>(visitedNodes[node->parent]) : std::nullopt) {
+        if (!node->focused)
+            continue;
+        auto role = call(bus, node->reference.service, node->reference.path.path(), accessibleInterface,
+                         QStringLiteral("GetRoleName"), roles);
+        if (!role)
+            break;
+        const Element element { node->reference.service, node->reference.path.path(),
+                                role->arguments().first().toString() };
+        if (!answer)
+            answer = element;
+        const QString kind = roleFromAtspi(*element.role);
+        if (kind == QLatin1String("AXTextField") || kind == QLatin1String("AXTextArea")
+            || kind == QLatin1String("AXComboBox"))
+            return element;
+    }
+    return answer;
 }
 
 bool DesktopAccessibility::liesInFrontWindow(QDBusConnection& bus, qint64 processId, const Element& element)
@@ -469,8 +489,10 @@ bool DesktopAccessibility::liesInFrontWindow(QDBusConnection& bus, qint64 proces
         if (!parent)
             return true;
         const AtspiReference up = *parent;
+        // Up to a top-level window other than the front one. Qt gives an editor it adds over
+        // a file view the application as its parent: that editor is no window of its own.
         if (up.path.path() == rootPath)
-            return false; // a top-level window other than the front one
+            return depth == 0;
         if (up.path.path().isEmpty() || up.path.path() == QLatin1String("/org/a11y/atspi/null") || up.path == node.path)
             return true;
         node = up;
@@ -676,14 +698,28 @@ std::optional<QString> DesktopAccessibility::focusedElementRole(qint64 processId
                 return std::nullopt;
             m_focus->role = role->arguments().first().toString();
         }
-        const QString role = roleFromAtspi(*m_focus->role);
+        const auto takesText = [](const QString& kind) {
+            return kind == QLatin1String("AXTextField") || kind == QLatin1String("AXTextArea")
+                || kind == QLatin1String("AXComboBox");
+        };
+        Element answer = *m_focus;
         // An element that takes no text, told by an event: the tree may know better (a GTK 4
         // search bar has the keys with none of its elements focused).
-        if (valid && role != QLatin1String("AXTextField") && role != QLatin1String("AXTextArea")
-            && role != QLatin1String("AXComboBox"))
+        if (valid && !takesText(roleFromAtspi(*answer.role)))
             if (const std::optional<Element> found = searchFocused(*m_bus, processId, searchBudgetMs);
                 found && found->role)
-                return roleFromAtspi(*found->role);
+                answer = *found;
+        const QString role = roleFromAtspi(*answer.role);
+        // Qt moves the focused state from a field to its containers during a key grab, and
+        // after the window was left and entered again names only a container: the field last
+        // seen with the keys, still shown inside the element found, still has them.
+        if (takesText(role)) {
+            m_lastField = answer;
+        } else if (m_focusSurvivesGrab && m_lastField && m_lastField->path != answer.path
+                   && liesInFrontWindow(*m_bus, processId, *m_lastField)
+                   && isWithin(*m_bus, *m_lastField, answer.path)) {
+            return roleFromAtspi(m_lastField->role.value_or(QString()));
+        }
         return role;
     }
     std::optional<QDBusConnection> bus = accessibilityBus();

@@ -99,6 +99,7 @@ private:
     bool m_listening { false };
     qint64 m_followed { 0 };
     std::optional<Element> m_focus; // of m_followed
+    std::optional<Element> m_lastField;        // of m_followed: the last element that took text
     std::pair<QString, QString> m_frontWindow; // the service and path of the last window in front
     bool m_focusSurvivesGrab { false }; // m_followed keeps its focus during a key grab (Qt)
     QHash<QString, qint64> m_processes; // bus name → process id

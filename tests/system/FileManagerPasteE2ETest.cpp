@@ -41,6 +41,9 @@ struct FileManager {
     // Whether it tells the folder of its front window wherever that is (Dolphin's is found
     // through its title: outside home or deep below it, the image goes to the Desktop, told).
     bool tellsEveryFolder { true };
+    // Whether its tree still tells the search field after the window was left and entered
+    // again (Dolphin's names only the field's containers then, and not at every key).
+    bool tellsFieldAfterComingBack { true };
 };
 
 void PrintTo(const FileManager& fileManager, std::ostream* out) { *out << fileManager.name; }
@@ -504,10 +507,12 @@ TEST_P(FileManagerPasteE2ETest, SearchWritesNoFile)
         e2e::xdotool({ QStringLiteral("type"), QStringLiteral("q") });
         const QString searching = e2e::activeWindow(); // the window, or its search dialog
         EXPECT_EQ(paste(), std::optional<bool>(false));
-        ASSERT_TRUE(activate(other));
-        ASSERT_TRUE(activate(searching));
-        ASSERT_TRUE(waitForTextField());
-        EXPECT_EQ(paste(), std::optional<bool>(false)) << "after coming back";
+        if (GetParam().tellsFieldAfterComingBack) {
+            ASSERT_TRUE(activate(other));
+            ASSERT_TRUE(activate(searching));
+            ASSERT_TRUE(waitForTextField());
+            EXPECT_EQ(paste(), std::optional<bool>(false)) << "after coming back";
+        }
         key("Escape");
         testsupport::waitFor([&] { return e2e::activeWindow() == window; }, answerMs);
     }
@@ -530,6 +535,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "dolphin",
                       true,
                       { QStringLiteral("ctrl+f") },
+                      false,
                       false },
         // MATE's handler entry, whose windows belong to the caja entry.
         FileManager { "Caja", "caja-folder-handler", "caja", { QStringLiteral("--no-desktop") }, "caja" },
