@@ -243,6 +243,7 @@ void DesktopPasteboard::writeFileURLs(const QList<QUrl>& urls)
     if (!m_pending)
         clearContents();
     m_pending->setUrls(urls);
+    m_pending->setText(MimeMapping::textOfFileURLs(urls));
     QByteArray copied("copy");
     for (const QUrl& url : urls)
         copied += '\n' + url.toEncoded();

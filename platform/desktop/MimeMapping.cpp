@@ -101,6 +101,15 @@ QList<QUrl> parseFileList(const QString& format, const QByteArray& bytes)
 
 // Written "secret" by most, "Secret" or "secret;" by others: its writers compare it without
 // regard to case, white space around it or a separator after it.
+QString textOfFileURLs(const QList<QUrl>& urls)
+{
+    QStringList lines;
+    lines.reserve(urls.size());
+    for (const QUrl& url : urls)
+        lines.append(url.isLocalFile() ? url.toLocalFile() : url.toString());
+    return lines.join(QLatin1Char('\n'));
+}
+
 bool isSecretHint(QByteArray hint)
 {
     hint = hint.trimmed();

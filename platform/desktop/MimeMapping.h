@@ -20,7 +20,8 @@ class QMimeData;
 //
 // text/plain (UTF-8) is the string type; text/rtf and application/rtf the RTF type; image/png
 // the PNG type; image/tiff and any other bitmap type Qt decodes the TIFF type; text/uri-list
-// with file: URIs the file URLs (written together with x-special/gnome-copied-files);
+// with file: URIs the file URLs (written together with x-special/gnome-copied-files and their
+// paths as text);
 // x-kde-passwordManagerHint = "secret" reads as the concealed type; any other MIME type is
 // reported under its own name, except the X bookkeeping targets and Qt's in-process image.
 //
@@ -33,6 +34,9 @@ inline const QString gnomeCopiedFiles = QStringLiteral("x-special/gnome-copied-f
 
 // The MIME types a type identifier is written as and read from, most preferred first.
 QStringList mimeTypesFor(const QString& type);
+// The text that goes with a file list written to the clipboard, for text fields: one path a
+// line (a URL that names no local file as it is), as file managers offer it.
+QString textOfFileURLs(const QList<QUrl>& urls);
 
 // Whether the password managers' hint says "secret", as its writers spell it.
 bool isSecretHint(QByteArray hint);

@@ -193,9 +193,9 @@ TEST_F(DesktopPasteboardTest, OwnTextKeepsItsByteOrderMark)
     EXPECT_EQ(pasteboard->string(PasteboardType::string), text);
 }
 
-// Guards against losing the file list of a write: other clients read it as file URLs and as
-// the file managers' copied-files list.
-TEST_F(DesktopPasteboardTest, OwnFileWriteOffersBothFileLists)
+// Guards against losing the file list of a write: other clients read it as file URLs, as the
+// file managers' copied-files list, and a text field as the paths, one a line.
+TEST_F(DesktopPasteboardTest, OwnFileWriteOffersBothFileListsAndThePaths)
 {
     const QList<QUrl> urls { QUrl::fromLocalFile(QStringLiteral("/tmp/사진 1.png")), QUrl::fromLocalFile(QStringLiteral("/tmp/b")) };
     pasteboard->clearContents();
@@ -207,6 +207,7 @@ TEST_F(DesktopPasteboardTest, OwnFileWriteOffersBothFileLists)
     EXPECT_TRUE(list->contains("file:///tmp/%EC%82%AC%EC%A7%84%201.png"));
     EXPECT_EQ(e2e::xclipRead(QStringLiteral("x-special/gnome-copied-files")),
               QByteArray("copy\nfile:///tmp/%EC%82%AC%EC%A7%84%201.png\nfile:///tmp/b"));
+    EXPECT_EQ(e2e::xclipRead(), QStringLiteral("/tmp/사진 1.png\n/tmp/b").toUtf8());
 }
 
 // Guards against a write that the server ignores because Qt stamps it with an old time while

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -136,5 +137,69 @@ TEST_F(WaylandPasteboardE2ETest, OwnerThatQuitsIsReportedAndItsContentCanBePutBa
     EXPECT_TRUE(waitFor([&] { return wlPaste() == QStringLiteral("남겨 둔 것").toUtf8(); }, 5000))
         << wlPaste().value_or("-").toStdString();
 }
+
+// Guards the paste of a file list into a text field: a list written back offers its paths as
+// text, beside the file managers' lists.
+TEST_F(WaylandPasteboardE2ETest, FileListWrittenBackOffersItsPathsAsText)
+{
+    const QList<QUrl> urls { QUrl::fromLocalFile(QStringLiteral("/tmp/사진 1.png")),
+                             QUrl::fromLocalFile(QStringLiteral("/tmp/b")) };
+    pasteboard->clearContents();
+    pasteboard->writeFileURLs(urls);
+    pasteboard->changeCount();
+    ASSERT_TRUE(waitFor([&] { return wlPaste() == QStringLiteral("/tmp/사진 1.png\n/tmp/b").toUtf8(); }, 5000))
+        << wlPaste().value_or("-").toStdString();
+    EXPECT_EQ(wlPaste({ QStringLiteral("--type"), QStringLiteral("text/uri-list") }),
+              QByteArray("file:///tmp/%EC%82%AC%EC%A7%84%201.png\r\nfile:///tmp/b\r\n"));
+    EXPECT_EQ(pasteboard->fileURLs(), urls);
+}
+
+struct HugeOffer {
+    int types;
+    // With 50,000 types the compositor's burst of events outruns its buffer for a client
+    // (4 KiB in libwayland 1.21) whenever that client is off the processor for a moment: it
+    // drops the client, the writer of the test as well as the reader, and the offer may go
+    // with its writer. What must hold then is that the connection is made again.
+    bool offerSurvives;
+};
+
+class WaylandHugeOfferE2ETest : public WaylandPasteboardE2ETest, public ::testing::WithParamInterface<HugeOffer> { };
+
+// Guards against an offer that makes the program deaf: another client's copy of thousands of
+// types is read, and the copies and writes after it still work.
+TEST_P(WaylandHugeOfferE2ETest, OfferOfThousandsOfTypesLeavesTheClipboardWorking)
+{
+    std::unique_ptr<WaylandPasteboard> other = WaylandPasteboard::connect();
+    ASSERT_TRUE(other);
+    auto offer = [&](const QString& text, int types) {
+        other->clearContents();
+        other->setString(text, PasteboardType::string);
+        // Types that differ from their first letters: wlroots compares each offered type with
+        // all before it, which takes the compositor itself long for a shared prefix.
+        for (int i = 0; i < types; ++i)
+            other->setData("x", QStringLiteral("%1/x-type").arg(i));
+        other->changeCount();
+    };
+    offer(QStringLiteral("많은 형식"), GetParam().types);
+    const bool read = waitFor([&] { return pasteboard->string(PasteboardType::string) == QStringLiteral("많은 형식"); },
+                              20000);
+    if (GetParam().offerSurvives)
+        EXPECT_TRUE(read);
+
+    offer(QStringLiteral("after the big offer"), 0);
+    ASSERT_TRUE(waitFor(
+        [&] { return pasteboard->string(PasteboardType::string) == QStringLiteral("after the big offer"); }, 20000));
+    pasteboard->clearContents();
+    pasteboard->setString(QStringLiteral("written after"), PasteboardType::string);
+    pasteboard->changeCount();
+    EXPECT_TRUE(waitFor([&] { return wlPaste() == QByteArray("written after"); }, 10000))
+        << wlPaste().value_or("-").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, WaylandHugeOfferE2ETest,
+                         ::testing::Values(HugeOffer { 10'000, true }, HugeOffer { 50'000, false }),
+                         [](const ::testing::TestParamInfo<HugeOffer>& info) {
+                             return "types" + std::to_string(info.param.types);
+                         });
 
 } // namespace

@@ -24,6 +24,11 @@ void WaylandClient::globalAnnounced(void* data, wl_registry* registry, uint32_t 
 
 WaylandClient::~WaylandClient()
 {
+    disconnect();
+}
+
+void WaylandClient::disconnect()
+{
     if (seat)
         wl_seat_destroy(seat);
     if (registry)
@@ -32,6 +37,9 @@ WaylandClient::~WaylandClient()
         wl_display_flush(display);
         wl_display_disconnect(display);
     }
+    seat = nullptr;
+    registry = nullptr;
+    display = nullptr;
 }
 
 bool WaylandClient::connectToCompositor()

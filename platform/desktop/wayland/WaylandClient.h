@@ -28,6 +28,9 @@ struct WaylandClient {
     // Connects and hears of every global once (one round trip); false without a compositor or
     // when the round trip fails.
     bool connectToCompositor();
+    // Lets go of the seat, the registry and the connection (the derived objects must be gone
+    // first), so that connectToCompositor() may start again.
+    void disconnect();
 
 protected:
     // Each global but the seat, as the compositor announces it.

@@ -7,7 +7,9 @@
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <wayland-client.h>
@@ -35,10 +37,27 @@ using Formats = QList<QPair<QString, QByteArray>>;
 constexpr int synchronousReadMs = 200;
 // A client pasting from this program gets this long to take what it asked for.
 constexpr int sendPatienceMs = 2000;
+// An offer's types beyond this many are dropped unread. The compositor sends the whole list at
+// once and drops a client that falls behind, so each type must cost next to nothing; no real
+// application offers more than a few dozen.
+constexpr qsizetype maximumOfferedTypes = 512;
+// After the connection broke, how often a new one is tried while the compositor runs.
+constexpr int reconnectIntervalMs = 2000;
+// A connection that breaks within this long of being made again is not logged a second time.
+constexpr qint64 quietBreaksMs = 60'000;
+// An offer whose types stop coming for this long without its selection event is suspect: a
+// compositor that gave up on a client sends it nothing more, and closes its connection only
+// once the client asks for something.
+constexpr int stalledOfferMs = 300;
+// How long a round trip may take before the connection counts as dead.
+constexpr int roundTripLimitMs = 2000;
 
 struct Offer {
     zwlr_data_control_offer_v1* proxy { nullptr };
     QStringList mimeTypes;
+    QSet<QByteArray> seen;
+    qsizetype dropped { 0 };
+    WaylandPasteboard::Connection* connection { nullptr };
 };
 
 } // namespace
@@ -62,6 +81,11 @@ struct WaylandPasteboard::Connection final : WaylandClient {
     Formats sourceFormats;
     int ownSelectionsPending { 0 };
     bool broken { false };
+    bool failureLogged { false };
+    bool offerIncoming { false }; // a data_offer event came, its selection event not yet
+    quint64 eventsSeen { 0 };
+    QElapsedTimer sinceReconnectTried;
+    QElapsedTimer connectedSince;
 
     // Shared with the main thread.
     std::atomic<quint64> selection { 0 }; // moves on every selection event
@@ -85,9 +109,29 @@ struct WaylandPasteboard::Connection final : WaylandClient {
             wake();
             thread.join();
         }
+        destroyObjects();
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+    }
+
+    // Connects, binds data-control and asks for the seat's clipboard device; the selection
+    // arrives with the next round trip.
+    bool open()
+    {
+        if (!connectToCompositor() || !seat || !manager)
+            return false;
+        device = zwlr_data_control_manager_v1_get_data_device(manager, seat);
+        zwlr_data_control_device_v1_add_listener(device, &deviceListener, this);
+        return true;
+    }
+
+    // The proxies of this connection; on a broken one they go without a word to the compositor.
+    void destroyObjects()
+    {
         if (current) {
             zwlr_data_control_offer_v1_destroy(current->proxy);
             delete current;
+            current = nullptr;
         }
         if (source)
             zwlr_data_control_source_v1_destroy(source);
@@ -95,8 +139,37 @@ struct WaylandPasteboard::Connection final : WaylandClient {
             zwlr_data_control_device_v1_destroy(device);
         if (manager)
             zwlr_data_control_manager_v1_destroy(manager);
-        if (wakeFd >= 0)
-            ::close(wakeFd);
+        source = nullptr;
+        device = nullptr;
+        manager = nullptr;
+        ownSelectionsPending = 0;
+    }
+
+    // A compositor that dropped this client (one that fell behind, say) goes on running: a new
+    // connection takes the old one's place, and its first selection event tells the program
+    // what is on the clipboard now. Said once in the log: a connection that breaks again soon
+    // after (the same huge offer sent anew) is tried again quietly.
+    void reconnect(const char* reason)
+    {
+        sinceReconnectTried.start();
+        if (reason && (!connectedSince.isValid() || connectedSince.hasExpired(quietBreaksMs))) {
+            qWarning("wayland clipboard: the compositor connection broke (%s); connecting again", reason);
+            failureLogged = false;
+        }
+        destroyObjects();
+        disconnect();
+        const bool connected = open() && roundTrip();
+        if (!connected) {
+            destroyObjects();
+            disconnect();
+            if (!failureLogged)
+                qWarning("wayland clipboard: no new connection to the compositor yet; trying again every %d s",
+                         reconnectIntervalMs / 1000);
+            failureLogged = true;
+            return;
+        }
+        broken = false;
+        connectedSince.start();
     }
 
     void wake()
@@ -122,6 +195,12 @@ struct WaylandPasteboard::Connection final : WaylandClient {
             abandonedBefore = nextSerial;
         }
         wake();
+    }
+
+    bool stoppingNow()
+    {
+        std::lock_guard lock(mutex);
+        return stopping;
     }
 
     bool isAbandoned(const Job& job)
@@ -151,11 +230,58 @@ struct WaylandPasteboard::Connection final : WaylandClient {
             wl_display_cancel_read(display);
         drainWake(fds[1].revents);
         wl_display_dispatch_pending(display);
-        if (wl_display_get_error(display) != 0 && !broken) {
-            broken = true;
-            qWarning("wayland clipboard: the compositor connection broke (%s)", strerror(wl_display_get_error(display)));
-        }
+        checkConnection();
         return extra >= 0 ? fds[2].revents : 0;
+    }
+
+    // A round trip that gives up after a while: a compositor that has given up on this client
+    // sends nothing more, not even the answer. Events that come meanwhile are handled.
+    bool roundTrip()
+    {
+        bool done = false;
+        static constexpr wl_callback_listener listener { [](void* data, wl_callback*, uint32_t) {
+            *static_cast<bool*>(data) = true;
+        } };
+        wl_callback* callback = wl_display_sync(display);
+        wl_callback_add_listener(callback, &listener, &done);
+        const QDeadlineTimer deadline(roundTripLimitMs);
+        while (!done && wl_display_get_error(display) == 0 && !deadline.hasExpired()) {
+            while (wl_display_prepare_read(display) != 0)
+                wl_display_dispatch_pending(display);
+            if (done) {
+                wl_display_cancel_read(display);
+                break;
+            }
+            wl_display_flush(display);
+            pollfd fd { wl_display_get_fd(display), POLLIN, 0 };
+            if (::poll(&fd, 1, int(std::max<qint64>(1, deadline.remainingTime()))) > 0)
+                wl_display_read_events(display);
+            else
+                wl_display_cancel_read(display);
+            wl_display_dispatch_pending(display);
+        }
+        wl_callback_destroy(callback);
+        return done && wl_display_get_error(display) == 0;
+    }
+
+    // The offer stopped halfway: asking the compositor something shows whether it still
+    // listens (one that dropped this client closes the connection then).
+    void checkStalledOffer()
+    {
+        if (roundTrip() || broken)
+            return;
+        const int error = wl_display_get_error(display);
+        broken = true;
+        reconnect(error ? strerror(error) : "no answer in the middle of an offer");
+    }
+
+    void checkConnection()
+    {
+        if (broken || wl_display_get_error(display) == 0)
+            return;
+        broken = true;
+        // Whatever this connection offered or read is gone with it.
+        reconnect(strerror(wl_display_get_error(display)));
     }
 
     void drainWake(short revents)
@@ -184,8 +310,15 @@ struct WaylandPasteboard::Connection final : WaylandClient {
                     jobs.pop_front();
                 }
             }
+            if (broken && !stoppingNow()
+                && (!sinceReconnectTried.isValid() || sinceReconnectTried.hasExpired(reconnectIntervalMs)))
+                reconnect(nullptr);
             if (!job) {
-                pump(-1, 0, -1);
+                const bool waiting = offerIncoming && !broken;
+                const quint64 before = eventsSeen;
+                pump(-1, 0, broken ? reconnectIntervalMs : waiting ? stalledOfferMs : -1);
+                if (waiting && offerIncoming && !broken && eventsSeen == before)
+                    checkStalledOffer();
                 continue;
             }
             if (job->kind == Job::Kind::write) {
@@ -264,6 +397,8 @@ struct WaylandPasteboard::Connection final : WaylandClient {
     void write(const Formats& formats)
     {
         if (broken)
+            reconnect(nullptr);
+        if (broken)
             return;
         if (source) {
             zwlr_data_control_source_v1_destroy(source);
@@ -277,11 +412,29 @@ struct WaylandPasteboard::Connection final : WaylandClient {
         }
         source = zwlr_data_control_manager_v1_create_data_source(manager);
         zwlr_data_control_source_v1_add_listener(source, &sourceListener, this);
-        for (const auto& [mime, bytes] : formats)
+        qsizetype unsent = 0;
+        for (const auto& [mime, bytes] : formats) {
             zwlr_data_control_source_v1_offer(source, mime.toUtf8().constData());
+            // The connection's buffer holds a few dozen requests; a full one must be sent before
+            // it takes more, which a busy compositor may not let happen at once.
+            if (++unsent >= 32) {
+                flushFully();
+                unsent = 0;
+            }
+        }
         zwlr_data_control_device_v1_set_selection(device, source);
         ++ownSelectionsPending;
         wl_display_flush(display);
+    }
+
+    // Sends what is buffered, waiting while the compositor is slow to take it (wlroots compares
+    // each offered type with all before it), as long as it runs.
+    void flushFully()
+    {
+        while (wl_display_flush(display) < 0 && errno == EAGAIN && !stoppingNow()) {
+            pollfd out { wl_display_get_fd(display), POLLOUT, 0 };
+            ::poll(&out, 1, 1000);
+        }
     }
 
     void send(const char* mimeType, int fd)
@@ -313,6 +466,12 @@ struct WaylandPasteboard::Connection final : WaylandClient {
     void selectionEvent(zwlr_data_control_offer_v1* proxy)
     {
         Offer* next = proxy ? static_cast<Offer*>(zwlr_data_control_offer_v1_get_user_data(proxy)) : nullptr;
+        if (next) {
+            next->seen = {};
+            if (next->dropped > 0)
+                qInfo("wayland clipboard: an offer of %lld types; the first %lld are read",
+                      qint64(next->mimeTypes.size() + next->dropped), qint64(next->mimeTypes.size()));
+        }
         if (current && current != next) {
             zwlr_data_control_offer_v1_destroy(current->proxy);
             delete current;
@@ -323,6 +482,7 @@ struct WaylandPasteboard::Connection final : WaylandClient {
             --ownSelectionsPending;
             own = true;
         }
+        offerIncoming = false;
         const quint64 now = selection.fetch_add(1) + 1;
         if (onSelection)
             onSelection(now, own, next == nullptr);
@@ -338,15 +498,25 @@ struct WaylandPasteboard::Connection final : WaylandClient {
     static void offerMimeType(void* data, zwlr_data_control_offer_v1*, const char* mimeType)
     {
         auto* offer = static_cast<Offer*>(data);
-        const QString mime = QString::fromUtf8(mimeType);
-        if (!offer->mimeTypes.contains(mime))
-            offer->mimeTypes.append(mime);
+        ++offer->connection->eventsSeen;
+        if (offer->mimeTypes.size() >= maximumOfferedTypes) {
+            ++offer->dropped;
+            return;
+        }
+        const QByteArray mime(mimeType);
+        if (offer->seen.contains(mime))
+            return;
+        offer->seen.insert(mime);
+        offer->mimeTypes.append(QString::fromUtf8(mime));
     }
     static constexpr zwlr_data_control_offer_v1_listener offerListener { offerMimeType };
 
-    static void deviceDataOffer(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* proxy)
+    static void deviceDataOffer(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* proxy)
     {
-        auto* offer = new Offer { proxy, {} };
+        auto* self = static_cast<Connection*>(data);
+        ++self->eventsSeen;
+        self->offerIncoming = true;
+        auto* offer = new Offer { proxy, {}, {}, 0, self };
         zwlr_data_control_offer_v1_add_listener(proxy, &offerListener, offer);
     }
     static void deviceSelection(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* proxy)
@@ -391,17 +561,14 @@ struct WaylandPasteboard::Connection final : WaylandClient {
 std::unique_ptr<WaylandPasteboard> WaylandPasteboard::connect()
 {
     auto connection = std::make_unique<Connection>();
-    if (!connection->connectToCompositor())
-        return nullptr;
-    if (!connection->seat || !connection->manager) {
-        qInfo("wayland clipboard: the compositor offers no data-control; the clipboard goes through XWayland");
+    if (!connection->open()) {
+        if (connection->display)
+            qInfo("wayland clipboard: the compositor offers no data-control; the clipboard goes through XWayland");
         return nullptr;
     }
     connection->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (connection->wakeFd < 0)
         return nullptr;
-    connection->device = zwlr_data_control_manager_v1_get_data_device(connection->manager, connection->seat);
-    zwlr_data_control_device_v1_add_listener(connection->device, &Connection::deviceListener, connection.get());
     return std::unique_ptr<WaylandPasteboard>(new WaylandPasteboard(std::move(connection)));
 }
 
@@ -421,8 +588,10 @@ WaylandPasteboard::WaylandPasteboard(std::unique_ptr<Connection> connection)
             },
             Qt::QueuedConnection);
     };
-    // The current selection arrives first, before any read.
-    wl_display_roundtrip(m_connection->display);
+    // The current selection arrives first, before any read; a connection dropped meanwhile is
+    // made again on the thread.
+    if (!m_connection->roundTrip())
+        m_connection->broken = true;
     m_connection->thread = std::thread([connection = m_connection.get()] { connection->run(); });
     qInfo("wayland clipboard: data-control of the compositor");
 }
@@ -538,6 +707,7 @@ bool WaylandPasteboard::canReadFileURLs() { return true; }
 void WaylandPasteboard::clearContents()
 {
     m_pending = Formats();
+    m_pendingTypes.clear();
     if (!m_commitScheduled) {
         m_commitScheduled = true;
         QTimer::singleShot(0, this, [this] { commit(); });
@@ -563,7 +733,9 @@ void WaylandPasteboard::setData(const QByteArray& value, const QString& type)
         mimes = MimeMapping::mimeTypesFor(type);
     }
     for (const QString& mime : mimes) {
-        m_pending->removeIf([&](const auto& format) { return format.first == mime; });
+        if (m_pendingTypes.contains(mime))
+            m_pending->removeIf([&](const auto& format) { return format.first == mime; });
+        m_pendingTypes.insert(mime);
         m_pending->append({ mime, bytes });
     }
 }
@@ -580,6 +752,9 @@ void WaylandPasteboard::writeFileURLs(const QList<QUrl>& urls)
     }
     m_pending->append({ MimeMapping::uriList, list });
     m_pending->append({ MimeMapping::gnomeCopiedFiles, copied });
+    m_pendingTypes.insert(MimeMapping::uriList);
+    m_pendingTypes.insert(MimeMapping::gnomeCopiedFiles);
+    setString(MimeMapping::textOfFileURLs(urls), PasteboardType::string);
 }
 
 void WaylandPasteboard::commit()
@@ -589,6 +764,7 @@ void WaylandPasteboard::commit()
         return;
     m_written = std::move(*m_pending);
     m_pending.reset();
+    m_pendingTypes.clear();
     m_connection->abandonReads(); // what they read is no longer on the clipboard
     Connection::Job job;
     job.kind = Connection::Job::Kind::write;

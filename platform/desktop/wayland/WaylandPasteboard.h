@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 
 #include <memory>
 
@@ -18,6 +19,10 @@
 // the owner-lost handler gets the count the lost content had, so that it can be put back, as on
 // X11. Reads of another application's content run on the connection's thread: read() never
 // makes the main loop wait, the synchronous reads wait a fifth of a second at most.
+//
+// The thread drains every offer as it comes, however many types it has (the first few hundred
+// are kept), since the compositor drops a client that falls behind; should it drop this one
+// all the same, a new connection takes its place while the compositor runs.
 //
 // Main thread only (the thread inside is its own).
 namespace platform {
@@ -60,6 +65,7 @@ private:
     // What this program put on the clipboard last, by MIME type, in the order offered.
     QList<QPair<QString, QByteArray>> m_written;
     std::optional<QList<QPair<QString, QByteArray>>> m_pending;
+    QSet<QString> m_pendingTypes;
     bool m_commitScheduled { false };
 };
 
