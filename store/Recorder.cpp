@@ -11,7 +11,9 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QMessageAuthenticationCode>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSet>
 #include <QUrl>
@@ -28,6 +30,9 @@ constexpr std::chrono::milliseconds pollInterval { 400 };
 // How long one capture may wait for the clipboard's owner, all its reads together. An owner that
 // has not handed over its content by then is taken to be hung: the copy is not recorded.
 constexpr int captureTimeLimit = 5'000; // ms
+// How long after a kept-out copy left the clipboard a clipboard keeper's offer of the same text
+// is still taken for it. The keepers offer it at once; this leaves room for a busy machine.
+constexpr std::chrono::milliseconds keeperGrace { 10'000 };
 
 // Content carrying any of these types is never read, held, written or logged. The first three
 // and the source marker are the shared conventions of nspasteboard.org; 1Password marks its own
@@ -82,6 +87,8 @@ Recorder::Recorder(platform::Platform& platform, Preferences& preferences, Histo
 {
     m_imageWorker.setObjectName(QStringLiteral("com.tavrilo.app.image"));
     m_imageWorker.setMaxThreadCount(1);
+    m_hashKey.resize(32);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(m_hashKey.data()), m_hashKey.size() / 4);
 }
 
 Recorder::~Recorder() = default;
@@ -143,6 +150,8 @@ void Recorder::record(const std::optional<platform::RunningApplication>& frontAp
     // Saving the preferences is a synced write of their file; asked for the clipboard first, the
     // owner answers meanwhile instead of after it (a few milliseconds per copy on a busy disk).
     const auto saveChangeCount = qScopeGuard([this] { m_preferences.setLastChangeCount(m_lastChangeCount); });
+    if (m_keptOut && m_keptOut->changeCount != m_lastChangeCount && !m_keptOut->expiry)
+        m_keptOut->expiry = m_platform.timers().singleShot(keeperGrace, [this] { m_keptOut.reset(); });
     if (m_history.recordingPaused())
         return;
 
@@ -157,7 +166,8 @@ void Recorder::record(const std::optional<platform::RunningApplication>& frontAp
     if (RecordingRules::isExcluded(m_platform, { capture->front, capture->previousFront }))
         return;
     // The types decide before anything else is read, the source marker included, so that
-    // concealed content never enters this process. Where neither a marker of the ignored set
+    // concealed content never enters this process but for its text, read to be hashed and
+    // recognised should a clipboard keeper offer it again unmarked. Where neither a marker of the ignored set
     // nor a source marker is on offer, the text and the file list come in the same read: the
     // owner is asked once, and the pasteboard checks the types before it asks for them.
     QSet<QString> refused = ignoredTypes();
@@ -171,8 +181,11 @@ void Recorder::record(const std::optional<platform::RunningApplication>& frontAp
                 return;
             weak->takeRead(capture, content, [weak, capture, eager](const platform::PasteboardContent& content) {
                 for (const QString& type : content.types)
-                    if (ignoredTypes().contains(type))
+                    if (ignoredTypes().contains(type)) {
+                        capture->types = content.types;
+                        weak->rememberKeptOut(capture);
                         return;
+                    }
                 capture->types = content.types;
                 if (!capture->types.contains(platform::PasteboardType::source)) {
                     capture->prefetched = std::make_shared<const platform::PasteboardContent>(content);
@@ -274,6 +287,11 @@ void Recorder::captureText(const std::shared_ptr<Capture>& capture)
         std::optional<QString> text = content.string(platform::PasteboardType::string);
         if (!text || isBlank(*text)) {
             captureImageData(capture);
+            return;
+        }
+        if (isKeptOutAgain(*text, capture->changeCount)) {
+            m_platform.log().info(QStringLiteral(
+                "a copy kept out of the history came back unmarked from a clipboard keeper; not recorded"));
             return;
         }
         std::optional<QByteArray> rtf = content.bytes(platform::PasteboardType::rtf);
@@ -418,6 +436,31 @@ void Recorder::handled(qint64 changeCount, const QUuid& id)
 {
     m_handledChangeCount = changeCount;
     m_handledId = id;
+    // Something else took the kept-out copy's place: no keeper offers that copy any more.
+    if (m_keptOut && m_keptOut->changeCount != changeCount)
+        m_keptOut.reset();
+}
+
+void Recorder::rememberKeptOut(const std::shared_ptr<Capture>& capture)
+{
+    m_keptOut.reset();
+    if (!capture->types.contains(platform::PasteboardType::string))
+        return;
+    readForCapture(capture, { platform::PasteboardType::string },
+                   [this, capture](const platform::PasteboardContent& content) {
+                       if (const std::optional<QString> text = content.string(platform::PasteboardType::string))
+                           m_keptOut = KeptOut { keptOutHash(*text), capture->changeCount, nullptr };
+                   });
+}
+
+bool Recorder::isKeptOutAgain(const QString& text, qint64 changeCount) const
+{
+    return m_keptOut && m_keptOut->changeCount != changeCount && m_keptOut->hash == keptOutHash(text);
+}
+
+QByteArray Recorder::keptOutHash(const QString& text) const
+{
+    return QMessageAuthenticationCode::hash(text.toUtf8(), m_hashKey, QCryptographicHash::Sha256);
 }
 
 // On X11 the clipboard dies with the application that owns it. Only what the user copied last

@@ -132,6 +132,11 @@ private:
     void finishPending();
     void handled(qint64 changeCount, const QUuid& id);
     void restoreLostClipboard(qint64 lostCount);
+    // Kept-out content is recognised by its text when a clipboard keeper offers it again
+    // without its mark once its owner went away (mutter does so, as XWayland may).
+    void rememberKeptOut(const std::shared_ptr<Capture>& capture);
+    bool isKeptOutAgain(const QString& text, qint64 changeCount) const;
+    QByteArray keptOutHash(const QString& text) const;
 
     platform::Platform& m_platform;
     Preferences& m_preferences;
@@ -145,6 +150,15 @@ private:
     QUuid m_handledId;
     bool m_pollQueued { false };
     quint64 m_captureId { 0 };
+    // The text of the last kept-out copy, as a hash keyed for this run only; held in memory
+    // while that copy is on the clipboard and a few seconds after it left, never longer.
+    struct KeptOut {
+        QByteArray hash;
+        qint64 changeCount { 0 };
+        std::unique_ptr<platform::Timer> expiry; // runs once the copy has left the clipboard
+    };
+    std::optional<KeptOut> m_keptOut;
+    QByteArray m_hashKey;
     std::deque<std::shared_ptr<Pending>> m_pending;
     // Declared last: destroyed first, it waits for an image being prepared, whose result is then
     // dropped with the recorder.
