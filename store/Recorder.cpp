@@ -444,12 +444,16 @@ void Recorder::handled(qint64 changeCount, const QUuid& id)
 void Recorder::rememberKeptOut(const std::shared_ptr<Capture>& capture)
 {
     m_keptOut.reset();
-    if (!capture->types.contains(platform::PasteboardType::string))
+    const QString notRecorded = QStringLiteral("a copy marked to be kept out of the history; not recorded");
+    if (!capture->types.contains(platform::PasteboardType::string)) {
+        m_platform.log().info(notRecorded);
         return;
+    }
     readForCapture(capture, { platform::PasteboardType::string },
-                   [this, capture](const platform::PasteboardContent& content) {
+                   [this, capture, notRecorded](const platform::PasteboardContent& content) {
                        if (const std::optional<QString> text = content.string(platform::PasteboardType::string))
                            m_keptOut = KeptOut { keptOutHash(*text), capture->changeCount, nullptr };
+                       m_platform.log().info(notRecorded);
                    });
 }
 

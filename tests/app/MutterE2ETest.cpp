@@ -97,6 +97,29 @@ TEST_F(MutterE2ETest, CopyOfAWaylandClientIsRecorded)
     EXPECT_EQ(storedTexts(), (QStringList { QStringLiteral("second Wayland copy"), QStringLiteral("웨일랜드에서 복사한 글") }));
 }
 
+// A password manager's copy is not recorded, nor is its text when GNOME's clipboard keeper
+// offers it again, unmarked, once the password manager quit.
+TEST_F(MutterE2ETest, ConcealedCopyStaysOutWhenTheKeeperOffersItAgain)
+{
+    startSorvel();
+    const QString secret = QStringLiteral("비밀번호 hunter2");
+    {
+        e2e::TestWindow::Options options;
+        options.offers = { QStringLiteral("x-kde-passwordManagerHint=secret") };
+        options.offerText = secret;
+        e2e::TestWindow manager(options);
+        ASSERT_TRUE(manager.isReady());
+        ASSERT_TRUE(sorvel->waitForOutput("a copy marked to be kept out of the history", 20000))
+            << sorvel->output().toStdString();
+    }
+    ASSERT_TRUE(sorvel->waitForOutput("came back unmarked from a clipboard keeper", 20000))
+        << sorvel->output().toStdString();
+    auto after = waylandCopy(QStringLiteral("after the password"));
+    ASSERT_TRUE(waitFor([] { return storedTexts().value(0) == QStringLiteral("after the password"); }, 10000))
+        << storedTexts().join(u'|').toStdString();
+    EXPECT_EQ(storedTexts(), QStringList { QStringLiteral("after the password") });
+}
+
 // GNOME binds no global key for an X client: its custom shortcut runs sorvel --show-panel,
 // which opens the running copy's panel and closes it the second time.
 TEST_F(MutterE2ETest, ShowPanelCommandTogglesThePanel)
