@@ -2,6 +2,7 @@
 
 #include "brand/AppInfo.h"
 #include "platform/Platform.h"
+#include "store/Preferences.h"
 
 namespace {
 
@@ -38,8 +39,20 @@ void NoTrayNotice::start(const QString& hotKey)
 
 void NoTrayNotice::check()
 {
-    if (m_platform.statusArea().isAvailable())
+    // Told once for as long as the desktop stays without a tray: a tray seen at a later start
+    // makes the next desktop without one worth telling again.
+    Preferences preferences(m_platform.defaults());
+    if (m_platform.statusArea().isAvailable()) {
+        preferences.setNoTrayNoticeShown(false);
         return;
+    }
+    if (preferences.noTrayNoticeShown())
+        return;
+    if (m_panelShown && m_panelShown()) {
+        m_look = m_platform.timers().singleShot(std::chrono::seconds(1), [this] { check(); });
+        return;
+    }
+    preferences.setNoTrayNoticeShown(true);
     platform::whenAuthorized(m_platform.notifications(), this, [this](bool granted) {
         if (granted) {
             platform::Notification notification;

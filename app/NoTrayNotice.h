@@ -3,6 +3,8 @@
 #include "platform/Timers.h"
 
 #include <QObject>
+
+#include <functional>
 #include <QString>
 
 namespace platform {
@@ -10,9 +12,10 @@ class Platform;
 }
 
 // Where the desktop has no tray (stock GNOME), the program's only visible entry point is missing:
-// it says so once, shortly after start, in a notification (else an alert), with the two ways in
-// that still work. A tray that appears later gets the icon all the same (the tray icon follows
-// the tray itself); this notice is not repeated then, nor when a tray goes away.
+// it says so shortly after start, in a notification (else an ordinary window), with the two ways
+// in that still work. A tray that appears later gets the icon all the same (the tray icon
+// follows the tray itself). The notice is given once, not at every start: again only after a
+// start that found a tray.
 //
 // Main thread only.
 class NoTrayNotice : public QObject {
@@ -28,6 +31,8 @@ public:
     // Looks once, after the grace period. hotKey is the title of the registered shortcut, or
     // empty when none could be registered.
     void start(const QString& hotKey);
+    // While this says the panel is shown, the notice waits: it never covers the panel.
+    void setPanelShown(std::function<bool()> shown) { m_panelShown = std::move(shown); }
 
     static QString title();
     static QString body(const QString& hotKey);
@@ -37,5 +42,6 @@ private:
 
     platform::Platform& m_platform;
     QString m_hotKey;
+    std::function<bool()> m_panelShown;
     std::unique_ptr<platform::Timer> m_look;
 };

@@ -10,6 +10,7 @@ const QString Preferences::excludedAppsKey = QStringLiteral("excludedApps");
 const QString Preferences::hotKeyKey = QStringLiteral("hotKey");
 const QString Preferences::finderImagePasteKey = QStringLiteral("finderImagePaste");
 const QString Preferences::didFirstLaunchKey = QStringLiteral("didFirstLaunch");
+const QString Preferences::noTrayNoticeShownKey = QStringLiteral("noTrayNoticeShown");
 const QString Preferences::didRebrandToSorvelKey = QStringLiteral("didRebrandToSorvel");
 
 const QString Preferences::defaultHotKey = QStringLiteral("cmdShiftV");
@@ -122,4 +123,17 @@ bool Preferences::didRebrandToSorvel() const
 void Preferences::setDidRebrandToSorvel()
 {
     m_defaults.setBoolean(didRebrandToSorvelKey, true);
+}
+
+bool Preferences::noTrayNoticeShown() const
+{
+    return m_defaults.boolean(noTrayNoticeShownKey).value_or(false);
+}
+
+void Preferences::setNoTrayNoticeShown(bool shown)
+{
+    if (shown)
+        m_defaults.setBoolean(noTrayNoticeShownKey, true);
+    else
+        m_defaults.remove(noTrayNoticeShownKey);
 }

@@ -31,6 +31,7 @@ public:
     static const QString finderImagePasteKey;
     static const QString didFirstLaunchKey;
     static const QString didRebrandToSorvelKey;
+    static const QString noTrayNoticeShownKey;
 
     // What holds while a key is absent.
     static constexpr Period defaultTextPeriod = Period::year;
@@ -83,6 +84,10 @@ public:
     void setDidFirstLaunch();
     bool didRebrandToSorvel() const;
     void setDidRebrandToSorvel();
+    // "noTrayNoticeShown": the user was told that the desktop has no tray, and no tray has been
+    // seen since; false when absent.
+    bool noTrayNoticeShown() const;
+    void setNoTrayNoticeShown(bool shown);
 
 private:
     std::optional<Period> storedPeriod(const QString& key) const;

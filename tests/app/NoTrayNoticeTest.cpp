@@ -73,4 +73,40 @@ INSTANTIATE_TEST_SUITE_P(Trays, NoTrayNoticeTest, ::testing::Values(
 ), [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
+// One desktop started several times: the notice comes at the first start without a tray, not at
+// the starts after it, and again only once a start has found a tray.
+struct StartsCase {
+    const char* name;
+    std::vector<bool> trayAtEachStart;
+    std::vector<int> noticesAfterEachStart;
+};
+
+void PrintTo(const StartsCase& c, std::ostream* os) { *os << c.name; }
+
+class NoTrayNoticeStartsTest : public ::testing::TestWithParam<StartsCase> { };
+
+TEST_P(NoTrayNoticeStartsTest, ToldAgainOnlyWhenATrayCameAndWent)
+{
+    const StartsCase& c = GetParam();
+    QTemporaryDir dir;
+    platform::MemoryPlatform platform(dir.path());
+    platform.notifications().authorized = false;
+    for (size_t start = 0; start < c.trayAtEachStart.size(); ++start) {
+        platform.statusArea().available = c.trayAtEachStart[start];
+        NoTrayNotice notice(platform);
+        notice.start(QStringLiteral("Shift+Super+V"));
+        platform.clock().advance(60);
+        testsupport::spin();
+        EXPECT_EQ(platform.dialogs().notices.size(), c.noticesAfterEachStart[start]) << "start " << start + 1;
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Starts, NoTrayNoticeStartsTest, ::testing::Values(
+    StartsCase { "NeverATray", { false, false, false }, { 1, 1, 1 } },
+    StartsCase { "TrayCameAndWent", { false, true, false, false }, { 1, 1, 2, 2 } },
+    StartsCase { "TrayFirstThenGone", { true, false, false }, { 0, 1, 1 } }
+), [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
 } // namespace
