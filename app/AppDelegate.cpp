@@ -100,7 +100,8 @@ void AppDelegate::applicationDidFinishLaunching()
 
     // Without a tray the icon has nowhere to go: say once how to reach the program instead.
     auto* noTray = new NoTrayNotice(m_platform, this);
-    noTray->setPanelShown([self] { return self && self->m_panelController && self->m_panelController->isPanelVisible(); });
+    noTray->setPanelShown(
+        [self] { return self && self->m_panelController && self->m_panelController->isPanelVisible(); });
     noTray->start(hotKeyWorks ? HotKeyPresets::title(preset) : QString());
 
     connect(&m_monitor, &PermissionMonitor::isTrustedChanged, this, &AppDelegate::updateStatusIcon);

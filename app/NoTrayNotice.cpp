@@ -49,6 +49,8 @@ void NoTrayNotice::check()
     if (preferences.noTrayNoticeShown())
         return;
     if (m_panelShown && m_panelShown()) {
+        // The timer running this look is kept until the next one runs.
+        m_lookDone = std::move(m_look);
         m_look = m_platform.timers().singleShot(std::chrono::seconds(1), [this] { check(); });
         return;
     }

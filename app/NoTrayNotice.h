@@ -4,8 +4,8 @@
 
 #include <QObject>
 
-#include <functional>
 #include <QString>
+#include <functional>
 
 namespace platform {
 class Platform;
@@ -44,4 +44,5 @@ private:
     QString m_hotKey;
     std::function<bool()> m_panelShown;
     std::unique_ptr<platform::Timer> m_look;
+    std::unique_ptr<platform::Timer> m_lookDone;
 };

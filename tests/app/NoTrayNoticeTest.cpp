@@ -81,7 +81,10 @@ struct StartsCase {
     std::vector<int> noticesAfterEachStart;
 };
 
-void PrintTo(const StartsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StartsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class NoTrayNoticeStartsTest : public ::testing::TestWithParam<StartsCase> { };
 
@@ -108,5 +111,25 @@ INSTANTIATE_TEST_SUITE_P(Starts, NoTrayNoticeStartsTest, ::testing::Values(
     StartsCase { "TrayFirstThenGone", { true, false, false }, { 0, 1, 1 } }
 ), [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
+
+// The notice never covers the panel: while the panel is shown it waits, and comes once it hides.
+TEST(NoTrayNoticePanelTest, WaitsWhileThePanelIsShown)
+{
+    QTemporaryDir dir;
+    platform::MemoryPlatform platform(dir.path());
+    platform.notifications().authorized = false;
+    platform.statusArea().available = false;
+    bool panelShown = true;
+    NoTrayNotice notice(platform);
+    notice.setPanelShown([&] { return panelShown; });
+    notice.start(QString());
+    platform.clock().advance(30);
+    testsupport::spin();
+    EXPECT_EQ(platform.dialogs().notices.size(), 0);
+    panelShown = false;
+    platform.clock().advance(1);
+    testsupport::spin();
+    EXPECT_EQ(platform.dialogs().notices.size(), 1);
+}
 
 } // namespace

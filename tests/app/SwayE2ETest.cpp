@@ -146,17 +146,20 @@ protected:
     // The program's visible windows on XWayland.
     QStringList visibleWindows() const
     {
-        const auto ids = e2e::run(QStringLiteral("xdotool"), { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                               QStringLiteral("--pid"), QString::number(sorvel->pid()) });
+        const auto ids = e2e::run(QStringLiteral("xdotool"),
+                                  { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                    QString::number(sorvel->pid()) });
         return ids ? QString::fromUtf8(*ids).split(u'\n', Qt::SkipEmptyParts) : QStringList {};
     }
     // The notice that there is no tray comes a few seconds after the start, an ordinary window
     // that sway gives the keyboard as every new one; Esc closes it, as the user does.
     void closeNoTrayNotice()
     {
-        ASSERT_TRUE(waitFor([&] { return focusedAppId() == QStringLiteral("sorvel"); }, 15000)) << focusedAppId().toStdString();
+        ASSERT_TRUE(waitFor([&] { return focusedAppId() == QStringLiteral("sorvel"); }, 15000))
+            << focusedAppId().toStdString();
         ASSERT_TRUE(keyboard->send(QStringLiteral("key Escape")));
-        ASSERT_TRUE(waitFor([&] { return visibleWindows().isEmpty(); }, 8000)) << visibleWindows().join(u' ').toStdString();
+        ASSERT_TRUE(waitFor([&] { return visibleWindows().isEmpty(); }, 8000))
+            << visibleWindows().join(u' ').toStdString();
     }
 
     std::unique_ptr<Keyboard> keyboard;
@@ -191,7 +194,8 @@ TEST_F(SwayE2ETest, CopiesAreRecordedAndTheChosenEntryIsPastedIntoAWaylandWindow
     EXPECT_EQ(storedTexts(), (QStringList { QStringLiteral("newer copy"), entry }));
 
     closeNoTrayNotice();
-    EXPECT_TRUE(waitFor([] { return focusedAppId() == e2e::TestWindow::wmClass(); }, 5000)) << focusedAppId().toStdString();
+    EXPECT_TRUE(waitFor([] { return focusedAppId() == e2e::TestWindow::wmClass(); }, 5000))
+        << focusedAppId().toStdString();
 
     showPanel();
     spin(1000);

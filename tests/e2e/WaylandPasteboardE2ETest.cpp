@@ -192,6 +192,8 @@ TEST_P(WaylandHugeOfferE2ETest, OfferOfThousandsOfTypesLeavesTheClipboardWorking
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, WaylandHugeOfferE2ETest, ::testing::Values(10'000, 50'000),
-                         [](const ::testing::TestParamInfo<int>& info) { return "types" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "types" + std::to_string(info.param);
+                         });
 
 } // namespace
