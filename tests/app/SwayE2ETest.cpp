@@ -198,7 +198,8 @@ TEST_F(SwayE2ETest, CopiesAreRecordedAndTheChosenEntryIsPastedIntoAWaylandWindow
         << focusedAppId().toStdString();
 
     showPanel();
-    spin(1000);
+    ASSERT_TRUE(waitFor([] { return focusedAppId() == QStringLiteral("sorvel"); }, 8000))
+        << "the panel has the keyboard";
     ASSERT_TRUE(keyboard->send(QStringLiteral("type 웨이랜드")));
     spin(600);
     ASSERT_TRUE(keyboard->send(QStringLiteral("key Return")));
