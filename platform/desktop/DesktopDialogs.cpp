@@ -1,6 +1,7 @@
 #include "DesktopDialogs.h"
 
 #include "DesktopEntries.h"
+#include "MutterKeyInjection.h"
 #include "platform/Workspace.h"
 
 #include <QAbstractButton>
@@ -106,10 +107,18 @@ void DesktopDialogs::notify(const Alert& alert)
     QMessageBox* box = alertBox(m_title, alert);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    // An ordinary window beside what the user is doing: it stays below the windows raised after
-    // it (the panel among them) and asks for no keyboard when it appears (sway gives it the
-    // keyboard all the same, as every new window); a click gives it the keyboard, Esc closes it.
+    // An ordinary window beside what the user is doing: it asks for no keyboard when it appears,
+    // stays below the windows raised after it (the panel among them), takes the keyboard on a
+    // click, and Esc closes it then.
     box->setAttribute(Qt::WA_ShowWithoutActivating);
+    // Wayland compositors give every new window of XWayland's the keyboard whatever it asks
+    // (sway does; the open panel would close on it). A window the compositor does not manage,
+    // typed as a utility window, is left without: it is shown where Qt centres it, and its
+    // button answers a click.
+    if (MutterKeyInjection::isWaylandSession()) {
+        box->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        box->setWindowFlags(box->windowFlags() | Qt::Tool | Qt::X11BypassWindowManagerHint);
+    }
     box->show();
 }
 

@@ -143,32 +143,13 @@ protected:
             5000);
     }
 
-    // The program's visible windows on XWayland.
-    QStringList visibleWindows() const
-    {
-        const auto ids = e2e::run(QStringLiteral("xdotool"),
-                                  { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                    QString::number(sorvel->pid()) });
-        return ids ? QString::fromUtf8(*ids).split(u'\n', Qt::SkipEmptyParts) : QStringList {};
-    }
-    // The notice that there is no tray comes a few seconds after the start, an ordinary window
-    // that sway gives the keyboard as every new one; Esc closes it, as the user does.
-    void closeNoTrayNotice()
-    {
-        ASSERT_TRUE(waitFor([&] { return focusedAppId() == QStringLiteral("sorvel"); }, 15000))
-            << focusedAppId().toStdString();
-        ASSERT_TRUE(keyboard->send(QStringLiteral("key Escape")));
-        ASSERT_TRUE(waitFor([&] { return visibleWindows().isEmpty(); }, 8000))
-            << visibleWindows().join(u' ').toStdString();
-    }
-
     std::unique_ptr<Keyboard> keyboard;
     std::unique_ptr<e2e::Process> sorvel;
 };
 
 // The road of a wlroots session: a Wayland client's copy is recorded while a Wayland window has
-// the keyboard, a concealed copy is not, the notice that there is no tray closes with Esc and
-// gives the keyboard back, `sorvel --show-panel` opens the panel, a query typed in Hangul chooses the entry
+// the keyboard, a concealed copy is not, the notice that there is no tray leaves the keyboard
+// where it is, `sorvel --show-panel` opens the panel, a query typed in Hangul chooses the entry
 // and Return pastes it into the Wayland window; the clipboard outlives the client that copied.
 TEST_F(SwayE2ETest, CopiesAreRecordedAndTheChosenEntryIsPastedIntoAWaylandWindow)
 {
@@ -193,9 +174,20 @@ TEST_F(SwayE2ETest, CopiesAreRecordedAndTheChosenEntryIsPastedIntoAWaylandWindow
     ASSERT_TRUE(waitFor([] { return storedTexts().value(0) == QStringLiteral("newer copy"); }, 10000));
     EXPECT_EQ(storedTexts(), (QStringList { QStringLiteral("newer copy"), entry }));
 
-    closeNoTrayNotice();
-    EXPECT_TRUE(waitFor([] { return focusedAppId() == e2e::TestWindow::wmClass(); }, 5000))
-        << focusedAppId().toStdString();
+    // The notice that there is no tray comes a few seconds after the start; the user goes on
+    // typing in their window.
+    ASSERT_TRUE(waitFor(
+        [] {
+            return !e2e::run(QStringLiteral("xdotool"),
+                             { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
+                               QStringLiteral("sorvel") })
+                        .value_or(QByteArray())
+                        .trimmed()
+                        .isEmpty();
+        },
+        15000));
+    spin(500);
+    EXPECT_EQ(focusedAppId(), e2e::TestWindow::wmClass());
 
     showPanel();
     ASSERT_TRUE(waitFor([] { return focusedAppId() == QStringLiteral("sorvel"); }, 8000))
@@ -212,7 +204,6 @@ TEST_F(SwayE2ETest, CopiesAreRecordedAndTheChosenEntryIsPastedIntoAWaylandWindow
 // another Wayland window is credited to that window's application.
 TEST_F(SwayE2ETest, TheWaylandWindowInFrontDecidesWhetherAndUnderWhichNameACopyIsRecorded)
 {
-    closeNoTrayNotice();
     WaylandTextWindow passwords(QStringLiteral("org.keepassxc.KeePassXC"));
     ASSERT_TRUE(passwords.isReady());
     WaylandTextWindow editor;
