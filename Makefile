@@ -48,6 +48,7 @@ format:
 	@tools/check-format.sh --fix
 
 bench: build
+	@tools/install-deps.sh bench
 	@tools/bench.sh $(BUILD)
 
 # Sorvel beside the clipboard history Linux users pick most often, measured in one run.

@@ -4,6 +4,8 @@
 #   install-deps.sh           [run] and [test] (tests, benchmarks, demo, fuzzing)
 #   install-deps.sh desktops  those, and [desktops]: the window managers, Wayland compositors and
 #                             file managers some end-to-end tests run under
+#   install-deps.sh bench     [run], [test] and [bench]: the programs whose screenshots the
+#                             recognition benchmark reads
 #   install-deps.sh peer      [run], [test] and [peer]: the program the peer benchmark measures
 #   install-deps.sh missing SET  prints the packages of that one set that are not installed
 # Does nothing when all are present; uses sudo when not run as root. Where sudo may not be used,
@@ -17,14 +19,15 @@ report_only=0
 case "${1:-all}" in
     missing)
         case "${2:-}" in
-            run | test | desktops | peer) report_only=1; sets=" $2 " ;;
-            *) echo "usage: install-deps.sh missing run|test|desktops|peer" >&2; exit 2 ;;
+            run | test | desktops | bench | peer) report_only=1; sets=" $2 " ;;
+            *) echo "usage: install-deps.sh missing run|test|desktops|bench|peer" >&2; exit 2 ;;
         esac ;;
     run) sets=" run " ;;
     all | test) sets=" run test " ;;
     desktops) sets=" run test desktops " ;;
+    bench) sets=" run test bench " ;;
     peer) sets=" run test peer " ;;
-    *) echo "usage: install-deps.sh [run|all|desktops|peer|missing SET]" >&2; exit 2 ;;
+    *) echo "usage: install-deps.sh [run|all|desktops|bench|peer|missing SET]" >&2; exit 2 ;;
 esac
 
 # Lines before the first [set] header belong to [run]; an unknown header is an error rather
@@ -33,7 +36,7 @@ wanted=$(awk -v sets="$sets" '
     { sub(/#.*/, ""); gsub(/[[:space:]]/, "") }
     /^\[.*\]$/ {
         set = substr($0, 2, length($0) - 2)
-        if (set != "run" && set != "test" && set != "desktops" && set != "peer") { print "unknown set [" set "] at line " NR > "/dev/stderr"; exit 1 }
+        if (set != "run" && set != "test" && set != "desktops" && set != "bench" && set != "peer") { print "unknown set [" set "] at line " NR > "/dev/stderr"; exit 1 }
         next
     }
     $0 != "" && index(sets, " " (set == "" ? "run" : set) " ") { print }
