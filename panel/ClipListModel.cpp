@@ -58,6 +58,7 @@ void ClipListModel::setItems(ClipRows items, int limit)
         m_items = std::move(items);
         m_limit = limit;
     }
+    m_previewOf = nullptr; // the rows may now lie where others lay
     const int kept = std::min(before, after);
     if (kept > 0)
         emit dataChanged(index(0), index(kept - 1));
@@ -70,6 +71,7 @@ void ClipListModel::keepShownRows()
     const int oldCount = count();
     // The shown rows stay the same entries, so a view keeps them as they are.
     m_items = m_items.leading(visibleRows());
+    m_previewOf = nullptr;
     if (oldCount != count())
         emit countChanged();
 }
@@ -168,6 +170,15 @@ QString ClipListModel::matchedPreviewFor(const QString& preview, const SearchQue
     return out + escaped(at, text.size());
 }
 
+const QString& ClipListModel::previewOf(const ClipItem& item) const
+{
+    if (m_previewOf != &item) {
+        m_preview = item.preview();
+        m_previewOf = &item;
+    }
+    return m_preview;
+}
+
 QVariant ClipListModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -179,7 +190,7 @@ QVariant ClipListModel::data(const QModelIndex& index, int role) const
     case Role::kind:
         return ClipItem::rawValue(item.kind);
     case Role::preview:
-        return item.preview();
+        return previewOf(item);
     case Role::detail:
         return detailFor(item, m_now ? m_now() : 0.0);
     case Role::toolTip:
@@ -191,7 +202,7 @@ QVariant ClipListModel::data(const QModelIndex& index, int role) const
     case Role::symbol:
         return symbolFor(item);
     case Role::matchedPreview:
-        return m_match ? matchedPreviewFor(item.preview(), *m_match, Appearance::shared().accent()) : QString();
+        return m_match ? matchedPreviewFor(previewOf(item), *m_match, Appearance::shared().accent()) : QString();
     case Role::thumbnail:
         return item.kind == ClipItem::Kind::image && item.imageFile
             ? ThumbnailImageProvider::sourceFor(*item.imageFile)

@@ -77,4 +77,9 @@ private:
     ClipRows m_items;
     int m_limit { 0 };
     std::optional<SearchQuery> m_match;
+    // The preview last worded, for the entry at that address: a row asks for it twice (as it
+    // reads and with the match marked) one right after the other.
+    const QString& previewOf(const ClipItem& item) const;
+    mutable const ClipItem* m_previewOf { nullptr };
+    mutable QString m_preview;
 };

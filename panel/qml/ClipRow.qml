@@ -18,6 +18,21 @@ Rectangle {
     required property string thumbnail
     // The preview with the search's matches marked; empty without a query or a match in it.
     required property string matchedPreview
+    // The marked preview is laid out right after the keystroke's own work, before the frame is
+    // drawn: styled text takes longer to lay out than plain text, and the search answers first.
+    // Until then the row shows its plain preview, never an earlier entry's marks.
+    property string shownMarkup: ""
+    onMatchedPreviewChanged: {
+        shownMarkup = ""
+        if (matchedPreview !== "")
+            markupTimer.restart()
+    }
+
+    Timer {
+        id: markupTimer
+        interval: 0
+        onTriggered: row.shownMarkup = row.matchedPreview
+    }
     property bool selected: false
     readonly property alias hovered: pointer.containsMouse
     readonly property point pointerPosition: Qt.point(pointer.mouseX, pointer.mouseY)
@@ -101,14 +116,14 @@ Rectangle {
             id: preview
             objectName: "preview"
             width: parent.width
-            text: row.matchedPreview !== "" ? row.matchedPreview : row.preview
+            text: row.shownMarkup !== "" ? row.shownMarkup : row.preview
             color: Theme.primary
             font.family: Theme.fontFamily
             font.pointSize: Theme.points(13)
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             maximumLineCount: 2
             elide: Text.ElideRight
-            textFormat: row.matchedPreview !== "" ? Text.StyledText : Text.PlainText
+            textFormat: row.shownMarkup !== "" ? Text.StyledText : Text.PlainText
         }
         Text {
             id: detail
