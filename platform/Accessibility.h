@@ -12,6 +12,10 @@ class Accessibility {
 public:
     virtual ~Accessibility() = default;
     virtual bool isTrusted() = 0;
+    // True when the trust cannot change while this process keeps its connection to the display
+    // (it belongs to the display's server, not to a setting the user changes meanwhile), so
+    // that it is asked once instead of being polled.
+    virtual bool trustFixedWhileConnected() { return false; }
     // The trust query with the prompt option: may show the system's own prompt.
     virtual bool requestTrust() = 0;
     // The role of the element that has the keyboard focus in the application with this process

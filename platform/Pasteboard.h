@@ -134,8 +134,11 @@ public:
     virtual void writeFileURLs(const QList<QUrl>& urls) = 0;
 
     // Called on the main thread as soon as the platform sees a new clipboard owner. A platform
-    // that cannot tell never calls it; the caller polls changeCount() either way.
+    // that cannot tell never calls it, and the caller polls changeCount().
     virtual void setChangeHandler(std::function<void()> handler) { m_changeHandler = std::move(handler); }
+    // True when the change handler is called for every move of changeCount() but the program's
+    // own writes, so that nobody needs to poll it. Here: no.
+    virtual bool reportsChanges() { return false; }
     // Called on the main thread when the clipboard's owner went away and took the content with
     // it (the clipboard is now empty; the change count has moved on), with the change count the
     // lost content had. Platforms whose clipboard outlives its owner never call it.

@@ -360,6 +360,7 @@ void ClipboardStore::pause(std::optional<double> until)
     m_recorder.poll();
     m_preferences.setPausedUntil(until);
     setPaused(RecordingRules::pausedUntil(m_platform).has_value());
+    m_recorder.followPause();
 }
 
 void ClipboardStore::setPaused(bool paused)

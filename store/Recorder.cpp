@@ -95,7 +95,11 @@ Recorder::~Recorder() = default;
 
 void Recorder::start()
 {
-    m_pollTimer = m_platform.timers().repeating(pollInterval, [this] { poll(); });
+    m_started = true;
+    // A clipboard that tells of every change needs no poll: the program sleeps until something
+    // is copied.
+    if (!m_platform.pasteboard().reportsChanges())
+        m_pollTimer = m_platform.timers().repeating(pollInterval, [this] { poll(); });
 
     // A new clipboard owner is handled on the next turn of the main loop by the same poll the
     // timer runs, so the change count, pause and exclusion rules decide exactly as they would
@@ -124,11 +128,14 @@ void Recorder::start()
     const std::optional<qint64> stored = m_preferences.lastChangeCount();
     if (!stored || *stored != pasteboard.changeCount())
         record(m_platform.workspace().frontmostApplication());
+    followPause();
 }
 
 void Recorder::stop()
 {
+    m_started = false;
     m_pollTimer.reset();
+    m_pauseTimer.reset();
     finishPending();
 }
 
@@ -139,6 +146,22 @@ void Recorder::poll()
     if (m_platform.pasteboard().changeCount() != m_lastChangeCount)
         record(front);
     m_lastFrontApp = front ? front->bundleIdentifier : std::nullopt;
+    m_lastFrontSeenAt = m_platform.clock().now();
+    followPause();
+}
+
+void Recorder::followPause()
+{
+    m_pauseTimer.reset();
+    if (m_pollTimer || !m_started)
+        return;
+    const std::optional<double> until = RecordingRules::pausedUntil(m_platform);
+    if (!until)
+        return;
+    // A pause until turned on again, or one of weeks, is looked at again once a day.
+    const double left = std::clamp(*until - m_platform.clock().now(), 0.0, 86'400.0);
+    const std::chrono::milliseconds delay { qint64(left * 1000.0) + 1 };
+    m_pauseTimer = m_platform.timers().singleShot(delay, [this] { poll(); });
 }
 
 void Recorder::record(const std::optional<platform::RunningApplication>& frontApp)
@@ -159,7 +182,12 @@ void Recorder::record(const std::optional<platform::RunningApplication>& frontAp
     capture->id = id;
     capture->changeCount = m_lastChangeCount;
     capture->front = frontApp ? frontApp->bundleIdentifier : std::nullopt;
-    capture->previousFront = m_lastFrontApp;
+    // The application in front a poll's interval ago also counts, for a copy made in an excluded
+    // one just before the user switched away. Without a poll the last look may be much older:
+    // what was in front then is no sign of where this copy was made.
+    const bool recentLook = m_pollTimer
+        || m_platform.clock().now() - m_lastFrontSeenAt <= std::chrono::duration<double>(pollInterval).count();
+    capture->previousFront = recentLook ? m_lastFrontApp : std::nullopt;
     capture->source = frontApp ? frontApp->localizedName : std::nullopt;
     capture->deadline = QDeadlineTimer(captureTimeLimit);
     // Nothing of a copy made in an excluded application is read, not even its types.

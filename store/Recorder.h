@@ -74,12 +74,15 @@ public:
     Recorder(platform::Platform& platform, Preferences& preferences, History& history, QObject* parent = nullptr);
     ~Recorder() override;
 
-    // Installs the clipboard's handlers, starts the 0.4 s poll, and records what was copied while
-    // the program was not running (a change count other than the one stored at the last).
+    // Installs the clipboard's handlers, starts the 0.4 s poll where the clipboard does not tell
+    // of its changes itself, and records what was copied while the program was not running (a
+    // change count other than the one stored at the last).
     void start();
     void stop();
-    // One poll, as the timer runs it.
+    // One poll, as the timer runs it, or the clipboard's word that it changed.
     void poll();
+    // Without a poll, a timed pause ends by a timer of its own: set again after the pause changed.
+    void followPause();
     // Puts an entry back on the clipboard; false when it has nothing to put (no file list, an
     // image without its file or, as plain text, without recognised text).
     bool write(const ClipItem& item, PasteForm form, Use use);
@@ -89,7 +92,7 @@ private:
         quint64 id { 0 };
         qint64 changeCount { 0 };
         std::optional<QString> front;         // bundle identifier of the front application
-        std::optional<QString> previousFront; // of the front application at the poll before
+        std::optional<QString> previousFront; // of the front application a poll's interval before
         std::optional<QString> source;        // display name of the front application
         QDeadlineTimer deadline;
         QStringList types;
@@ -142,6 +145,9 @@ private:
     Preferences& m_preferences;
     History& m_history;
     std::unique_ptr<platform::Timer> m_pollTimer;
+    std::unique_ptr<platform::Timer> m_pauseTimer;
+    bool m_started { false };
+    double m_lastFrontSeenAt { 0 }; // when m_lastFrontApp was seen, by the platform's clock
     qint64 m_lastChangeCount { 0 };
     std::optional<QString> m_lastFrontApp;
     // The change count whose content produced or promoted the entry m_handledId (or that the

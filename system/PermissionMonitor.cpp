@@ -34,7 +34,8 @@ void PermissionMonitor::start()
         m_platform.accessibility().requestTrust();
     m_finderImagePaster.sync(m_isTrusted);
 
-    if (!m_poll)
+    // Trust that only a new connection to the display could change was asked above, once.
+    if (!m_poll && !m_platform.accessibility().trustFixedWhileConnected())
         m_poll = m_platform.timers().repeating(std::chrono::seconds(3), [this] { check(); });
 }
 

@@ -10,7 +10,8 @@ namespace platform {
 class Platform;
 }
 
-// The single owner of the accessibility trust state. Polls it every 3 seconds, tells the
+// The single owner of the accessibility trust state. Polls it every 3 seconds where it can
+// change while the program runs (it is asked once where it cannot), tells the
 // interested parts when it changes, and when trust is lost tells the user (a notification when
 // notifications are allowed, an alert otherwise) and offers to open the settings.
 //

@@ -33,6 +33,9 @@ public:
     ~DesktopAccessibility() override;
 
     bool isTrusted() override;
+    // The extensions of a running X server do not change; Qt's connection to it lasts as long as
+    // the process.
+    bool trustFixedWhileConnected() override { return true; }
     bool requestTrust() override;
     // The role of the deepest element that is focused and showing in the application's front
     // window ("search box" for a GTK 4 search bar shown by its pressed button); "AXDialog" when

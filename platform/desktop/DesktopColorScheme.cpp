@@ -74,6 +74,12 @@ DesktopColorScheme::DesktopColorScheme(QDBusConnection bus, QString configHome)
     if (m_bus.isConnected()) {
         m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                       SLOT(settingChanged(QDBusMessage)));
+        // A portal that comes later is read when it comes, and one that goes tells nothing more.
+        m_portalWatcher.setConnection(m_bus);
+        m_portalWatcher.addWatchedService(portalService);
+        connect(&m_portalWatcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { readPortal(); });
+        connect(&m_portalWatcher, &QDBusServiceWatcher::serviceUnregistered, this,
+                [this] { update(std::nullopt, m_files); });
         readPortal();
     }
 }
@@ -157,6 +163,9 @@ void DesktopColorScheme::readPortal()
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
                                                        QStringLiteral("Read"));
     call << appearanceGroup << schemeKey;
+    // Asked only of a portal that runs: starting one for this question would bring up the portal,
+    // its desktop's back end and their helpers, tens of megabytes for one setting.
+    call.setAutoStartService(false);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 2000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();

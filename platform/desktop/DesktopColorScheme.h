@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
@@ -16,8 +17,9 @@ namespace platform {
 //  2. the GTK theme: GTK_THEME, else gtk-application-prefer-dark-theme or a gtk-theme-name
 //     ending in "-dark" in the user's GTK 4 or GTK 3 settings.ini;
 //  3. KDE's kdeglobals: the window background of its colour scheme, dark below mid-grey.
-// Follows the portal's SettingChanged signal and changes of those files while running. Main
-// thread only.
+// Follows the portal's SettingChanged signal and changes of those files while running. The
+// portal is never started for the question: it is asked while it runs, and when it appears.
+// Main thread only.
 class DesktopColorScheme final : public QObject, public ColorScheme {
     Q_OBJECT
 public:
@@ -47,6 +49,7 @@ private:
     QDBusConnection m_bus;
     QString m_configHome;
     QFileSystemWatcher m_watcher;
+    QDBusServiceWatcher m_portalWatcher;
     std::optional<uint> m_portal;
     std::optional<Scheme> m_files;
     std::function<void()> m_handler;

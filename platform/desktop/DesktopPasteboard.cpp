@@ -43,6 +43,12 @@ qint64 DesktopPasteboard::changeCount()
     return m_ownership->changeCount();
 }
 
+bool DesktopPasteboard::reportsChanges()
+{
+    // With XFixes every new owner is an event; without X, Qt's clipboard signal moves the count.
+    return m_ownership->followsOwners() || !m_session.isValid();
+}
+
 const QMimeData* DesktopPasteboard::current()
 {
     commit();

@@ -50,6 +50,7 @@ public:
     void setString(const QString& value, const QString& type) override;
     void setData(const QByteArray& value, const QString& type) override;
     void writeFileURLs(const QList<QUrl>& urls) override;
+    bool reportsChanges() override;
 
 private:
     const QMimeData* current();

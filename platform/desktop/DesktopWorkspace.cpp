@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -178,15 +179,18 @@ std::optional<RunningApplication> DesktopWorkspace::frontmostX11Application()
     const quint32 window = m_knownActiveWindow ? *m_knownActiveWindow : activeWindow();
     if (!window)
         return std::nullopt;
-    // The poll asks every 0.4 s; the answer only changes with the window.
-    if (window == m_cachedWindow && m_cachedApplication)
+    // The answer only changes with the window. A window that cannot be told (not described yet,
+    // without WM_CLASS, or one the window manager still names after it closed) is looked at
+    // again now and then, not at every question, which would be three round trips a poll.
+    if (window == m_cachedWindow
+        && ((m_cachedApplication && m_cachedApplication->bundleIdentifier)
+            || (m_cachedLook.isValid() && !m_cachedLook.hasExpired(undescribedWindowRecheckMs))))
         return m_cachedApplication;
     m_cachedWindow = window;
+    m_cachedLook.start();
     m_cachedApplication = applicationOfWindow(window);
     const std::optional<WmClass> klass = wmClass(m_session, window);
     m_cachedWindowClass = klass ? QStringList { klass->instance, klass->klass } : QStringList {};
-    if (m_cachedApplication && !m_cachedApplication->bundleIdentifier)
-        m_cachedWindow = 0; // not described yet (no WM_CLASS): look again next time
     return m_cachedApplication;
 }
 

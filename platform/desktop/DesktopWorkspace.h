@@ -3,6 +3,7 @@
 #include "ToplevelList.h"
 #include "platform/Workspace.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QWindow>
@@ -104,6 +105,8 @@ private:
     quint32 m_activeWindowAtom { 0 };
     int m_listener { 0 };
     quint32 m_cachedWindow { 0 };
+    QElapsedTimer m_cachedLook; // when m_cachedWindow was looked at
+    static constexpr qint64 undescribedWindowRecheckMs = 1'000;
     std::optional<RunningApplication> m_cachedApplication;
     QStringList m_cachedWindowClass; // WM_CLASS instance and class of m_cachedWindow
     std::optional<RunningApplication> m_cachedToplevelApplication;

@@ -38,6 +38,9 @@ public:
 
     // Fires the handlers a real clipboard would call.
     void announceChange() { if (m_changeHandler) m_changeHandler(); }
+    // Set, the clipboard is one that tells of every change (a test then calls announceChange()).
+    bool reportsEveryChange { false };
+    bool reportsChanges() override { return reportsEveryChange; }
     // The owner quits: the content goes and the count moves, as on X11. meanwhile runs between
     // the loss and the handler, as a poll of the clipboard may.
     void loseOwner(const std::function<void()>& meanwhile = {});

@@ -28,6 +28,7 @@ namespace platform {
 class MemoryAccessibility final : public Accessibility {
 public:
     bool isTrusted() override { return trusted; }
+    bool trustFixedWhileConnected() override { return trustFixed; }
     bool requestTrust() override { ++prompts; return trusted; }
     std::optional<QString> focusedElementRole(qint64 processId) override
     {
@@ -36,6 +37,7 @@ public:
     }
 
     bool trusted { true };
+    bool trustFixed { false };
     int prompts { 0 };
     QList<qint64> roleQueries; // the process ids asked about, in order
     std::optional<QString> focusedRole;

@@ -138,3 +138,32 @@ TEST(DesktopColorSchemeTest, PortalFirstAndChangesWhileRunning)
     ASSERT_TRUE(waitFor([&] { return scheme.preferred() == Scheme::dark; }, 10000));
     EXPECT_TRUE(waitFor([&] { return changes == 5; }, 5000));
 }
+
+// The portal is not started for the question: a portal the bus could start is left alone, and
+// one that starts later is read when it comes.
+TEST(DesktopColorSchemeTest, PortalIsAskedOnlyWhileItRuns)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    testsupport::ScopedEnvironment env;
+    env.unset("GTK_THEME");
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    const QString started = root.filePath(QStringLiteral("portal-started"));
+    {
+        QFile service(bus.serviceFolder() + QStringLiteral("/org.freedesktop.portal.Desktop.service"));
+        ASSERT_TRUE(service.open(QIODevice::WriteOnly));
+        service.write("[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=/bin/sh -c 'touch " + started.toUtf8()
+                      + "'\n");
+    }
+    DesktopColorScheme scheme(bus.connect(QStringLiteral("client")), root.path());
+    EXPECT_EQ(scheme.preferred(), std::nullopt);
+
+    FakeService portal(bus, QStringLiteral("org.freedesktop.portal.Desktop"),
+                       QStringLiteral("/org/freedesktop/portal/desktop"), [](const QDBusMessage& call) {
+                           return call.createReply(
+                               QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(1u))))));
+                       });
+    ASSERT_TRUE(waitFor([&] { return scheme.preferred() == Scheme::dark; }, 5000));
+    EXPECT_FALSE(QFileInfo::exists(started)) << "the bus was asked to start the portal";
+}

@@ -24,6 +24,8 @@ public:
 
     bool isRunning() const { return !m_address.isEmpty(); }
     QString address() const { return m_address; }
+    // Where a test puts the .service files of names the bus starts a program for when asked.
+    QString serviceFolder() const { return m_dir.filePath(QStringLiteral("services")); }
     // A new client connection with its own unique name.
     QDBusConnection connect(const QString& name);
 

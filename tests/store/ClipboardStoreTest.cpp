@@ -163,6 +163,55 @@ TEST_F(ClipboardStoreTest, AnnouncedChangeIsCapturedAtOnce)
     EXPECT_EQ(texts(), (QStringList { "by the timer", "빠르게" }));
 }
 
+// A clipboard that tells of every change is not polled: nothing wakes the store until it is
+// told, a timed pause ends by a timer of its own, and the application in front at a look long
+// before a copy does not count as the one the copy was made in.
+TEST_F(ClipboardStoreTest, ClipboardThatTellsOfChangesIsNotPolled)
+{
+    auto& pasteboard = platform.pasteboard();
+    pasteboard.reportsEveryChange = true;
+    started();
+    EXPECT_EQ(platform.clock().activeTimers(), 1); // the hourly sweep alone
+    pasteboard.copyText(QStringLiteral("not told"));
+    platform.clock().advance(10);
+    EXPECT_TRUE(store->items().isEmpty());
+    pasteboard.announceChange();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts(), QStringList { "not told" });
+
+    QSignalSpy pauses(store.get(), &ClipboardStore::isPausedChanged);
+    store->pause(platform.clock().now() + 60);
+    EXPECT_EQ(platform.clock().activeTimers(), 2);
+    platform.clock().advance(59.9);
+    EXPECT_TRUE(store->isPaused());
+    platform.clock().advance(0.2);
+    EXPECT_FALSE(store->isPaused());
+    EXPECT_EQ(pauses.count(), 2);
+    EXPECT_EQ(platform.clock().activeTimers(), 1);
+    store->pause(platform::distantFuture);
+    platform.clock().advance(3 * 86'400);
+    EXPECT_TRUE(store->isPaused());
+    store->pause(std::nullopt);
+    EXPECT_EQ(platform.clock().activeTimers(), 1);
+
+    // Copied in an excluded application, switched away before the clipboard was heard from.
+    setFront(QStringLiteral("org.keepassxc.KeePassXC"));
+    pasteboard.copyText(QStringLiteral("excluded"));
+    pasteboard.announceChange();
+    QCoreApplication::processEvents();
+    setFront(QStringLiteral("org.gnome.TextEditor"));
+    platform.clock().advance(0.3);
+    pasteboard.copyText(QStringLiteral("just after the excluded copy"));
+    pasteboard.announceChange();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts(), QStringList { "not told" });
+    platform.clock().advance(5);
+    pasteboard.copyText(QStringLiteral("later"));
+    pasteboard.announceChange();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(texts(), (QStringList { "later", "not told" }));
+}
+
 // Reading a copy may take its owner a while, or forever: nothing waits for it, a copy whose owner
 // does not answer in time is given up with one log line, and whatever happens on the clipboard
 // meanwhile (a newer copy, a write of the store's own) takes the place of the pending read.

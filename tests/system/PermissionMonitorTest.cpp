@@ -153,3 +153,13 @@ TEST_F(PermissionMonitorTest, ThePollNoticesALossByItself)
     platform.clock().advance(0.1);
     EXPECT_EQ(changes, QList<bool> { false });
 }
+
+// Trust that only a new connection to the display could change is asked at start and never
+// polled: no timer wakes the program for it.
+TEST_F(PermissionMonitorTest, TrustFixedByTheDisplayIsNotPolled)
+{
+    platform.accessibility().trustFixed = true;
+    startMonitor(true);
+    EXPECT_EQ(platform.clock().activeTimers(), 0);
+    EXPECT_EQ(platform.log().texts().first(), QStringLiteral("start: accessibility trusted=true"));
+}

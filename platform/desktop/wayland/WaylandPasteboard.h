@@ -47,6 +47,8 @@ public:
     void setString(const QString& value, const QString& type) override;
     void setData(const QByteArray& value, const QString& type) override;
     void writeFileURLs(const QList<QUrl>& urls) override;
+    // Data-control tells of every new selection.
+    bool reportsChanges() override { return true; }
 
     struct Connection;
 
