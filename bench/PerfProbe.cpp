@@ -514,11 +514,15 @@ int query(const std::string& text)
         return 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::vector<uint32_t> last = windowImage(*window);
-    for (char c : text) {
-        sendKeys({ xcb_keysym_t(static_cast<unsigned char>(c)) });
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    // Keys 40 ms apart; the clock starts at the last key, so whatever settles sooner than a
+    // keystroke's gap is still counted in full.
+    auto typed = Clock::now();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        typed = Clock::now();
+        sendKeys({ xcb_keysym_t(static_cast<unsigned char>(text[i])) });
     }
-    const auto typed = Clock::now();
     double changedMs = 0;
     auto stableSince = Clock::now();
     while (msSince(stableSince) < 500 && msSince(typed) < 10000) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures Sorvel beside the clipboard history most Linux users pick (CopyQ, from Debian, in its
 # default configuration but for the history limit and the hot key) and prints one table with the
-# ratio Sorvel ÷ peer, and Sorvel's own figures over 100,000 entries beside it.
+# ratio Sorvel ÷ peer, and Sorvel's own figures over 100,000 and 300,000 entries beside it.
 #
 #   bench/peer-table.sh BUILD
 #
@@ -34,7 +34,9 @@ if [[ "${1:-}" != --inner ]]; then
     trap 'rm -rf "$work"' EXIT
     mkdir -p "$work/session"
     "$gen" --texts-only "$work/texts" "$work/h$entries/Tavrilo" "$entries"
-    "$gen" --texts-only "$work/texts-100000" "$work/h100000/Tavrilo" 100000
+    for size in 100000 300000; do
+        "$gen" --texts-only "$work/texts-$size" "$work/h$size/Tavrilo" "$size"
+    done
     : >"$work/results"
 
     session() { # session WHAT ROUND
@@ -50,8 +52,10 @@ if [[ "${1:-}" != --inner ]]; then
         session sorvel "$round"
         session peer "$round"
     done
-    echo "peer-table: Sorvel over 100,000 entries" >&2
-    session sorvel-100000 1
+    for size in 100000 300000; do
+        echo "peer-table: Sorvel over $size entries" >&2
+        session "sorvel-$size" 1
+    done
     grep -q . "$work/session.log" && { echo "peer-table: what the sessions said:" >&2; tail -40 "$work/session.log" >&2; }
 
     # figure FIGURE PROGRAM: the median of what the rounds recorded, or "-".
@@ -62,17 +66,18 @@ if [[ "${1:-}" != --inner ]]; then
     ratio() {
         awk -v a="$1" -v b="$2" 'BEGIN { if (a ~ /^[0-9.]+$/ && b ~ /^[0-9.]+$/ && b > 0) printf "%.2f", a / b; else if (a == 0 && b == 0) print "="; else print "-" }'
     }
-    row() { printf '%-48s %10s %10s %7s %14s\n' "$@"; }
+    row() { printf '%-48s %10s %10s %7s %14s %14s\n' "$@"; }
     line() { # line FIGURE LABEL
         local s p
         s=$(figure "$1" sorvel)
         p=$(figure "$1" peer)
-        row "$2" "$s" "$p" "$(ratio "$s" "$p")" "$(figure "$1" sorvel-100000)"
+        row "$2" "$s" "$p" "$(ratio "$s" "$p")" "$(figure "$1" sorvel-100000)" "$(figure "$1" sorvel-300000)"
     }
     idle=${PEER_IDLE_SECONDS:-60}
+    settle_after=5
     echo
     echo "== Sorvel beside the peer ($(copyq --version 2>/dev/null | head -1)), $entries texts, medians of $rounds rounds"
-    row "figure" "Sorvel" "peer" "ratio" "Sorvel 100,000"
+    row "figure" "Sorvel" "peer" "ratio" "Sorvel 100,000" "Sorvel 300,000"
     line startup_ms "start to tray icon (ms)"
     line ready_ms "start to ready: start-up work done (ms)"
     line copy_ms "copy to read by the program (ms)"
@@ -81,6 +86,10 @@ if [[ "${1:-}" != --inner ]]; then
     line query_ms "typed query to settled list (ms)"
     line cpu "idle CPU over ${idle} s (% of one core)"
     line wakeups "  wake-ups per second"
+    line wakeups_main "    of the main thread"
+    line wakeups_other "    of the other threads"
+    line processes "processes of the program, idle"
+    line helpers "  services the bus started meanwhile"
     line rss_empty "resident memory, empty history (MiB)"
     line rss_idle "resident memory (RSS), idle (MiB)"
     line pss_idle "proportional memory (PSS), idle (MiB)"
@@ -92,7 +101,10 @@ if [[ "${1:-}" != --inner ]]; then
     line anon_shown "anonymous memory, window shown (MiB)"
     echo "(ratio = Sorvel ÷ peer, below 1 is better for Sorvel; memory counts the program's processes"
     echo " together: the peer reads the clipboard in a second process; distinct memory counts each"
-    echo " physical page once; wake-ups are the threads' context switches; start to ready runs until"
+    echo " physical page once; wake-ups are the threads' context switches over an idle window that"
+    echo " starts ${settle_after} s after the start, once start-up's one-time timers have run; services the bus"
+    echo " started are the session bus's children (a portal and its back ends) once the program is idle;"
+    echo " a typed query is timed from its last key; start to ready runs until"
     echo " the program's CPU time stops growing for 300 ms; copy to read is the time from taking the"
     echo " clipboard until the program has read the text; each program has its own Xvfb and openbox)"
     exit 0
@@ -112,12 +124,12 @@ probe_pid=
 main_pid=
 
 case "$what" in
-    sorvel | sorvel-100000) class=sorvel; program=("$exe") ;;
+    sorvel | sorvel-100000 | sorvel-300000) class=sorvel; program=("$exe") ;;
     peer | peer-load) class=copyq; program=("$(command -v copyq)") ;;
     *) echo "peer-table: unknown session $what" >&2; exit 2 ;;
 esac
 history=$entries
-[[ "$what" == sorvel-100000 ]] && history=100000
+[[ "$what" == sorvel-?00000 ]] && history=${what#sorvel-}
 
 say() { echo "peer-table ($what, round $round): $*" >&2; }
 record() { echo "$what.$1=$2" >>"$results"; }
@@ -144,6 +156,14 @@ switches() {
             awk -v id="$pid/${task##*/}" '/^(non)?voluntary_ctxt_switches:/ { n += $2 } END { if (NR) print id, n + 0 }' "$task/status" 2>/dev/null
         done
     done | sort
+}
+# The session bus's daemon: a child of one of this script's ancestors (the session's script).
+bus_daemon() {
+    local pid=$$ child
+    while [[ -n "$pid" && "$pid" != 1 ]]; do
+        for child in $(pgrep -P "$pid" -x dbus-daemon 2>/dev/null); do echo "$child"; return; done
+        pid=$(awk '{ print $4 }' "/proc/$pid/stat" 2>/dev/null)
+    done
 }
 memory() { # memory SUFFIX: records rss, pss, distinct and anonymous memory in MiB
     local out
@@ -203,6 +223,7 @@ start_program() {
     out="$work/probe.out.$$"
     : >"$out"
     start=$(now_ms)
+    started_at=$start
     "$probe" --class "$class" startup "${program[@]}" >"$out" 2>>"$work/program.log" &
     probe_pid=$!
     for _ in $(seq 600); do
@@ -271,7 +292,7 @@ fi
 xdotool mousemove 400 200 2>/dev/null || true
 
 # Memory without a history, in the first round only.
-if [[ "$round" == 1 && "$what" != sorvel-100000 ]]; then
+if [[ "$round" == 1 && "$what" != sorvel-?00000 ]]; then
     place_history empty
     if start_program; then
         settle
@@ -295,6 +316,9 @@ settle
 memory idle
 
 if [[ "$round" == 1 ]]; then
+    # Start-up's one-time timers (the tray check at 3 s) are not idleness.
+    while (($(now_ms) - started_at < 5000)); do sleep 0.1; done
+    settle
     say "idle for ${idle_seconds} s"
     before_ticks=$(cpu_ticks)
     switches >"$work/switches.before"
@@ -302,7 +326,14 @@ if [[ "$round" == 1 ]]; then
     after_ticks=$(cpu_ticks)
     switches >"$work/switches.after"
     record cpu "$(awk -v d=$((after_ticks - before_ticks)) -v t="$tick" -v s="$idle_seconds" 'BEGIN { printf "%.3f", d / t / s * 100 }')"
-    record wakeups "$(join "$work/switches.before" "$work/switches.after" | awk -v s="$idle_seconds" '{ d += $3 - $2 } END { printf "%.1f", d / s }')"
+    join "$work/switches.before" "$work/switches.after" >"$work/switches.joined"
+    record wakeups "$(awk -v s="$idle_seconds" '{ d += $3 - $2 } END { printf "%.1f", d / s }' "$work/switches.joined")"
+    # The main thread's id is its process's.
+    record wakeups_main "$(awk -v s="$idle_seconds" -v m="$main_pid/$main_pid" '$1 == m { d += $3 - $2 } END { printf "%.2f", d / s }' "$work/switches.joined")"
+    record wakeups_other "$(awk -v s="$idle_seconds" -v m="$main_pid/$main_pid" '$1 != m { d += $3 - $2 } END { printf "%.2f", d / s }' "$work/switches.joined")"
+    record processes "$(tree "$main_pid" | wc -l)"
+    bus=$(bus_daemon)
+    record helpers "$([[ -n "$bus" ]] && { tree "$bus" | tail -n +2 | wc -l; } || echo -)"
 fi
 
 for i in 1 2 3; do

@@ -136,8 +136,9 @@ public:
     // Called on the main thread as soon as the platform sees a new clipboard owner. A platform
     // that cannot tell never calls it, and the caller polls changeCount().
     virtual void setChangeHandler(std::function<void()> handler) { m_changeHandler = std::move(handler); }
-    // True when the change handler is called for every move of changeCount() but the program's
-    // own writes, so that nobody needs to poll it. Here: no.
+    // True when every new content but the program's own writes is told to the change handler,
+    // and an owner's going to the owner-lost handler, so that nobody needs to poll
+    // changeCount(). Here: no.
     virtual bool reportsChanges() { return false; }
     // Called on the main thread when the clipboard's owner went away and took the content with
     // it (the clipboard is now empty; the change count has moved on), with the change count the

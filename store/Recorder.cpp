@@ -106,22 +106,16 @@ void Recorder::start()
     // 0.4 s later, and a change seen by both is handled once.
     QPointer<Recorder> weak(this);
     m_platform.pasteboard().setChangeHandler([weak] {
-        if (!weak || weak->m_pollQueued)
-            return;
-        weak->m_pollQueued = true;
-        QMetaObject::invokeMethod(
-            weak.data(),
-            [weak] {
-                if (!weak)
-                    return;
-                weak->m_pollQueued = false;
-                weak->poll();
-            },
-            Qt::QueuedConnection);
+        if (weak)
+            weak->queuePoll();
     });
     m_platform.pasteboard().setOwnerLostHandler([weak](qint64 lostCount) {
-        if (weak)
-            weak->restoreLostClipboard(lostCount);
+        if (!weak)
+            return;
+        weak->restoreLostClipboard(lostCount);
+        // The count moved with the loss; what was not put back is handled as a poll would.
+        if (!weak->m_pollTimer)
+            weak->queuePoll();
     });
 
     platform::Pasteboard& pasteboard = m_platform.pasteboard();
@@ -129,6 +123,23 @@ void Recorder::start()
     if (!stored || *stored != pasteboard.changeCount())
         record(m_platform.workspace().frontmostApplication());
     followPause();
+}
+
+void Recorder::queuePoll()
+{
+    if (m_pollQueued)
+        return;
+    m_pollQueued = true;
+    QPointer<Recorder> weak(this);
+    QMetaObject::invokeMethod(
+        this,
+        [weak] {
+            if (!weak)
+                return;
+            weak->m_pollQueued = false;
+            weak->poll();
+        },
+        Qt::QueuedConnection);
 }
 
 void Recorder::stop()

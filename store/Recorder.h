@@ -101,6 +101,8 @@ private:
         QStringList prefetchedTypes;
     };
 
+    // A poll on the next turn of the main loop, once however often it is asked for meanwhile.
+    void queuePoll();
     void record(const std::optional<platform::RunningApplication>& frontApp);
     void readForCapture(const std::shared_ptr<Capture>& capture, const QStringList& wanted,
                         std::function<void(const platform::PasteboardContent&)> next);

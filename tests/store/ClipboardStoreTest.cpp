@@ -210,6 +210,13 @@ TEST_F(ClipboardStoreTest, ClipboardThatTellsOfChangesIsNotPolled)
     pasteboard.announceChange();
     QCoreApplication::processEvents();
     EXPECT_EQ(texts(), (QStringList { "later", "not told" }));
+
+    // An owner that goes while recording is paused takes its copy along; the count it leaves is
+    // taken as handled, as a poll would.
+    store->pause(platform::distantFuture);
+    pasteboard.loseOwner();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Preferences(platform.defaults()).lastChangeCount(), pasteboard.changeCount());
 }
 
 // Reading a copy may take its owner a while, or forever: nothing waits for it, a copy whose owner
