@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Fusion
+// For the pickers' arrow, drawn in the button text's colour.
+import QtQuick.Controls.impl
 import Sorvel.Brand
 // For the module's own C++ types, which Qt 6.4 does not give its files by themselves.
 import Sorvel.Settings
@@ -246,13 +248,27 @@ Flickable {
                         Accessible.name: "기록하지 않을 앱"
                         Accessible.description: text
                         text: scroller.settings.excludedApps.length === 0 ? "없음" : scroller.settings.excludedApps.length + "개"
-                        // The pull-down arrow is drawn beside the label, so the label reads as it is.
-                        rightPadding: leftPadding + (indicator ? indicator.implicitWidth : 0) + 6
-                        indicator: Label {
-                            text: "\u25BE"
-                            x: excludedButton.width - width - excludedButton.leftPadding - 6
-                            y: (excludedButton.height - height) / 2
+                        // Drawn as the pickers above it are, since it opens a pull-down too: the
+                        // label at their text's left edge and their arrow at the right.
+                        padding: hotKeyPicker.padding
+                        // A picker's text field starts its text 4 px in from the picker's edge.
+                        leftPadding: 4
+                        rightPadding: hotKeyPicker.rightPadding
+                        contentItem: Text {
+                            text: excludedButton.text
+                            font: excludedButton.font
                             color: excludedButton.palette.buttonText
+                            horizontalAlignment: Text.AlignLeft
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                        }
+                        indicator: ColorImage {
+                            x: excludedButton.width - width - excludedButton.padding
+                            y: excludedButton.topPadding + (excludedButton.availableHeight - height) / 2
+                            width: hotKeyPicker.indicator.width
+                            source: "qrc:/qt-project.org/imports/QtQuick/Controls/Fusion/images/arrow.png"
+                            color: excludedButton.palette.buttonText
+                            fillMode: Image.Pad
                         }
                         onClicked: {
                             // Filled before it opens, so that it takes the width of its widest

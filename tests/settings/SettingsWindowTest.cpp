@@ -271,6 +271,24 @@ TEST_F(SettingsWindowTest, ControlsLineUpAreNamedAndFollowTheScheme)
         ASSERT_TRUE(accessible);
         EXPECT_EQ(accessible->text(QAccessible::Name), QString::fromUtf8(titles[i]));
     }
+    // The excluded-applications button opens a pull-down too, and is drawn as the pickers are:
+    // its label starts where theirs does and it carries their arrow.
+    QQuickItem* picker = item("hotKeyPicker");
+    QQuickItem* button = item("excludedAppsButton");
+    const auto textLeft = [&](QQuickItem* control) {
+        QQuickItem* content = control->property("contentItem").value<QQuickItem*>();
+        const qreal inner = content->property("leftPadding").isValid() ? content->property("leftPadding").toReal() : 0;
+        return content->mapToItem(root, QPointF(inner, 0)).x() - control->mapToItem(root, QPointF(0, 0)).x();
+    };
+    EXPECT_DOUBLE_EQ(textLeft(button), textLeft(picker));
+    QQuickItem* pickerArrow = picker->property("indicator").value<QQuickItem*>();
+    QQuickItem* buttonArrow = button->property("indicator").value<QQuickItem*>();
+    ASSERT_TRUE(pickerArrow && buttonArrow);
+    EXPECT_EQ(buttonArrow->property("source"), pickerArrow->property("source"));
+    EXPECT_EQ(buttonArrow->mapToItem(root, QPointF(buttonArrow->width(), 0)).x(),
+              pickerArrow->mapToItem(root, QPointF(pickerArrow->width(), 0)).x());
+    EXPECT_EQ(button->property("contentItem").value<QQuickItem*>()->property("horizontalAlignment").toInt(),
+              int(Qt::AlignLeft));
     for (const char* name : { "finderPasteSwitch", "launchAtLoginSwitch" }) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item(name));
         ASSERT_TRUE(accessible);
