@@ -52,6 +52,14 @@ void DesktopWindowHints::keepOnAllDesktops(QWindow& window)
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atoms[3], XCB_ATOM_ATOM, 32, 3, atoms.data());
     const uint32_t allDesktops = 0xFFFFFFFF;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atoms[4], XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    // wlroots compositors other than sway (phoc) never give the keyboard to an XWayland window
+    // typed as a utility window, as Qt types a tool window: in a Wayland session it is a dialog,
+    // which they focus and float as well.
+    if (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland")) {
+        const xcb_atom_t type = internAtom(connection, "_NET_WM_WINDOW_TYPE");
+        const xcb_atom_t dialog = internAtom(connection, "_NET_WM_WINDOW_TYPE_DIALOG");
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, type, XCB_ATOM_ATOM, 32, 1, &dialog);
+    }
     xcb_flush(connection);
 }
 

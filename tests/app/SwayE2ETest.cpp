@@ -143,6 +143,16 @@ protected:
             5000);
     }
 
+    // The program's visible windows on XWayland.
+    QStringList visibleWindows() const
+    {
+        const auto ids = e2e::run(QStringLiteral("xdotool"),
+                                  { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                    QString::number(sorvel->pid()) });
+        return ids ? QString::fromUtf8(*ids).split(u'\n', Qt::SkipEmptyParts) : QStringList {};
+    }
+    static bool isSway() { return qEnvironmentVariable("SORVEL_E2E_WM") == QLatin1String("sway"); }
+
     std::unique_ptr<Keyboard> keyboard;
     std::unique_ptr<e2e::Process> sorvel;
 };
@@ -153,6 +163,8 @@ protected:
 // and Return pastes it into the Wayland window; the clipboard outlives the client that copied.
 TEST_F(SwayE2ETest, CopiesAreRecordedAndTheChosenEntryIsPastedIntoAWaylandWindow)
 {
+    if (!isSway())
+        GTEST_SKIP() << "drives sway through its IPC";
     const QString entry = QStringLiteral("붙여넣을 웨이랜드 항목");
     WaylandTextWindow window;
     ASSERT_TRUE(window.isReady());
@@ -204,6 +216,8 @@ TEST_F(SwayE2ETest, CopiesAreRecordedAndTheChosenEntryIsPastedIntoAWaylandWindow
 // another Wayland window is credited to that window's application.
 TEST_F(SwayE2ETest, TheWaylandWindowInFrontDecidesWhetherAndUnderWhichNameACopyIsRecorded)
 {
+    if (!isSway())
+        GTEST_SKIP() << "drives sway through its IPC";
     WaylandTextWindow passwords(QStringLiteral("org.keepassxc.KeePassXC"));
     ASSERT_TRUE(passwords.isReady());
     WaylandTextWindow editor;
@@ -225,6 +239,40 @@ TEST_F(SwayE2ETest, TheWaylandWindowInFrontDecidesWhetherAndUnderWhichNameACopyI
     EXPECT_FALSE(storedTexts().contains(QStringLiteral("a password")))
         << storedSources().join(u'|').toStdString() << sorvel->output().toStdString();
     EXPECT_EQ(storedSources().value(0), QStringLiteral("Test window"));
+}
+
+// The panel has the keyboard on every wlroots compositor, not the Wayland window behind it: a key
+// typed once it is open reaches it (Esc closes it), and the window gets nothing.
+TEST_F(SwayE2ETest, TheOpenPanelHasTheKeyboard)
+{
+    // The notice that there is no tray comes first, so that it takes nothing from what follows.
+    ASSERT_TRUE(waitFor([&] { return visibleWindows().size() == 1; }, 15000)) << sorvel->output().toStdString();
+    const QString notice = visibleWindows().value(0);
+    WaylandTextWindow window;
+    ASSERT_TRUE(window.isReady());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            keyboard->send(QStringLiteral("type z"));
+            return window.text().startsWith(u'z');
+        },
+        10000))
+        << "the new Wayland window has the keyboard";
+    const QString typed = window.text();
+
+    showPanel();
+    QString panel;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            for (const QString& id : visibleWindows())
+                if (id != notice)
+                    panel = id;
+            return !panel.isEmpty();
+        },
+        8000))
+        << sorvel->output().toStdString();
+    ASSERT_TRUE(keyboard->send(QStringLiteral("key Escape")));
+    EXPECT_TRUE(waitFor([&] { return !visibleWindows().contains(panel); }, 8000)) << "the panel did not hear Esc";
+    EXPECT_EQ(window.text(), typed);
 }
 
 } // namespace

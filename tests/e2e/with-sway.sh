@@ -2,8 +2,9 @@
 # with-sway.sh COMMAND [ARG…]
 #
 # Runs COMMAND inside a private Wayland session and answers COMMAND's exit status:
-#   - a headless sway (pixman renderer, one 1280x800 output) with XWayland, WAYLAND_DISPLAY set
-#     to the full path of its socket and DISPLAY to its XWayland server;
+#   - a headless wlroots compositor (pixman renderer, one 1280x800 output) with XWayland:
+#     sway, or phoc with SORVEL_WLROOTS_COMPOSITOR=phoc; WAYLAND_DISPLAY set to the full path of
+#     its socket, DISPLAY to its XWayland server, SORVEL_E2E_WM to the compositor's name;
 #   - a private D-Bus session bus, DBUS_SESSION_BUS_ADDRESS set;
 #   - a temporary HOME with XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME below it, a private
 #     XDG_RUNTIME_DIR and TMPDIR; XDG_SESSION_TYPE=wayland, QT_QPA_PLATFORM=xcb (as the program
@@ -25,8 +26,13 @@ if [ $# -eq 0 ]; then
     exit 2
 fi
 
-if ! command -v sway >/dev/null || ! command -v Xwayland >/dev/null; then
-    SORVEL_WAYLAND_UNAVAILABLE="sway or Xwayland is not installed ('make test-desktops' installs them)" exec "$@"
+compositor_name=${SORVEL_WLROOTS_COMPOSITOR:-sway}
+case "$compositor_name" in
+    sway | phoc) ;;
+    *) echo "with-sway: unknown compositor $compositor_name" >&2; exit 2 ;;
+esac
+if ! command -v "$compositor_name" >/dev/null || ! command -v Xwayland >/dev/null; then
+    SORVEL_WAYLAND_UNAVAILABLE="$compositor_name or Xwayland is not installed ('make test-desktops' installs them)" exec "$@"
 fi
 
 if [ "$(id -u)" -eq 0 ] && [ -z "${SORVEL_SWAY_NAMESPACE:-}" ]; then
@@ -80,15 +86,28 @@ if [ "$(id -u)" -eq 0 ]; then
 else
     as_sway=()
 fi
-cat >"$compositor/config" <<EOF
+# Once XWayland answers, root may use it and the script learns its display.
+announce="until xhost +si:localuser:root >$compositor/xhost.log 2>&1; do sleep 0.05; done; echo \"\$DISPLAY\" > $compositor/display"
+if [ "$compositor_name" = sway ]; then
+    cat >"$compositor/config" <<EOF
 output HEADLESS-1 resolution 1280x800
 xwayland enable
 focus_follows_mouse no
-exec sh -c 'xhost +si:localuser:root >$compositor/xhost.log 2>&1; echo "\$DISPLAY" > $compositor/display'
+exec sh -c '$announce'
 EOF
+    session=(sway -c "$compositor/config")
+else
+    cat >"$compositor/config" <<EOF
+[core]
+xwayland=true
+[output:HEADLESS-1]
+mode=1280x800
+EOF
+    session=(phoc -C "$compositor/config" -E "sh -c '$announce; exec sleep infinity'")
+fi
 
 "${as_sway[@]}" env -i HOME="$compositor" XDG_RUNTIME_DIR="$compositor/run" WLR_BACKENDS=headless \
-    WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 PATH=/usr/bin:/bin sway -c "$compositor/config" \
+    WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 PATH=/usr/bin:/bin "${session[@]}" \
     >"$root/sway.log" 2>&1 &
 sway_pid=$!
 socket=
@@ -101,7 +120,7 @@ for _ in $(seq 200); do
     sleep 0.05
 done
 if [ -z "$socket" ] || [ ! -s "$compositor/display" ]; then
-    echo "with-sway: sway did not start" >&2
+    echo "with-sway: $compositor_name did not start" >&2
     cat "$root/sway.log" >&2
     exit 1
 fi
@@ -109,6 +128,7 @@ fi
 export WAYLAND_DISPLAY="$socket"
 export DISPLAY=$(cat "$compositor/display")
 export SWAYSOCK=$(ls "$compositor"/run/sway-ipc.*.sock 2>/dev/null | head -n 1)
+export SORVEL_E2E_WM=$compositor_name
 export XDG_SESSION_TYPE=wayland
 export QT_QPA_PLATFORM=xcb
 export HOME="$root/home"
