@@ -270,6 +270,16 @@ TEST_F(SwayE2ETest, TheOpenPanelHasTheKeyboard)
         },
         8000))
         << sorvel->output().toStdString();
+    // X gives it the input focus once the compositor has focused it (phoc did so while keeping
+    // the keyboard's keys for the Wayland window).
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return QString::fromUtf8(e2e::run(QStringLiteral("xdotool"), { QStringLiteral("getwindowfocus") })
+                                         .value_or(QByteArray())
+                                         .trimmed())
+                == panel;
+        },
+        8000));
     ASSERT_TRUE(keyboard->send(QStringLiteral("key Escape")));
     EXPECT_TRUE(waitFor([&] { return !visibleWindows().contains(panel); }, 8000)) << "the panel did not hear Esc";
     EXPECT_EQ(window.text(), typed);
