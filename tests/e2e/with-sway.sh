@@ -60,10 +60,14 @@ run_pid=
 
 cleanup() {
     [ -n "$run_pid" ] && kill -TERM -- "-$run_pid" 2>/dev/null
+    # The compositor leads a process group of its own, so its start-up command (phoc's keeps
+    # the session alive) ends with it instead of living on.
+    [ -n "$sway_pid" ] && kill -TERM -- "-$sway_pid" 2>/dev/null
     for pid in $sway_pid $bus_pid; do
         kill -TERM "$pid" 2>/dev/null
     done
     sleep 0.3
+    [ -n "$sway_pid" ] && kill -KILL -- "-$sway_pid" 2>/dev/null
     for pid in $sway_pid $bus_pid; do
         kill -KILL "$pid" 2>/dev/null
     done
@@ -106,7 +110,7 @@ EOF
     session=(phoc -C "$compositor/config" -E "sh -c '$announce; exec sleep infinity'")
 fi
 
-"${as_sway[@]}" env -i HOME="$compositor" XDG_RUNTIME_DIR="$compositor/run" WLR_BACKENDS=headless \
+setsid "${as_sway[@]}" env -i HOME="$compositor" XDG_RUNTIME_DIR="$compositor/run" WLR_BACKENDS=headless \
     WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 PATH=/usr/bin:/bin "${session[@]}" \
     >"$root/sway.log" 2>&1 &
 sway_pid=$!
