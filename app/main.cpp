@@ -7,7 +7,7 @@
 #include "brand/Brand.h"
 #include "platform/desktop/DesktopInterface.h"
 #include "platform/desktop/DesktopPlatform.h"
-#include "platform/desktop/X11Session.h"
+#include "platform/desktop/x11/X11Session.h"
 #include "store/TextRecognizer.h"
 
 #include <QApplication>

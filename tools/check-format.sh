@@ -22,7 +22,7 @@ skip() {
 
 command -v git >/dev/null || skip "git is not installed"
 command -v clang-format >/dev/null || skip "clang-format is not installed (Debian package clang-format)"
-command -v git-clang-format >/dev/null || skip "git-clang-format is not installed (Debian package clang-format)"
+command -v clang-format-diff >/dev/null || skip "clang-format-diff is not installed (Debian package clang-format)"
 cd "$src" || skip "no folder $src"
 git rev-parse --is-inside-work-tree >/dev/null 2>&1 || skip "$src is not a git checkout"
 [[ -f .clang-format ]] || skip "$src has no .clang-format"
@@ -47,12 +47,15 @@ if [[ "$(git rev-parse --is-shallow-repository)" == true ]] \
     echo "check-format: the clone is shallow: checking only the lines changed since its oldest commit"
 fi
 
-extensions=cpp,h
+# The lines changed in the working tree against the baseline, with renames followed: a file that
+# moved is judged by the lines that changed in it, not as a new file.
+changed_lines() {
+    git diff -M -U0 --no-color --no-ext-diff "$baseline" -- '*.cpp' '*.h'
+}
 mapfile -t untracked < <(git ls-files --others --exclude-standard -- '*.cpp' '*.h')
 
 if ((fix)); then
-    # -f: the changed lines are formatted in the working tree even while unstaged.
-    git clang-format -f --extensions "$extensions" "$baseline" -- || exit 1
+    changed_lines | clang-format-diff -p1 -sort-includes -i || exit 1
     if ((${#untracked[@]})); then
         clang-format -i "${untracked[@]}" || exit 1
         printf 'formatted new file %s\n' "${untracked[@]}"
@@ -61,12 +64,12 @@ if ((fix)); then
 fi
 
 failed=0
-diff=$(git clang-format --diff --extensions "$extensions" "$baseline" -- 2>&1) || {
-    echo "check-format: git clang-format failed:"
+diff=$(changed_lines | clang-format-diff -p1 -sort-includes 2>&1) || {
+    echo "check-format: clang-format-diff failed:"
     echo "$diff"
     exit 1
 }
-if [[ "$diff" == diff* ]]; then
+if [[ -n "$diff" ]]; then
     echo "check-format: lines changed since $(git rev-parse --short "$baseline") are not formatted:"
     echo "$diff"
     failed=1

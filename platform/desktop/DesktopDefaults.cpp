@@ -1,8 +1,8 @@
 #include "DesktopDefaults.h"
 
-#include "DesktopPaths.h"
 #include "platform/Log.h"
 #include "platform/SafeFiles.h"
+#include "platform/desktop/freedesktop/DesktopPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

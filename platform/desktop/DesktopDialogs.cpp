@@ -1,8 +1,8 @@
 #include "DesktopDialogs.h"
 
-#include "DesktopEntries.h"
-#include "MutterKeyInjection.h"
 #include "platform/Workspace.h"
+#include "platform/desktop/freedesktop/DesktopEntries.h"
+#include "platform/desktop/gnome/MutterKeyInjection.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>

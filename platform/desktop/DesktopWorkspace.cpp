@@ -1,9 +1,9 @@
 #include "DesktopWorkspace.h"
-#include "MutterKeyInjection.h"
+#include "platform/desktop/gnome/MutterKeyInjection.h"
 
-#include "DesktopEntries.h"
-#include "X11Session.h"
 #include "brand/Brand.h"
+#include "platform/desktop/freedesktop/DesktopEntries.h"
+#include "platform/desktop/x11/X11Session.h"
 
 #include <QApplication>
 #include <QCoreApplication>

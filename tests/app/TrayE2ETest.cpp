@@ -3,7 +3,7 @@
 // comes later, and the program says so once when there is none.
 #include "E2ESupport.h"
 #include "TestSupport.h"
-#include "platform/desktop/X11Session.h"
+#include "platform/desktop/x11/X11Session.h"
 
 #include <QDir>
 #include <QFile>

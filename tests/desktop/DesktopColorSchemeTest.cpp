@@ -1,4 +1,4 @@
-#include "platform/desktop/DesktopColorScheme.h"
+#include "platform/desktop/freedesktop/DesktopColorScheme.h"
 #include "PrivateBus.h"
 #include "TestSupport.h"
 #include "XdgEnvironment.h"

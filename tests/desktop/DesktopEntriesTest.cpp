@@ -1,6 +1,6 @@
+#include "platform/desktop/freedesktop/DesktopEntries.h"
 #include "TestSupport.h"
 #include "XdgEnvironment.h"
-#include "platform/desktop/DesktopEntries.h"
 
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
-#include "platform/desktop/DesktopFileManager.h"
+#include "platform/desktop/freedesktop/DesktopFileManager.h"
 #include "PrivateBus.h"
 #include "TestSupport.h"
 #include "XdgEnvironment.h"
-#include "platform/desktop/DesktopAccessibility.h"
+#include "platform/desktop/freedesktop/DesktopAccessibility.h"
 
 #include <QDBusMetaType>
 #include <QDBusVariant>

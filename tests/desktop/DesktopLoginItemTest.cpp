@@ -1,8 +1,8 @@
-#include "platform/desktop/DesktopLoginItem.h"
+#include "platform/desktop/freedesktop/DesktopLoginItem.h"
 #include "OddFiles.h"
 #include "TestSupport.h"
 #include "XdgEnvironment.h"
-#include "platform/desktop/DesktopEntries.h"
+#include "platform/desktop/freedesktop/DesktopEntries.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
+#include "platform/desktop/freedesktop/DesktopNotifications.h"
 #include "PrivateBus.h"
 #include "TestSupport.h"
-#include "platform/desktop/DesktopNotifications.h"
 
 #include <QDBusMetaType>
 #include <QMap>

@@ -1,6 +1,6 @@
+#include "platform/desktop/freedesktop/DesktopPaths.h"
 #include "TestSupport.h"
 #include "XdgEnvironment.h"
-#include "platform/desktop/DesktopPaths.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "platform/desktop/DesktopHotKeys.h"
+#include "platform/desktop/x11/DesktopHotKeys.h"
 
 #include <gtest/gtest.h>
 

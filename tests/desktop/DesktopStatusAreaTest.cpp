@@ -1,6 +1,6 @@
+#include "platform/desktop/x11/DesktopStatusArea.h"
 #include "TestSupport.h"
-#include "platform/desktop/DesktopStatusArea.h"
-#include "platform/desktop/X11Session.h"
+#include "platform/desktop/x11/X11Session.h"
 
 #include <gtest/gtest.h>
 

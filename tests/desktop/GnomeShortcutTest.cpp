@@ -1,4 +1,4 @@
-#include "platform/desktop/GnomeShortcut.h"
+#include "platform/desktop/gnome/GnomeShortcut.h"
 #include "TestSupport.h"
 #include "XdgEnvironment.h"
 #include "platform/Keys.h"

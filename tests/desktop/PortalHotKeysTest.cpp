@@ -1,4 +1,4 @@
-#include "platform/desktop/PortalHotKeys.h"
+#include "platform/desktop/freedesktop/PortalHotKeys.h"
 #include "PrivateBus.h"
 #include "TestSupport.h"
 #include "platform/Keys.h"

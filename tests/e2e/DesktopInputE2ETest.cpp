@@ -3,11 +3,11 @@
 #include "TestSupport.h"
 
 #include "platform/Keys.h"
-#include "platform/desktop/DesktopFileManager.h"
-#include "platform/desktop/DesktopHotKeys.h"
-#include "platform/desktop/DesktopKeyEvents.h"
 #include "platform/desktop/DesktopWorkspace.h"
-#include "platform/desktop/X11Session.h"
+#include "platform/desktop/freedesktop/DesktopFileManager.h"
+#include "platform/desktop/x11/DesktopHotKeys.h"
+#include "platform/desktop/x11/DesktopKeyEvents.h"
+#include "platform/desktop/x11/X11Session.h"
 
 #include <QClipboard>
 #include <QDir>

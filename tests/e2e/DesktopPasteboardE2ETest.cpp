@@ -2,8 +2,8 @@
 #include "E2ESupport.h"
 #include "TestSupport.h"
 
-#include "platform/desktop/DesktopPasteboard.h"
-#include "platform/desktop/X11Session.h"
+#include "platform/desktop/x11/DesktopPasteboard.h"
+#include "platform/desktop/x11/X11Session.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

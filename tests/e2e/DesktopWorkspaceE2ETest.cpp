@@ -4,10 +4,10 @@
 #include "TestSupport.h"
 
 #include "platform/Keys.h"
-#include "platform/desktop/DesktopAccessibility.h"
 #include "platform/desktop/DesktopPlatform.h"
 #include "platform/desktop/DesktopWorkspace.h"
-#include "platform/desktop/X11Session.h"
+#include "platform/desktop/freedesktop/DesktopAccessibility.h"
+#include "platform/desktop/x11/X11Session.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,9 +1,9 @@
 // The translations between the program's keys and X11/Qt; no display needed.
-#include "platform/Keys.h"
-#include "platform/desktop/DesktopAccessibility.h"
-#include "platform/desktop/MimeMapping.h"
-#include "platform/desktop/DesktopWorkspace.h"
 #include "platform/desktop/KeyMap.h"
+#include "platform/Keys.h"
+#include "platform/desktop/DesktopWorkspace.h"
+#include "platform/desktop/freedesktop/DesktopAccessibility.h"
+#include "platform/desktop/freedesktop/MimeMapping.h"
 
 #include <QKeyEvent>
 

@@ -7,7 +7,7 @@
 // stored RTF is at most 2,000,000 bytes; an image entry's file decodes and hashes to its
 // imageHash; and nothing is written outside the data folder.
 
-#include "platform/desktop/MimeMapping.h"
+#include "platform/desktop/freedesktop/MimeMapping.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "store/ClipboardStore.h"
 #include "store/HistoryDatabase.h"

@@ -5,8 +5,8 @@
 // applications of a mimeapps.list.
 
 #include "FuzzInput.h"
-#include "platform/desktop/DesktopEntries.h"
-#include "platform/desktop/DesktopFileManager.h"
+#include "platform/desktop/freedesktop/DesktopEntries.h"
+#include "platform/desktop/freedesktop/DesktopFileManager.h"
 
 #include <cstdint>
 #include <cstdlib>

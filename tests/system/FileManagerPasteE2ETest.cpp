@@ -5,9 +5,9 @@
 // and ends as soon as its condition holds.
 #include "system/FinderImagePaster.h"
 
-#include "platform/desktop/DesktopAccessibility.h"
-#include "platform/desktop/DesktopKeyEvents.h"
 #include "platform/desktop/DesktopPlatform.h"
+#include "platform/desktop/freedesktop/DesktopAccessibility.h"
+#include "platform/desktop/x11/DesktopKeyEvents.h"
 
 #include "E2ESupport.h"
 #include "support/TestSupport.h"

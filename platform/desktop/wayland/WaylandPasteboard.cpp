@@ -1,8 +1,8 @@
 #include "WaylandPasteboard.h"
 
-#include "../MimeMapping.h"
-#include "../SelectionReader.h"
 #include "WaylandClient.h"
+#include "platform/desktop/freedesktop/MimeMapping.h"
+#include "platform/desktop/x11/SelectionReader.h"
 
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 

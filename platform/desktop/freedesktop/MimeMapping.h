@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Pasteboard.h"
-#include "platform/desktop/SelectionReader.h"
+#include "platform/desktop/x11/SelectionReader.h"
 
 #include <QByteArray>
 #include <QList>

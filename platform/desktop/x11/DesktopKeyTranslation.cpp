@@ -1,6 +1,6 @@
 #include "DesktopKeyTranslation.h"
 
-#include "KeyMap.h"
+#include "platform/desktop/KeyMap.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 #include "DesktopPasteboard.h"
-#include "MimeMapping.h"
 #include "SelectionReader.h"
 #include "X11Session.h"
+#include "platform/desktop/freedesktop/MimeMapping.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

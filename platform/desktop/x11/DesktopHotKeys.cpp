@@ -1,10 +1,10 @@
 #include "DesktopHotKeys.h"
-#include "GnomeShortcut.h"
-#include "MutterKeyInjection.h"
 #include "brand/Brand.h"
+#include "platform/desktop/gnome/GnomeShortcut.h"
+#include "platform/desktop/gnome/MutterKeyInjection.h"
 
-#include "KeyMap.h"
 #include "X11Session.h"
+#include "platform/desktop/KeyMap.h"
 
 #include <xcb/xcb.h>
 

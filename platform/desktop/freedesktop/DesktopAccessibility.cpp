@@ -1,6 +1,6 @@
 #include "DesktopAccessibility.h"
 
-#include "X11Session.h"
+#include "platform/desktop/x11/X11Session.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -55,7 +55,11 @@ constexpr int timeBudgetMs = 250; // one answer, like an accessibility messaging
 
 class Deadline {
 public:
-    explicit Deadline(int budgetMs = timeBudgetMs) : m_budget(budgetMs) { m_timer.start(); }
+    explicit Deadline(int budgetMs = timeBudgetMs)
+        : m_budget(budgetMs)
+    {
+        m_timer.start();
+    }
     int remaining() const { return int(std::max<qint64>(0, m_budget - m_timer.elapsed())); }
     bool expired() const { return remaining() == 0; }
 
@@ -92,7 +96,8 @@ std::optional<QDBusMessage> call(QDBusConnection& bus, const QString& service, c
 
 QList<AtspiReference> childrenOf(QDBusConnection& bus, const AtspiReference& node, const Deadline& deadline)
 {
-    auto reply = call(bus, node.service, node.path.path(), accessibleInterface, QStringLiteral("GetChildren"), deadline);
+    auto reply = call(bus, node.service, node.path.path(), accessibleInterface, QStringLiteral("GetChildren"),
+                      deadline);
     if (!reply)
         return {};
     return qdbus_cast<QList<AtspiReference>>(reply->arguments().first());
@@ -112,13 +117,17 @@ quint64 states(QDBusConnection& bus, const AtspiReference& node, const Deadline&
 
 } // namespace
 
-DesktopAccessibility::DesktopAccessibility(X11Session& session) : m_session(session)
+DesktopAccessibility::DesktopAccessibility(X11Session& session)
+    : m_session(session)
 {
     qDBusRegisterMetaType<AtspiReference>();
     qDBusRegisterMetaType<QList<AtspiReference>>();
 }
 
-DesktopAccessibility::~DesktopAccessibility() { followFocus(0); }
+DesktopAccessibility::~DesktopAccessibility()
+{
+    followFocus(0);
+}
 
 bool DesktopAccessibility::isTrusted()
 {
@@ -283,8 +292,8 @@ void DesktopAccessibility::stateChanged(const QDBusMessage& message)
 std::optional<DesktopAccessibility::Application>
 DesktopAccessibility::applicationOf(QDBusConnection& bus, qint64 processId, const Deadline& deadline)
 {
-    const QList<AtspiReference> applications =
-        childrenOf(bus, { QStringLiteral("org.a11y.atspi.Registry"), QDBusObjectPath(rootPath) }, deadline);
+    const QList<AtspiReference> applications = childrenOf(
+        bus, { QStringLiteral("org.a11y.atspi.Registry"), QDBusObjectPath(rootPath) }, deadline);
     for (const AtspiReference& candidate : applications) {
         if (processOf(bus, candidate.service) != processId)
             continue;
@@ -693,7 +702,8 @@ std::optional<QString> DesktopAccessibility::focusedElementRole(qint64 processId
             return std::nullopt;
         if (!m_focus->role) {
             const Deadline deadline;
-            auto role = call(*m_bus, m_focus->service, m_focus->path, accessibleInterface, QStringLiteral("GetRoleName"), deadline);
+            auto role = call(*m_bus, m_focus->service, m_focus->path, accessibleInterface,
+                             QStringLiteral("GetRoleName"), deadline);
             if (!role)
                 return std::nullopt;
             m_focus->role = role->arguments().first().toString();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyInjection.h"
+#include "platform/desktop/KeyInjection.h"
 
 #include <QString>
 #include <QtGlobal>

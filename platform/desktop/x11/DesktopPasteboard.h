@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Pasteboard.h"
-#include "platform/desktop/ClipboardOwnership.h"
-#include "platform/desktop/SelectionReader.h"
+#include "platform/desktop/x11/ClipboardOwnership.h"
+#include "platform/desktop/x11/SelectionReader.h"
 
 #include <QObject>
 

@@ -1,9 +1,9 @@
 #include "ClipboardOwnership.h"
-#include "MimeMapping.h"
 #include "X11Session.h"
 #include "XcbReply.h"
 #include "platform/Log.h"
 #include "platform/SafeFiles.h"
+#include "platform/desktop/freedesktop/MimeMapping.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

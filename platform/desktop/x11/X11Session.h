@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyMap.h"
+#include "platform/desktop/KeyMap.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>

@@ -1,14 +1,14 @@
 #include "DesktopKeyEvents.h"
 
 #ifdef SORVEL_HAVE_WAYLAND
-#include "wayland/WaylandKeyboard.h"
+#include "platform/desktop/wayland/WaylandKeyboard.h"
 #endif
 
-#include "DesktopWorkspace.h"
-#include "KeyMap.h"
 #include "X11Session.h"
 #include "platform/FileManager.h"
 #include "platform/Keys.h"
+#include "platform/desktop/DesktopWorkspace.h"
+#include "platform/desktop/KeyMap.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktop/SelectionReader.h"
+#include "platform/desktop/x11/SelectionReader.h"
 
 #include <QByteArray>
 #include <QObject>

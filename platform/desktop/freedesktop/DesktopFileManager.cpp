@@ -2,8 +2,8 @@
 
 #include "DesktopEntries.h"
 #include "DesktopPaths.h"
-#include "X11Session.h"
 #include "platform/SafeFiles.h"
+#include "platform/desktop/x11/X11Session.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>

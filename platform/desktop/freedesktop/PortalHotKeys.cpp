@@ -1,8 +1,8 @@
 #include "PortalHotKeys.h"
 
-#include "KeyMap.h"
 #include "brand/Brand.h"
 #include "platform/Keys.h"
+#include "platform/desktop/KeyMap.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

@@ -1,7 +1,7 @@
 #include "GnomeShortcut.h"
 
-#include "KeyMap.h"
 #include "platform/Keys.h"
+#include "platform/desktop/KeyMap.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "KeyMap.h"
-#include "MutterKeyInjection.h"
 #include "platform/KeyEvents.h"
+#include "platform/desktop/KeyMap.h"
+#include "platform/desktop/gnome/MutterKeyInjection.h"
 
 #include <QMap>
 

@@ -175,7 +175,8 @@ struct SelectionReader::Connection {
             Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c, cookie, nullptr));
             if (!reply)
                 continue;
-            const QString name = QString::fromUtf8(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+            const QString name = QString::fromUtf8(xcb_get_atom_name_name(reply.get()),
+                                                   xcb_get_atom_name_name_length(reply.get()));
             names.insert(atom, name);
             atoms.insert(name, atom);
         }
