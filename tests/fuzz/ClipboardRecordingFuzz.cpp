@@ -85,8 +85,8 @@ QByteArray uriLines(FuzzInput& in)
 // The files of a list offered under this target, as the desktop pasteboard reads them.
 QList<QUrl> urlsIn(const QString& target, const QByteArray& list)
 {
-    platform::SelectionReader::Result read;
-    read.status = platform::SelectionReader::Result::Status::answered;
+    platform::ClipboardReadResult read;
+    read.status = platform::ClipboardReadResult::Status::answered;
     read.targets = { target };
     read.data.insert(target, list);
     return platform::MimeMapping::contentOfRead(read, { Type::fileURL }).fileURLs;

@@ -184,19 +184,19 @@ QString targetFor(const QString& type, const QStringList& targets)
     return targets.contains(type) ? type : QString();
 }
 
-PasteboardContent contentOfRead(const SelectionReader::Result& result, const QStringList& wanted)
+PasteboardContent contentOfRead(const ClipboardReadResult& result, const QStringList& wanted)
 {
     PasteboardContent content;
     switch (result.status) {
-    case SelectionReader::Result::Status::timedOut:
+    case ClipboardReadResult::Status::timedOut:
         content.status = PasteboardContent::Status::timedOut;
         return content;
-    case SelectionReader::Result::Status::abandoned:
+    case ClipboardReadResult::Status::abandoned:
         content.status = PasteboardContent::Status::abandoned;
         return content;
-    case SelectionReader::Result::Status::noOwner:
+    case ClipboardReadResult::Status::noOwner:
         return content;
-    case SelectionReader::Result::Status::answered:
+    case ClipboardReadResult::Status::answered:
         break;
     }
     content.types = typesOffered(result.targets, [&] { return result.data.value(passwordHint); });

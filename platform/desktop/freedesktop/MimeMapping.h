@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Pasteboard.h"
-#include "platform/desktop/x11/SelectionReader.h"
+#include "platform/desktop/freedesktop/ClipboardRead.h"
 
 #include <QByteArray>
 #include <QList>
@@ -48,7 +48,7 @@ QString targetFor(const QString& type, const QStringList& offered);
 // The formats to fetch for the types wanted, the password hint first when offered.
 QStringList formatsToFetch(const QStringList& wanted, const QStringList& offered);
 // What a read of the selection brought back, in the program's types.
-PasteboardContent contentOfRead(const SelectionReader::Result& result, const QStringList& wanted);
+PasteboardContent contentOfRead(const ClipboardReadResult& result, const QStringList& wanted);
 
 // The same for content held in a QMimeData (this process's own clipboard).
 QStringList typesOf(const QMimeData& mime);

@@ -1,8 +1,8 @@
 #include "WaylandPasteboard.h"
 
 #include "WaylandClient.h"
+#include "platform/desktop/freedesktop/ClipboardRead.h"
 #include "platform/desktop/freedesktop/MimeMapping.h"
-#include "platform/desktop/x11/SelectionReader.h"
 
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
@@ -67,7 +67,7 @@ struct Offer {
 struct WaylandPasteboard::Connection final : WaylandClient {
     struct Job {
         enum class Kind { read, write } kind { Kind::read };
-        SelectionReader::Request read;
+        ClipboardReadRequest read;
         Formats write;
         quint64 serial { 0 };
     };
@@ -325,20 +325,20 @@ struct WaylandPasteboard::Connection final : WaylandClient {
                 write(job->write);
                 continue;
             }
-            SelectionReader::Result result = isAbandoned(*job) ? SelectionReader::Result::abandonedRead() : perform(*job);
+            ClipboardReadResult result = isAbandoned(*job) ? ClipboardReadResult::abandonedRead() : perform(*job);
             job->read.done(std::move(result));
         }
         // Whatever is still queued hears that it is abandoned.
         std::lock_guard lock(mutex);
         for (Job& left : jobs)
             if (left.kind == Job::Kind::read)
-                left.read.done(SelectionReader::Result::abandonedRead());
+                left.read.done(ClipboardReadResult::abandonedRead());
         jobs.clear();
     }
 
-    SelectionReader::Result perform(const Job& job)
+    ClipboardReadResult perform(const Job& job)
     {
-        SelectionReader::Result result;
+        ClipboardReadResult result;
         if (broken || !current)
             return result; // noOwner
         const quint64 started = selection.load();
@@ -349,7 +349,7 @@ struct WaylandPasteboard::Connection final : WaylandClient {
             if (!result.targets.contains(mime))
                 continue;
             if (selection.load() != started || !current)
-                return SelectionReader::Result::abandonedRead();
+                return ClipboardReadResult::abandonedRead();
             int ends[2];
             if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
                 qWarning("wayland clipboard: no pipe: %s", strerror(errno));
@@ -362,11 +362,11 @@ struct WaylandPasteboard::Connection final : WaylandClient {
             while (!finished) {
                 if (isAbandoned(job) || selection.load() != started) {
                     ::close(ends[0]);
-                    return SelectionReader::Result::abandonedRead();
+                    return ClipboardReadResult::abandonedRead();
                 }
                 if (job.read.deadline.hasExpired()) {
                     ::close(ends[0]);
-                    result.status = SelectionReader::Result::Status::timedOut;
+                    result.status = ClipboardReadResult::Status::timedOut;
                     return result;
                 }
                 const qint64 left = job.read.deadline.remainingTime();
@@ -390,7 +390,7 @@ struct WaylandPasteboard::Connection final : WaylandClient {
             ::close(ends[0]);
             result.data.insert(mime, bytes);
         }
-        result.status = SelectionReader::Result::Status::answered;
+        result.status = ClipboardReadResult::Status::answered;
         return result;
     }
 
@@ -630,8 +630,8 @@ qint64 WaylandPasteboard::changeCount()
 
 PasteboardContent WaylandPasteboard::localContent(const QStringList& wanted) const
 {
-    SelectionReader::Result result;
-    result.status = SelectionReader::Result::Status::answered;
+    ClipboardReadResult result;
+    result.status = ClipboardReadResult::Status::answered;
     for (const auto& [mime, bytes] : m_written) {
         result.targets.append(mime);
         result.data.insert(mime, bytes);
@@ -650,13 +650,13 @@ PasteboardContent WaylandPasteboard::readNow(const QStringList& wanted)
     struct Shared {
         std::mutex mutex;
         std::condition_variable done;
-        std::optional<SelectionReader::Result> result;
+        std::optional<ClipboardReadResult> result;
     };
     auto shared = std::make_shared<Shared>();
     Connection::Job job;
     job.read = { [wanted](const QStringList& offered) { return MimeMapping::formatsToFetch(wanted, offered); },
                  QDeadlineTimer(synchronousReadMs),
-                 [shared](SelectionReader::Result result) {
+                 [shared](ClipboardReadResult result) {
                      std::lock_guard lock(shared->mutex);
                      shared->result = std::move(result);
                      shared->done.notify_all();
@@ -682,7 +682,7 @@ void WaylandPasteboard::read(const QStringList& wanted, QDeadlineTimer deadline,
     Connection::Job job;
     job.read = { [wanted](const QStringList& offered) { return MimeMapping::formatsToFetch(wanted, offered); },
                  deadline,
-                 [weak, wanted, callback](SelectionReader::Result result) {
+                 [weak, wanted, callback](ClipboardReadResult result) {
                      QMetaObject::invokeMethod(
                          weak.data(),
                          [weak, wanted, callback, result = std::move(result)] {
