@@ -1,18 +1,30 @@
 #include "panel/HistoryPanel.h"
 
 #include "brand/AppInfo.h"
+#include "brand/Appearance.h"
 #include "panel/PanelGeometry.h"
+#include "panel/PanelImageProviders.h"
 #include "platform/KeyTranslation.h"
 #include "platform/WindowHints.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QRegion>
 #include <QScreen>
 
 #include <utility>
+
+namespace {
+
+const QUrl viewSource(QStringLiteral("qrc:/qt/qml/Sorvel/Panel/HistoryView.qml"));
+
+} // namespace
+
+// Generated with the QML module: registers PanelController and ClipListModel as its types.
+void qml_register_types_Sorvel_Panel();
 
 HistoryPanel::HistoryPanel(platform::KeyTranslation& keys, platform::WindowHints& hints, KeyHandler keyHandler)
     : m_keys(keys)
@@ -56,6 +68,23 @@ HistoryPanel::~HistoryPanel()
 {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void HistoryPanel::loadViews(QObject* controller, const QString& imagesDir)
+{
+    QQmlEngine* qml = engine();
+    // Nothing else names the registration, which a static library would then leave out.
+    volatile auto registerTypes = &qml_register_types_Sorvel_Panel;
+    Q_UNUSED(registerTypes);
+    Appearance::keepQmlTypes();
+    qml->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    qml->addImageProvider(QString::fromLatin1(SymbolImageProvider::providerName), new SymbolImageProvider);
+    qml->addImageProvider(QString::fromLatin1(ThumbnailImageProvider::providerName),
+                          new ThumbnailImageProvider(imagesDir));
+    setInitialProperties({ { QStringLiteral("controller"), QVariant::fromValue(controller) } });
+    setSource(viewSource);
+    for (const QQmlError& error : errors())
+        qWarning().noquote() << "history panel view:" << error.toString();
 }
 
 void HistoryPanel::present()

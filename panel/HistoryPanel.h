@@ -40,6 +40,11 @@ public:
     HistoryPanel(platform::KeyTranslation& keys, platform::WindowHints& hints, KeyHandler keyHandler);
     ~HistoryPanel() override;
 
+    // Builds the views: the panel's QML module, its image providers (the thumbnails read from
+    // imagesDir) and HistoryView with controller as its one initial property. Called once; a view
+    // that fails to load is logged and leaves the window empty.
+    void loadViews(QObject* controller, const QString& imagesDir);
+
     // Shows the panel in front and asks for the keyboard.
     void present();
     // Hides the panel; its size, views and state stay.

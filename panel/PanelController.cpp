@@ -1,57 +1,33 @@
 #include "panel/PanelController.h"
 
-#include "brand/Appearance.h"
 #include "panel/HistoryPanel.h"
-#include "panel/PanelImageProviders.h"
-#include "platform/Keys.h"
+#include "panel/PanelKeys.h"
+#include "panel/PointerRest.h"
+#include "panel/RowAges.h"
 #include "platform/Platform.h"
 #include "search/HistorySearch.h"
 #include "store/ClipboardStore.h"
+#include "system/PasteSequence.h"
 #include "system/Paster.h"
 
 #include <QCursor>
-#include <QQmlEngine>
-#include <QQuickItem>
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
-namespace {
-
-namespace keys = platform::keys;
-
-// Digit key codes in the order 1 … 9: index = position in this table.
-constexpr std::array<int, 9> digitKeyCodes {
-    keys::ansi1, keys::ansi2, keys::ansi3, keys::ansi4, keys::ansi5,
-    keys::ansi6, keys::ansi7, keys::ansi8, keys::ansi9,
-};
-
-std::optional<int> digitIndex(int keyCode)
-{
-    const auto found = std::find(digitKeyCodes.begin(), digitKeyCodes.end(), keyCode);
-    if (found == digitKeyCodes.end())
-        return std::nullopt;
-    return int(found - digitKeyCodes.begin());
-}
-
-const QUrl viewSource(QStringLiteral("qrc:/qt/qml/Sorvel/Panel/HistoryView.qml"));
-
-} // namespace
-
-// Generated with the QML module: registers PanelController and ClipListModel as its types.
-void qml_register_types_Sorvel_Panel();
-
 PanelController::PanelController(ClipboardStore& store, Paster& paster, QObject* parent)
     : QObject(parent)
     , m_store(store)
-    , m_paster(paster)
+    , m_pasteSequence(paster, store.platform().workspace(),
+                      { .window = [this] { return quint64(m_panel->winId()); }, .hide = [this] { hidePanel(); } })
     , m_recent(std::make_unique<ClipListModel>([this] { return m_store.platform().clock().now(); }))
     , m_pinned(std::make_unique<ClipListModel>([this] { return m_store.platform().clock().now(); }))
+    , m_rowAges(store.platform().timers(), store.platform().clock(), { m_recent.get(), m_pinned.get() },
+                [this] { return isPanelVisible(); })
+    , m_pointerRest(store.platform().timers(), toolTipDelay, [this](int column) { emit toolTipDue(column); })
 {
     QPointer<PanelController> weak(this);
     m_panel = std::make_unique<HistoryPanel>(
@@ -75,19 +51,7 @@ PanelController::PanelController(ClipboardStore& store, Paster& paster, QObject*
         });
     });
 
-    QQmlEngine* engine = m_panel->engine();
-    // Nothing else names the registration, which a static library would then leave out.
-    volatile auto registerTypes = &qml_register_types_Sorvel_Panel;
-    Q_UNUSED(registerTypes);
-    Appearance::keepQmlTypes();
-    engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine->addImageProvider(QString::fromLatin1(SymbolImageProvider::providerName), new SymbolImageProvider);
-    engine->addImageProvider(QString::fromLatin1(ThumbnailImageProvider::providerName),
-                             new ThumbnailImageProvider(m_store.imagesDir()));
-    m_panel->setInitialProperties({ { QStringLiteral("controller"), QVariant::fromValue(this) } });
-    m_panel->setSource(viewSource);
-    for (const QQmlError& error : m_panel->errors())
-        qWarning().noquote() << "history panel view:" << error.toString();
+    m_panel->loadViews(this, m_store.imagesDir());
 
     // No search yet: every opening searches, and rows found now would build their views at start
     // and keep them, and the memory they take, for as long as the panel stays hidden.
@@ -146,10 +110,8 @@ void PanelController::show()
 {
     // The panel takes the keyboard on this desktop, so it may itself be in front when the hot
     // key comes again while it is open: the application to return to is still the one from
-    // before. Another window of this program (the settings) is a place to paste like any other.
-    const std::optional<platform::RunningApplication> front = workspace().frontmostApplication();
-    if (!front || !isPanelWindow(*front))
-        m_previousApp = front;
+    // before.
+    m_pasteSequence.rememberFrontApplication();
 
     if (m_query.isEmpty()) {
         search();
@@ -162,19 +124,9 @@ void PanelController::show()
 
     m_releaseMemory.reset(); // open again: what it holds is in use
     m_panel->present();
-    m_agesWorded = m_store.platform().clock().now();
-    m_ageTimer = m_store.platform().timers().repeating(std::chrono::seconds(1), [this] { ageTick(); });
+    m_rowAges.start();
     ++m_focusToken;
     emit focusTokenChanged();
-}
-
-bool PanelController::isPanelWindow(const platform::RunningApplication& application) const
-{
-    if (application.processId != workspace().ownProcessId())
-        return false;
-    // A window of this program that cannot be told apart is taken for the panel, as the one
-    // that most likely has the keyboard.
-    return application.window == 0 || application.window == quint64(m_panel->winId());
 }
 
 bool PanelController::pointerMovedSinceOpening() const
@@ -203,34 +155,6 @@ void PanelController::storeItemsChanged()
             emit resultCountChanged();
     }
     syncWithItems();
-}
-
-void PanelController::ageTick()
-{
-    if (!isPanelVisible()) {
-        m_ageTimer.reset();
-        return;
-    }
-    const double now = m_store.platform().clock().now();
-    // An age is worded in seconds under a minute, and in minutes or coarser units beyond: its
-    // words can change every second below a minute and otherwise only when it enters another
-    // minute. (Re-wording a minute after the last time instead left "59초 전" on the screen for
-    // a minute, and every row up to a minute late.)
-    const double worded = m_agesWorded;
-    const auto wordsMayChange = [now, worded](const ClipListModel& model) {
-        const ClipRows& rows = model.items();
-        for (int row = 0, shown = model.rowCount(); row < shown; ++row) {
-            const double date = rows.at(row).date;
-            if (now - date < 60.0 || std::floor((now - date) / 60.0) != std::floor((worded - date) / 60.0))
-                return true;
-        }
-        return false;
-    };
-    if (!wordsMayChange(*m_recent) && !wordsMayChange(*m_pinned))
-        return;
-    m_agesWorded = now;
-    m_recent->refreshAges();
-    m_pinned->refreshAges();
 }
 
 void PanelController::setQuery(const QString& query)
@@ -429,21 +353,7 @@ void PanelController::deleteSelected()
 
 void PanelController::paste(const ClipItem& item, PasteForm form)
 {
-    if (form == PasteForm::plainText && !item.plainText()) {
-        workspace().beep();
-        return;
-    }
-    // Asked before hiding: on X11 hiding the panel may hand the focus on before the question
-    // is answered, and the program counts as active for as long as the panel had the keyboard.
-    const bool wasActive = workspace().isActive();
-    hidePanel();
-    if (wasActive && m_previousApp) {
-        // Pasting into this program's own settings window leaves that window where it is.
-        if (m_previousApp->processId != workspace().ownProcessId())
-            workspace().hideSelf();
-        workspace().activate(*m_previousApp);
-    }
-    m_paster.paste(item, form, pasteDelay);
+    m_pasteSequence.paste(item, form);
 }
 
 void PanelController::pasteItem(int index, Column column, PasteForm form)
@@ -457,79 +367,47 @@ void PanelController::pasteItem(int index, Column column, PasteForm form)
 
 bool PanelController::handleKey(const platform::KeyEvent& event)
 {
-    if (!event.down)
+    const std::optional<PanelKeys::Command> command = PanelKeys::commandFor(
+        event, { .queryTyped = !m_query.isEmpty(), .anythingPinned = [this] { return hasPinned(); } });
+    if (!command)
         return false;
-    const quint64 flags = event.flags;
-    const bool command = flags & keys::commandFlag;
-    const bool option = flags & keys::optionFlag;
-    // Shift pastes the unformatted text, with Return and with the digit keys alike.
-    const PasteForm form = (flags & keys::shiftFlag) ? PasteForm::plainText : PasteForm::asCopied;
-    const bool noModifiers = (flags & keys::modifierFlagsMask) == 0;
-
-    switch (event.keyCode) {
-    case keys::ansiQ:
-    case keys::ansiW:
-        if (!command)
-            return false;
+    switch (command->action) {
+    case PanelKeys::Action::hidePanel:
         hidePanel();
-        return true;
-    case keys::ansiP:
-        if (!command)
-            return false;
+        break;
+    case PanelKeys::Action::clearQuery:
+        setQuery(QString());
+        break;
+    case PanelKeys::Action::togglePinSelected:
         togglePinSelected();
-        return true;
-    case keys::returnKey:
-    case keys::keypadEnter:
-        if (const std::optional<ClipItem> item = selectedItem())
-            paste(*item, form);
-        return true;
-    case keys::tab:
-        moveToColumn(m_column == Column::recent ? Column::pinned : Column::recent);
-        return true;
-    case keys::deleteKey:
-        if (!command)
-            return false;
+        break;
+    case PanelKeys::Action::deleteSelected:
         deleteSelected();
-        return true;
-    case keys::escape:
-        if (!m_query.isEmpty())
-            setQuery(QString());
-        else
-            hidePanel();
-        return true;
-    case keys::pageUp:
-        moveSelection(-pageStep);
-        return true;
-    case keys::pageDown:
-        moveSelection(pageStep);
-        return true;
-    case keys::leftArrow:
-    case keys::rightArrow:
-        if (!noModifiers || !m_query.isEmpty())
-            return false;
-        moveToColumn(event.keyCode == keys::leftArrow ? Column::recent : Column::pinned);
-        return true;
-    case keys::downArrow:
-        moveSelection(1);
-        return true;
-    case keys::upArrow:
-        moveSelection(-1);
-        return true;
-    default:
+        break;
+    case PanelKeys::Action::pasteSelected:
+        if (const std::optional<ClipItem> item = selectedItem())
+            paste(*item, command->form);
+        break;
+    case PanelKeys::Action::pasteRecentRow:
+        pasteItem(command->row, Column::recent, command->form);
+        break;
+    case PanelKeys::Action::pastePinnedRow:
+        pasteItem(command->row, Column::pinned, command->form);
+        break;
+    case PanelKeys::Action::moveSelection:
+        moveSelection(command->steps);
+        break;
+    case PanelKeys::Action::otherColumn:
+        moveToColumn(m_column == Column::recent ? Column::pinned : Column::recent);
+        break;
+    case PanelKeys::Action::recentColumn:
+        moveToColumn(Column::recent);
+        break;
+    case PanelKeys::Action::pinnedColumn:
+        moveToColumn(Column::pinned);
         break;
     }
-
-    if (const std::optional<int> index = digitIndex(event.keyCode)) {
-        if (command) {
-            pasteItem(*index, Column::recent, form);
-            return true;
-        }
-        if (option && hasPinned()) {
-            pasteItem(*index, Column::pinned, form);
-            return true;
-        }
-    }
-    return false;
+    return true;
 }
 
 std::optional<ClipItem> PanelController::entry(const QString& id) const
@@ -589,12 +467,10 @@ void PanelController::rowShown(int column, int row)
 
 void PanelController::restPointer(int column)
 {
-    m_restColumn = column;
-    m_restTimer = m_store.platform().timers().singleShot(toolTipDelay, [this, column] { emit toolTipDue(column); });
+    m_pointerRest.rest(column);
 }
 
 void PanelController::cancelRest(int column)
 {
-    if (column == m_restColumn)
-        m_restTimer.reset();
+    m_pointerRest.cancel(column);
 }

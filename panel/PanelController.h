@@ -1,11 +1,15 @@
 #pragma once
 
 #include "panel/ClipListModel.h"
+#include "panel/PanelKeys.h"
+#include "panel/PointerRest.h"
+#include "panel/RowAges.h"
 #include "platform/KeyEvents.h"
 #include "platform/Timers.h"
 #include "platform/Workspace.h"
 #include "store/ClipItem.h"
 #include "store/ClipboardStore.h"
+#include "system/PasteSequence.h"
 
 #include <QObject>
 #include <QPoint>
@@ -21,11 +25,13 @@ class Paster;
 
 // The history panel's state and behaviour: the query, the two result columns (recent and
 // pinned entries), the selection, how many rows are rendered, and the application that was in
-// front when the panel opened. It searches whenever the query or the history changes,
-// interprets every key pressed in the panel, and performs the panel's actions (paste into the
-// previous application, pin, delete, switch column, close). The views only read this state and
-// call the invokable actions. It owns its window, which lives, hidden or shown, for the whole
-// run. Main thread only.
+// front when the panel opened. It searches whenever the query or the history changes, carries
+// out the command the key table (PanelKeys) gives for every key pressed in the panel, and
+// performs the panel's actions (paste into the previous application, pin, delete, switch
+// column, close). Its parts do one job each: PasteSequence the way to a paste, RowAges the
+// moving ages, PointerRest the tool tips' delay, and its window (HistoryPanel) builds the views.
+// The views only read this state and call the invokable actions. It owns its window, which
+// lives, hidden or shown, for the whole run. Main thread only.
 class PanelController final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -49,8 +55,7 @@ public:
     Q_ENUM(Column)
 
     static constexpr int rowLimitStep = 200;
-    static constexpr int pageStep = 8;
-    static constexpr double pasteDelay = 0.1;
+    static constexpr int pageStep = PanelKeys::pageStep;
     // How long the pointer rests on a row before the row's tool tip comes.
     static constexpr std::chrono::milliseconds toolTipDelay { 700 };
 
@@ -81,7 +86,7 @@ public:
     Q_INVOKABLE bool pointerMovedSinceOpening() const;
     ClipboardStore& store() const { return m_store; }
     bool recordingPaused() const { return m_store.isPaused(); }
-    const std::optional<platform::RunningApplication>& previousApp() const { return m_previousApp; }
+    const std::optional<platform::RunningApplication>& previousApp() const { return m_pasteSequence.previousApp(); }
     bool pinnedColumnShown() const { return m_pinnedColumnShown; }
 
     const ClipRows& items(Column column) const;
@@ -141,17 +146,15 @@ signals:
 
 private:
     platform::Workspace& workspace() const;
-    bool isPanelWindow(const platform::RunningApplication& application) const;
     void paste(const ClipItem& item, PasteForm form);
     std::optional<ClipItem> entry(const QString& id) const;
     void setColumn(Column column);
     void setSelection(int selection);
     void growRowLimitToShow(int row);
     void storeItemsChanged();
-    void ageTick();
 
     ClipboardStore& m_store;
-    Paster& m_paster;
+    PasteSequence m_pasteSequence;
     QString m_query;
     std::unique_ptr<ClipListModel> m_recent;
     std::unique_ptr<ClipListModel> m_pinned;
@@ -162,14 +165,9 @@ private:
     int m_focusToken { 0 };
     QPoint m_openedPointer;
     std::unique_ptr<HistoryPanel> m_panel;
-    std::optional<platform::RunningApplication> m_previousApp;
     bool m_pinnedColumnShown { false };
     QMetaObject::Connection m_itemsObserver;
-    // While the panel is shown the rows' ages move on: every second while an age is counted in
-    // seconds, every minute otherwise.
-    std::unique_ptr<platform::Timer> m_ageTimer;
+    RowAges m_rowAges;
     std::unique_ptr<platform::Timer> m_releaseMemory;
-    double m_agesWorded { 0 };
-    std::unique_ptr<platform::Timer> m_restTimer;
-    int m_restColumn { -1 };
+    PointerRest m_pointerRest;
 };
