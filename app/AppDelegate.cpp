@@ -274,7 +274,7 @@ void AppDelegate::openSettings() { m_settings.show(); }
 void AppDelegate::toggleLogin()
 {
     const bool enabled = m_platform.loginItem().status() == platform::LoginItemStatus::enabled;
-    m_settings.model().setLaunchAtLogin(!enabled);
+    m_settings.model().convenience().setLaunchAtLogin(!enabled);
 }
 
 void AppDelegate::repointLoginItem()

@@ -150,19 +150,19 @@ Flickable {
                         objectName: "hotKeyPicker"
                         width: scroller.pickerWidth
                         Accessible.name: "기록 창 열기"
-                        model: scroller.settings.hotKeyTitles
-                        currentIndex: scroller.settings.hotKeyIndex
+                        model: scroller.settings.shortcut.hotKeyTitles
+                        currentIndex: scroller.settings.shortcut.hotKeyIndex
                         implicitContentWidthPolicy: ComboBox.WidestText
                         onActivated: index => {
-                            scroller.settings.chooseHotKey(index)
-                            currentIndex = Qt.binding(() => scroller.settings.hotKeyIndex)
+                            scroller.settings.shortcut.chooseHotKey(index)
+                            currentIndex = Qt.binding(() => scroller.settings.shortcut.hotKeyIndex)
                         }
                     }
                 }
                 Label {
                     objectName: "shortcutAdvice"
-                    visible: scroller.settings.shortcutAdvice.length > 0
-                    text: scroller.settings.shortcutAdvice
+                    visible: scroller.settings.shortcut.shortcutAdvice.length > 0
+                    text: scroller.settings.shortcut.shortcutAdvice
                     font.pixelSize: Theme.calloutSize
                     color: Theme.secondary
                     wrapMode: Text.Wrap
@@ -171,18 +171,18 @@ Flickable {
                     Layout.bottomMargin: 10
                 }
                 RowLayout {
-                    visible: scroller.settings.canAddDesktopShortcut
+                    visible: scroller.settings.shortcut.canAddDesktopShortcut
                     spacing: 10
                     Layout.fillWidth: true
                     Layout.bottomMargin: 10
                     Button {
                         objectName: "addDesktopShortcut"
                         text: "GNOME 단축키에 추가"
-                        onClicked: scroller.settings.addDesktopShortcut()
+                        onClicked: scroller.settings.shortcut.addDesktopShortcut()
                     }
                     Label {
                         objectName: "desktopShortcutMessage"
-                        text: scroller.settings.desktopShortcutMessage
+                        text: scroller.settings.shortcut.desktopShortcutMessage
                         font.pixelSize: Theme.calloutSize
                         color: Theme.secondary
                         wrapMode: Text.Wrap
@@ -192,8 +192,8 @@ Flickable {
                 }
                 Label {
                     objectName: "hotKeyMessage"
-                    visible: scroller.settings.hotKeyMessage.length > 0
-                    text: scroller.settings.hotKeyMessage
+                    visible: scroller.settings.shortcut.hotKeyMessage.length > 0
+                    text: scroller.settings.shortcut.hotKeyMessage
                     font.pixelSize: Theme.calloutSize
                     color: Theme.orange
                     wrapMode: Text.Wrap
@@ -209,12 +209,12 @@ Flickable {
                         objectName: "textPeriodPicker"
                         width: scroller.pickerWidth
                         Accessible.name: "글과 파일 보관 기간"
-                        model: scroller.settings.periodLabels
-                        currentIndex: scroller.settings.textPeriodIndex
+                        model: scroller.settings.retention.periodLabels
+                        currentIndex: scroller.settings.retention.textPeriodIndex
                         implicitContentWidthPolicy: ComboBox.WidestText
                         onActivated: index => {
-                            scroller.settings.chooseTextPeriod(index)
-                            currentIndex = Qt.binding(() => scroller.settings.textPeriodIndex)
+                            scroller.settings.retention.chooseTextPeriod(index)
+                            currentIndex = Qt.binding(() => scroller.settings.retention.textPeriodIndex)
                         }
                     }
                 }
@@ -227,27 +227,27 @@ Flickable {
                         objectName: "imagePeriodPicker"
                         width: scroller.pickerWidth
                         Accessible.name: "이미지 보관 기간"
-                        model: scroller.settings.periodLabels
-                        currentIndex: scroller.settings.imagePeriodIndex
+                        model: scroller.settings.retention.periodLabels
+                        currentIndex: scroller.settings.retention.imagePeriodIndex
                         implicitContentWidthPolicy: ComboBox.WidestText
                         onActivated: index => {
-                            scroller.settings.chooseImagePeriod(index)
-                            currentIndex = Qt.binding(() => scroller.settings.imagePeriodIndex)
+                            scroller.settings.retention.chooseImagePeriod(index)
+                            currentIndex = Qt.binding(() => scroller.settings.retention.imagePeriodIndex)
                         }
                     }
                 }
                 Divider {}
                 SettingsRow {
                     title: "기록하지 않을 앱"
-                    subtitle: scroller.settings.excludedApps.length === 0 ? "모든 앱에서 복사한 것을 담습니다."
-                                                                          : scroller.settings.excludedNames
+                    subtitle: scroller.settings.excludedApps.count === 0 ? "모든 앱에서 복사한 것을 담습니다."
+                                                                          : scroller.settings.excludedApps.summary
                     Button {
                         id: excludedButton
                         objectName: "excludedAppsButton"
                         width: scroller.pickerWidth
                         Accessible.name: "기록하지 않을 앱"
                         Accessible.description: text
-                        text: scroller.settings.excludedApps.length === 0 ? "없음" : scroller.settings.excludedApps.length + "개"
+                        text: scroller.settings.excludedApps.count === 0 ? "없음" : scroller.settings.excludedApps.count + "개"
                         // Drawn as the pickers above it are, since it opens a pull-down too: the
                         // label at their text's left edge and their arrow at the right.
                         padding: hotKeyPicker.padding
@@ -296,25 +296,25 @@ Flickable {
                             function rebuild() {
                                 while (count > 0)
                                     takeItem(0).destroy()
-                                const identifiers = scroller.settings.excludedApps
-                                const names = scroller.settings.excludedAppNames
+                                const apps = scroller.settings.excludedApps
                                 // The widest an item can be with the menu inside the window; a
                                 // longer name gives up its middle, never its action word.
                                 const room = scroller.width - 2 * menuMargin - leftPadding - rightPadding
-                                for (let i = 0; i < identifiers.length; ++i) {
+                                for (let i = 0; i < apps.count; ++i) {
+                                    const app = apps.get(i)
                                     const item = removeItemComponent.createObject(null, {
-                                        text: names[i] + " 빼기", identifier: identifiers[i], settings: scroller.settings })
+                                        text: app.name + " 빼기", identifier: app.identifier, apps: apps })
                                     addItem(item)
                                     if (item.implicitWidth > room) {
                                         menuMetrics.font = item.font
-                                        const nameRoom = menuMetrics.advanceWidth(names[i]) - (item.implicitWidth - room)
-                                        item.text = menuMetrics.elidedText(names[i], Qt.ElideMiddle, Math.max(nameRoom, 40))
+                                        const nameRoom = menuMetrics.advanceWidth(app.name) - (item.implicitWidth - room)
+                                        item.text = menuMetrics.elidedText(app.name, Qt.ElideMiddle, Math.max(nameRoom, 40))
                                             + " 빼기"
                                     }
                                 }
-                                if (identifiers.length > 0)
+                                if (apps.count > 0)
                                     addItem(separatorComponent.createObject(null))
-                                addItem(addItemComponent.createObject(null, { settings: scroller.settings }))
+                                addItem(addItemComponent.createObject(null, { apps: apps }))
                                 let widest = 0
                                 for (let j = 0; j < count; ++j)
                                     widest = Math.max(widest, itemAt(j).implicitWidth)
@@ -325,9 +325,9 @@ Flickable {
                         Component {
                             id: removeItemComponent
                             MenuItem {
-                                required property SettingsModel settings
+                                required property ExcludedAppsModel apps
                                 required property string identifier
-                                onTriggered: settings.removeExcludedApp(identifier)
+                                onTriggered: apps.remove(identifier)
                             }
                         }
                         Component {
@@ -337,16 +337,16 @@ Flickable {
                         Component {
                             id: addItemComponent
                             MenuItem {
-                                required property SettingsModel settings
+                                required property ExcludedAppsModel apps
                                 text: "앱 추가…"
-                                onTriggered: settings.addExcludedApp()
+                                onTriggered: apps.add()
                             }
                         }
                     }
                 }
                 Label {
                     objectName: "frontApplicationUnknown"
-                    visible: !scroller.settings.frontApplicationKnown
+                    visible: !scroller.settings.excludedApps.frontApplicationKnown
                     text: "이 세션에서는 앞에 있는 앱을 알 수 없어, 제외한 앱에서 복사한 것도 알아보지 못하고 기록합니다. 비밀번호처럼 감춰진 복사는 여전히 기록하지 않습니다."
                     font.pixelSize: Theme.calloutSize
                     color: Theme.secondary
@@ -365,10 +365,10 @@ Flickable {
                     SettingsSwitch {
                         objectName: "finderPasteSwitch"
                         Accessible.name: "파일 관리자에 이미지 파일로 저장"
-                        checked: scroller.settings.finderPaste
+                        checked: scroller.settings.convenience.finderPaste
                         onToggled: {
-                            scroller.settings.setFinderPaste(checked)
-                            checked = Qt.binding(() => scroller.settings.finderPaste)
+                            scroller.settings.convenience.setFinderPaste(checked)
+                            checked = Qt.binding(() => scroller.settings.convenience.finderPaste)
                         }
                     }
                 }
@@ -379,10 +379,10 @@ Flickable {
                     SettingsSwitch {
                         objectName: "launchAtLoginSwitch"
                         Accessible.name: "로그인할 때 자동 실행"
-                        checked: scroller.settings.launchAtLogin
+                        checked: scroller.settings.convenience.launchAtLogin
                         onToggled: {
-                            scroller.settings.setLaunchAtLogin(checked)
-                            checked = Qt.binding(() => scroller.settings.launchAtLogin)
+                            scroller.settings.convenience.setLaunchAtLogin(checked)
+                            checked = Qt.binding(() => scroller.settings.convenience.launchAtLogin)
                         }
                     }
                 }
@@ -393,10 +393,10 @@ Flickable {
 
                 SettingsRow {
                     title: "기록 폴더"
-                    subtitle: "이 컴퓨터에만 저장됩니다. 지금 " + scroller.settings.usage + "입니다."
+                    subtitle: "이 컴퓨터에만 저장됩니다. 지금 " + scroller.settings.storage.usage + "입니다."
                     Button {
                         text: "폴더 열기"
-                        onClicked: scroller.settings.openHistoryFolder()
+                        onClicked: scroller.settings.storage.openHistoryFolder()
                     }
                 }
                 Divider {}
@@ -407,7 +407,7 @@ Flickable {
                         objectName: "clearHistoryButton"
                         text: "지우기…"
                         palette.buttonText: Theme.destructive
-                        onClicked: scroller.settings.clearHistory()
+                        onClicked: scroller.settings.storage.clearHistory()
                     }
                 }
             }

@@ -3,12 +3,15 @@
 #include "store/RecordingRules.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 namespace {
 
 using Period = ClipboardStore::Period;
+using testsupport::waitFor;
 
 const QString keepTextDays = QStringLiteral("keepTextDays");
 const QString keepImageDays = QStringLiteral("keepImageDays");
@@ -22,12 +25,12 @@ TEST_F(SettingsModelTest, ShorterPeriodWithNothingTooOldSavesWithoutAsking)
 {
     textAged(2 * day, QStringLiteral("recent"));
     SettingsModel& settings = makeModel();
-    EXPECT_EQ(settings.textPeriod(), Period::year);
+    EXPECT_EQ(settings.retention().textPeriod(), Period::year);
 
-    settings.setTextPeriod(Period::week);
+    settings.retention().setTextPeriod(Period::week);
 
     EXPECT_TRUE(platform.dialogs().alerts.isEmpty());
-    EXPECT_EQ(settings.textPeriod(), Period::week);
+    EXPECT_EQ(settings.retention().textPeriod(), Period::week);
     EXPECT_EQ(platform.defaults().integer(keepTextDays), 7);
     EXPECT_EQ(texts(), QStringList { "recent" });
 }
@@ -42,10 +45,10 @@ TEST_F(SettingsModelTest, ShorterPeriodAsksWithTheCountAndCancelKeepsEverything)
     textAged(1 * day, QStringLiteral("new"));
     platform.defaults().setInteger(keepTextDays, 90);
     SettingsModel& settings = makeModel();
-    QSignalSpy changed(&settings, &SettingsModel::textPeriodChanged);
+    QSignalSpy changed(&settings.retention(), &RetentionSettings::textPeriodChanged);
 
     platform.dialogs().answers = { platform::alertFirstButton + 1 }; // 취소
-    settings.setTextPeriod(Period::month);
+    settings.retention().setTextPeriod(Period::month);
 
     ASSERT_EQ(platform.dialogs().alerts.size(), 1);
     const platform::Alert& alert = platform.dialogs().alerts.first();
@@ -53,16 +56,17 @@ TEST_F(SettingsModelTest, ShorterPeriodAsksWithTheCountAndCancelKeepsEverything)
     EXPECT_EQ(alert.informative, expiryInformative);
     EXPECT_EQ(alert.buttons, (QStringList { QStringLiteral("줄이고 지우기"), QStringLiteral("취소") }));
     EXPECT_EQ(alert.destructiveButton, 0);
-    EXPECT_EQ(settings.textPeriod(), Period::quarter);
+    EXPECT_EQ(settings.retention().textPeriod(), Period::quarter);
     EXPECT_EQ(platform.defaults().integer(keepTextDays), 90);
     EXPECT_EQ(store->items().size(), 7);
     EXPECT_EQ(changed.count(), 0);
 
-    settings.setTextPeriod(Period::month); // confirmed this time
-    EXPECT_EQ(settings.textPeriod(), Period::month);
+    settings.retention().setTextPeriod(Period::month); // confirmed this time
+    EXPECT_EQ(settings.retention().textPeriod(), Period::month);
     EXPECT_EQ(platform.defaults().integer(keepTextDays), 30);
     EXPECT_EQ(texts(), (QStringList { "new", "old but pinned" }));
-    EXPECT_TRUE(settings.usage().startsWith(QStringLiteral("2개, ")));
+    EXPECT_TRUE(waitFor([&] { return settings.storage().usage().startsWith(QStringLiteral("2개, ")); }))
+        << settings.storage().usage().toStdString();
 }
 
 // Images have their own period; a text period of forever counts no text entry at all.
@@ -73,9 +77,9 @@ TEST_F(SettingsModelTest, ImagePeriodAndForever)
     imageAged(3 * day, qRgb(2, 2, 2));
     platform.defaults().setInteger(keepTextDays, 0);
     SettingsModel& settings = makeModel();
-    EXPECT_EQ(settings.textPeriod(), Period::forever);
+    EXPECT_EQ(settings.retention().textPeriod(), Period::forever);
 
-    settings.setImagePeriod(Period::week);
+    settings.retention().setImagePeriod(Period::week);
     ASSERT_EQ(platform.dialogs().alerts.size(), 1);
     EXPECT_EQ(platform.dialogs().alerts.first().message, QStringLiteral("오래된 기록 1개를 지우시겠습니까?"));
     EXPECT_EQ(platform.defaults().integer(keepImageDays), 7);
@@ -83,7 +87,7 @@ TEST_F(SettingsModelTest, ImagePeriodAndForever)
 
     platform.defaults().setInteger(keepTextDays, 365);
     makeModel();
-    model->setTextPeriod(Period::forever);
+    model->retention().setTextPeriod(Period::forever);
     EXPECT_EQ(platform.dialogs().alerts.size(), 1); // widening asks nothing
     EXPECT_EQ(platform.defaults().integer(keepTextDays), 0);
 }
@@ -110,8 +114,8 @@ TEST_F(SettingsModelTest, InvalidStoredPeriodsReadAsDefaults)
         platform.defaults().remove(keepImageDays);
         c.store();
         SettingsModel& settings = makeModel();
-        EXPECT_EQ(settings.textPeriod(), c.text);
-        EXPECT_EQ(settings.imagePeriod(), c.image);
+        EXPECT_EQ(settings.retention().textPeriod(), c.text);
+        EXPECT_EQ(settings.retention().imagePeriod(), c.image);
     }
 }
 
@@ -131,7 +135,7 @@ TEST_F(SettingsModelTest, ExcludedNamesSummary)
     };
     for (const auto& c : cases) {
         platform.defaults().setStringList(QStringLiteral("excludedApps"), c.stored);
-        EXPECT_EQ(makeModel().excludedNames(), c.names) << c.stored.join(' ').toStdString();
+        EXPECT_EQ(makeModel().excludedApps().summary(), c.names) << c.stored.join(' ').toStdString();
     }
 }
 
@@ -145,11 +149,11 @@ TEST_F(SettingsModelTest, FirstEditWritesTheWholeList)
     platform.workspace().install(QStringLiteral("/apps/keepass.desktop"), QStringLiteral("org.keepassxc.KeePassXC"),
                                  QStringLiteral("KeePassXC"));
     SettingsModel& settings = makeModel();
-    EXPECT_EQ(settings.excludedApps(), builtIn);
+    EXPECT_EQ(settings.excludedApps().identifiers(), builtIn);
     EXPECT_FALSE(platform.defaults().contains(QStringLiteral("excludedApps")));
 
     platform.dialogs().chosenApplications = std::nullopt; // cancelled
-    settings.addExcludedApp();
+    settings.excludedApps().add();
     EXPECT_FALSE(platform.defaults().contains(QStringLiteral("excludedApps")));
     ASSERT_EQ(platform.dialogs().chooserCalls.size(), 1);
     EXPECT_EQ(platform.dialogs().chooserCalls.first().mid(1),
@@ -158,27 +162,27 @@ TEST_F(SettingsModelTest, FirstEditWritesTheWholeList)
     // A chosen file that is no application is skipped; one already listed is not doubled.
     platform.dialogs().chosenApplications = QStringList { "/apps/notes.desktop", "/tmp/notes.txt",
                                                           "/apps/keepass.desktop", "/apps/notes.desktop" };
-    settings.addExcludedApp();
+    settings.excludedApps().add();
     const QStringList added = builtIn + QStringList { "org.example.Notes" };
-    EXPECT_EQ(settings.excludedApps(), added);
+    EXPECT_EQ(settings.excludedApps().identifiers(), added);
     EXPECT_EQ(platform.defaults().stringList(QStringLiteral("excludedApps")), added);
 
     // Nothing new chosen: the list is unchanged but still written.
     platform.defaults().remove(QStringLiteral("excludedApps"));
     platform.dialogs().chosenApplications = QStringList { "/apps/keepass.desktop" };
-    settings.addExcludedApp();
+    settings.excludedApps().add();
     EXPECT_EQ(platform.defaults().stringList(QStringLiteral("excludedApps")), added);
 
     // Removing one keeps the others, built-in ones included.
     platform.defaults().remove(QStringLiteral("excludedApps"));
-    settings.removeExcludedApp(QStringLiteral("org.keepassxc.KeePassXC"));
+    settings.excludedApps().remove(QStringLiteral("org.keepassxc.KeePassXC"));
     QStringList removed = added;
     removed.removeAll(QStringLiteral("org.keepassxc.KeePassXC"));
-    EXPECT_EQ(settings.excludedApps(), removed);
+    EXPECT_EQ(settings.excludedApps().identifiers(), removed);
     EXPECT_EQ(platform.defaults().stringList(QStringLiteral("excludedApps")), removed);
     // Applications that are not installed are listed by their ids.
-    EXPECT_EQ(settings.excludedAppNames().first(), QStringLiteral("keepassxc"));
-    EXPECT_EQ(settings.excludedAppNames().last(), QStringLiteral("Notes"));
+    EXPECT_EQ(settings.excludedApps().names().first(), QStringLiteral("keepassxc"));
+    EXPECT_EQ(settings.excludedApps().names().last(), QStringLiteral("Notes"));
 }
 
 // A refused shortcut must leave the old one working, and its message must not outlive the window.
@@ -191,23 +195,24 @@ TEST_F(SettingsModelTest, RefusedShortcutKeepsTheOldOne)
     keys.taken.append({ HotKeyPresets::keyCode(HotKeyPreset::optCmdV), HotKeyPresets::modifiers(HotKeyPreset::optCmdV) });
     SettingsModel& settings = makeModel();
     settings.startPolling();
-    EXPECT_EQ(settings.hotKey(), HotKeyPreset::ctrlBacktick);
+    EXPECT_EQ(settings.shortcut().hotKey(), HotKeyPreset::ctrlBacktick);
 
-    settings.setHotKey(HotKeyPreset::optCmdV);
-    EXPECT_EQ(settings.hotKey(), HotKeyPreset::ctrlBacktick);
-    EXPECT_EQ(settings.hotKeyMessage(), HotKeyPresets::title(HotKeyPreset::optCmdV)
-                                            + QStringLiteral(" 단축키는 다른 앱이 쓰고 있어 쓸 수 없습니다"));
+    settings.shortcut().setHotKey(HotKeyPreset::optCmdV);
+    EXPECT_EQ(settings.shortcut().hotKey(), HotKeyPreset::ctrlBacktick);
+    EXPECT_EQ(settings.shortcut().hotKeyMessage(),
+              HotKeyPresets::title(HotKeyPreset::optCmdV)
+                  + QStringLiteral(" 단축키는 다른 앱이 쓰고 있어 쓸 수 없습니다"));
     EXPECT_EQ(platform.defaults().string(QStringLiteral("hotKey")), QStringLiteral("ctrlBacktick"));
     ASSERT_EQ(keys.registered.size(), 1);
     EXPECT_EQ(keys.registered.first(), (MemoryHotKeys::Combination { 50, 0x1000 }));
 
     settings.stopPolling();
-    EXPECT_EQ(settings.hotKeyMessage(), std::nullopt);
+    EXPECT_EQ(settings.shortcut().hotKeyMessage(), std::nullopt);
 
-    settings.setHotKey(HotKeyPreset::optCmdV);
-    settings.setHotKey(HotKeyPreset::ctrlCmdV); // a success clears the message too
-    EXPECT_EQ(settings.hotKeyMessage(), std::nullopt);
-    EXPECT_EQ(settings.hotKey(), HotKeyPreset::ctrlCmdV);
+    settings.shortcut().setHotKey(HotKeyPreset::optCmdV);
+    settings.shortcut().setHotKey(HotKeyPreset::ctrlCmdV); // a success clears the message too
+    EXPECT_EQ(settings.shortcut().hotKeyMessage(), std::nullopt);
+    EXPECT_EQ(settings.shortcut().hotKey(), HotKeyPreset::ctrlCmdV);
     EXPECT_EQ(platform.defaults().string(QStringLiteral("hotKey")), QStringLiteral("ctrlCmdV"));
 }
 
@@ -220,22 +225,22 @@ TEST_F(SettingsModelTest, DesktopShortcutFollowsTheDesktopAndTheChosenPreset)
     MemoryHotKeys& keys = platform.hotKeys();
     keys.desktopShortcutOffered = true;
     SettingsModel& settings = makeModel();
-    QSignalSpy advice(&settings, &SettingsModel::shortcutAdviceChanged);
+    QSignalSpy advice(&settings.shortcut(), &ShortcutSettings::shortcutAdviceChanged);
     keys.setAdvice(QStringLiteral("데스크톱에 등록된 기록 창 단축키: Meta+Shift+V"));
     EXPECT_EQ(advice.count(), 1);
-    EXPECT_EQ(settings.property("shortcutAdvice").toString(),
+    EXPECT_EQ(settings.shortcut().property("shortcutAdvice").toString(),
               QStringLiteral("데스크톱에 등록된 기록 창 단축키: Meta+Shift+V"));
-    EXPECT_TRUE(settings.property("canAddDesktopShortcut").toBool());
+    EXPECT_TRUE(settings.shortcut().property("canAddDesktopShortcut").toBool());
 
-    settings.setHotKey(HotKeyPreset::ctrlBacktick);
-    settings.addDesktopShortcut();
+    settings.shortcut().setHotKey(HotKeyPreset::ctrlBacktick);
+    settings.shortcut().addDesktopShortcut();
     EXPECT_EQ(keys.desktopShortcuts, (QList<MemoryHotKeys::Combination> { { 50, 0x1000 } }));
-    EXPECT_EQ(settings.desktopShortcutMessage(),
+    EXPECT_EQ(settings.shortcut().desktopShortcutMessage(),
               QStringLiteral("데스크톱 단축키에 추가했습니다: ") + HotKeyPresets::title(HotKeyPreset::ctrlBacktick));
 
     keys.desktopShortcutFailure = QStringLiteral("gsettings did not answer");
-    settings.addDesktopShortcut();
-    EXPECT_EQ(settings.desktopShortcutMessage(),
+    settings.shortcut().addDesktopShortcut();
+    EXPECT_EQ(settings.shortcut().desktopShortcutMessage(),
               QStringLiteral("데스크톱 단축키를 추가하지 못했습니다. 위의 안내대로 직접 지정하세요."));
     EXPECT_EQ(keys.desktopShortcuts.size(), 1);
 }
@@ -247,23 +252,23 @@ TEST_F(SettingsModelTest, LoginSwitchShowsTheRealState)
     SettingsModel& settings = makeModel();
 
     loginItem.approvalNeeded = true;
-    settings.setLaunchAtLogin(true);
+    settings.convenience().setLaunchAtLogin(true);
     EXPECT_EQ(loginItem.registrations, 1);
-    EXPECT_FALSE(settings.launchAtLogin());
+    EXPECT_FALSE(settings.convenience().launchAtLogin());
     EXPECT_TRUE(platform.dialogs().errors.isEmpty());
 
     loginItem.approvalNeeded = false;
     loginItem.registerError = QStringLiteral("autostart folder is read-only");
-    settings.setLaunchAtLogin(true);
-    EXPECT_FALSE(settings.launchAtLogin());
+    settings.convenience().setLaunchAtLogin(true);
+    EXPECT_FALSE(settings.convenience().launchAtLogin());
     EXPECT_EQ(platform.dialogs().errors, QStringList { "autostart folder is read-only" });
     EXPECT_EQ(platform.workspace().selfActivations, 1);
 
     loginItem.registerError.reset();
-    settings.setLaunchAtLogin(true);
-    EXPECT_TRUE(settings.launchAtLogin());
-    settings.setLaunchAtLogin(false);
-    EXPECT_FALSE(settings.launchAtLogin());
+    settings.convenience().setLaunchAtLogin(true);
+    EXPECT_TRUE(settings.convenience().launchAtLogin());
+    settings.convenience().setLaunchAtLogin(false);
+    EXPECT_FALSE(settings.convenience().launchAtLogin());
     EXPECT_EQ(loginItem.unregistrations, 1);
 }
 
@@ -286,7 +291,7 @@ TEST_F(SettingsModelTest, PollingFollowsTrustAndLoginItemUntilStopped)
     EXPECT_FALSE(settings.trusted());
     platform.clock().advance(0.1);
     EXPECT_TRUE(settings.trusted());
-    EXPECT_TRUE(settings.launchAtLogin());
+    EXPECT_TRUE(settings.convenience().launchAtLogin());
     platform.clock().advance(1.5);
     settings.refresh();
     EXPECT_EQ(trustChanges.count(), 1); // an unchanged state redraws nothing
@@ -306,17 +311,73 @@ TEST_F(SettingsModelTest, UsageCountsEntriesAndFilesInDecimalUnits)
     textAged(1, QStringLiteral("a"));
     pinnedTextAged(1, QStringLiteral("b"));
     SettingsModel& settings = makeModel();
-    settings.measure();
+    settings.storage().measure();
+    // The count is there at once; the size follows from the folder walk.
+    EXPECT_TRUE(settings.storage().usage().startsWith(QStringLiteral("2개")));
     const QRegularExpression shape(QStringLiteral("^2개, [0-9.,]+ (kB|MB)$"));
-    EXPECT_TRUE(shape.match(settings.usage()).hasMatch()) << settings.usage().toStdString();
+    EXPECT_TRUE(waitFor([&] { return shape.match(settings.storage().usage()).hasMatch(); }))
+        << settings.storage().usage().toStdString();
 
     // Put the total well into megabytes to see the decimal unit: 2.5 MB, not 2.4 MiB.
     ASSERT_TRUE(testsupport::writeFile(dataDir() + "/.hidden/deep/blob", QByteArray(2'500'000, 'x')));
     QTemporaryDir outside;
     ASSERT_TRUE(testsupport::writeFile(outside.path() + "/big", QByteArray(3'000'000, 'y')));
     QFile::link(outside.path() + "/big", dataDir() + "/link");
-    settings.measure();
-    EXPECT_EQ(settings.usage(), QStringLiteral("2개, 2.5 MB"));
+    settings.storage().measure();
+    EXPECT_TRUE(waitFor([&] { return settings.storage().usage() == QStringLiteral("2개, 2.5 MB"); }))
+        << settings.storage().usage().toStdString();
+}
+
+// The walk ends on a pool thread after the window (and its model) may be gone: its answer
+// must then be dropped, not delivered to freed memory.
+TEST_F(SettingsModelTest, AWalkThatEndsAfterTheModelIsGoneIsDropped)
+{
+    textAged(1, QStringLiteral("a"));
+    for (int i = 0; i < 3; ++i) {
+        makeModel().storage().measure();
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+    }
+    // A model made afterwards still gets its own answer.
+    SettingsModel& settings = makeModel();
+    settings.storage().measure();
+    EXPECT_TRUE(waitFor([&] { return settings.storage().usage().startsWith(QStringLiteral("1개, ")); }));
+}
+
+// One row per excluded application with its identifier, name and icon; an addition inserts
+// rows at the end and a removal takes out its own row, so a view keeps the rows it shows.
+TEST_F(SettingsModelTest, ExcludedAppsAreOneListModel)
+{
+    platform.workspace().install(QStringLiteral("/apps/n.desktop"), QStringLiteral("org.n"), QStringLiteral("Notes"));
+    platform.workspace().install(QStringLiteral("/apps/m.desktop"), QStringLiteral("org.m"), QStringLiteral("Mail"));
+    platform.defaults().setStringList(QStringLiteral("excludedApps"), { QStringLiteral("org.gone") });
+    ExcludedAppsModel& apps = makeModel().excludedApps();
+    ASSERT_EQ(apps.rowCount(), 1);
+    EXPECT_EQ(apps.rowCount(apps.index(0)), 0);
+    EXPECT_EQ(apps.roleNames().values(), ExcludedAppsModel::roles().values());
+    QSignalSpy inserted(&apps, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&apps, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(&apps, &QAbstractItemModel::modelReset);
+
+    platform.dialogs().chosenApplications = QStringList { "/apps/n.desktop", "/apps/m.desktop" };
+    apps.add();
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted.first().at(1).toInt(), 1);
+    EXPECT_EQ(inserted.first().at(2).toInt(), 2);
+    EXPECT_EQ(apps.count(), 3);
+    const QVariantMap row = apps.get(1);
+    EXPECT_EQ(row.value(QStringLiteral("identifier")).toString(), QStringLiteral("org.n"));
+    EXPECT_EQ(row.value(QStringLiteral("name")).toString(), QStringLiteral("Notes"));
+    EXPECT_TRUE(row.contains(QStringLiteral("icon")));
+    EXPECT_EQ(apps.data(apps.index(2), int(ExcludedAppsModel::Role::name)).toString(), QStringLiteral("Mail"));
+    EXPECT_TRUE(apps.get(3).isEmpty());
+
+    apps.remove(QStringLiteral("org.n"));
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed.first().at(1).toInt(), 1);
+    EXPECT_EQ(apps.names(), (QStringList { QStringLiteral("org.gone"), QStringLiteral("Mail") }));
+    EXPECT_EQ(reset.size(), 0);
 }
 
 TEST_F(SettingsModelTest, ClearHistoryAsksAndKeepsPinned)
@@ -326,7 +387,7 @@ TEST_F(SettingsModelTest, ClearHistoryAsksAndKeepsPinned)
     SettingsModel& settings = makeModel();
 
     platform.dialogs().answers = { platform::alertFirstButton + 1 };
-    settings.clearHistory();
+    settings.storage().clearHistory();
     EXPECT_EQ(store->items().size(), 2);
     ASSERT_EQ(platform.dialogs().alerts.size(), 1);
     EXPECT_EQ(platform.dialogs().alerts.first(),
@@ -334,19 +395,20 @@ TEST_F(SettingsModelTest, ClearHistoryAsksAndKeepsPinned)
                                  QStringLiteral("고정한 항목은 남기고 나머지를 모두 지웁니다.\n되돌릴 수 없습니다."),
                                  { QStringLiteral("지우기"), QStringLiteral("취소") }, 0 }));
 
-    settings.clearHistory();
+    settings.storage().clearHistory();
     EXPECT_EQ(texts(), QStringList { "kept" });
-    EXPECT_TRUE(settings.usage().startsWith(QStringLiteral("1개, ")));
+    EXPECT_TRUE(waitFor([&] { return settings.storage().usage().startsWith(QStringLiteral("1개, ")); }))
+        << settings.storage().usage().toStdString();
 }
 
 TEST_F(SettingsModelTest, FinderPasteSwitchWritesThePreference)
 {
     SettingsModel& settings = makeModel();
-    EXPECT_TRUE(settings.finderPaste());
-    settings.setFinderPaste(false);
-    EXPECT_FALSE(settings.finderPaste());
+    EXPECT_TRUE(settings.convenience().finderPaste());
+    settings.convenience().setFinderPaste(false);
+    EXPECT_FALSE(settings.convenience().finderPaste());
     EXPECT_EQ(platform.defaults().boolean(QStringLiteral("finderImagePaste")), false);
-    EXPECT_FALSE(makeModel().finderPaste());
+    EXPECT_FALSE(makeModel().convenience().finderPaste());
 }
 
 } // namespace

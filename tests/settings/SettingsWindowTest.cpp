@@ -68,8 +68,8 @@ TEST_F(SettingsWindowTest, ClosingHidesAndShowingReusesTheWindow)
     ASSERT_TRUE(settings.view()->errors().isEmpty()) << settings.view()->errors().first().toString().toStdString();
 
     platform.hotKeys().taken.append({ 9, 0x0900 });
-    settings.model().setHotKey(HotKeyPreset::optCmdV);
-    ASSERT_TRUE(settings.model().hotKeyMessage());
+    settings.model().shortcut().setHotKey(HotKeyPreset::optCmdV);
+    ASSERT_TRUE(settings.model().shortcut().hotKeyMessage());
     EXPECT_TRUE(item("hotKeyMessage")->isVisible());
 
     window->move(window->pos() + QPoint(30, 40));
@@ -77,7 +77,7 @@ TEST_F(SettingsWindowTest, ClosingHidesAndShowingReusesTheWindow)
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(settings.model().isPolling());
-    EXPECT_FALSE(settings.model().hotKeyMessage());
+    EXPECT_FALSE(settings.model().shortcut().hotKeyMessage());
 
     settings.show();
     EXPECT_EQ(settings.window(), window);
@@ -157,7 +157,7 @@ TEST_F(SettingsWindowTest, PageTextsInOrder)
         "컴퓨터를 켜면 " + AppInfo::name() + "이 저절로 켜집니다.",
         "저장된 기록",
         "기록 폴더",
-        "이 컴퓨터에만 저장됩니다. 지금 " + settings.model().usage() + "입니다.",
+        "이 컴퓨터에만 저장됩니다. 지금 " + settings.model().storage().usage() + "입니다.",
         "폴더 열기",
         "기록 지우기",
         "고정한 항목은 남습니다.",
@@ -207,7 +207,7 @@ TEST_F(SettingsWindowTest, ExcludedAppsPullDown)
 
     platform.workspace().install(QStringLiteral("/apps/x.desktop"), QStringLiteral("org.x"), QStringLiteral("X Editor"));
     platform.dialogs().chosenApplications = QStringList { "/apps/x.desktop" };
-    settings.model().addExcludedApp();
+    settings.model().excludedApps().add();
     EXPECT_EQ(button->property("text").toString(), QStringLiteral("1개"));
     EXPECT_EQ(menuTexts(), (QStringList { QStringLiteral("X Editor 빼기"), QStringLiteral("---"), QStringLiteral("앱 추가…") }));
 }
