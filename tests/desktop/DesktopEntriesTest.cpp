@@ -231,3 +231,34 @@ TEST(DesktopEntryListTest, EscapesAreReadBeforeSeparators)
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->categories, (QStringList { QStringLiteral("a\\"), QStringLiteral("b"), QStringLiteral("c;d") }));
 }
+
+// Only what the desktop's menus show may be offered as an application to choose: a wrong answer
+// either offers helpers nobody launches, or hides an application the user sees in the menu.
+TEST(DesktopEntryMenuTest, ShownInMenusFollowsTheEntryAndTheCurrentDesktop)
+{
+    struct Case {
+        const char* name;
+        QByteArray extra;
+        const char* desktop;
+        bool shown;
+    };
+    const QList<Case> cases {
+        { "plain application", "Type=Application\n", "GNOME", true },
+        { "no type reads as an application", "", "", true },
+        { "link", "Type=Link\n", "GNOME", false },
+        { "kept out of menus", "Type=Application\nNoDisplay=true\n", "GNOME", false },
+        { "deleted by the user", "Type=Application\nHidden=true\n", "GNOME", false },
+        { "only on another desktop", "Type=Application\nOnlyShowIn=KDE;\n", "GNOME", false },
+        { "only on this desktop, any case", "Type=Application\nOnlyShowIn=XFCE;gnome;\n", "ubuntu:GNOME", true },
+        { "only somewhere, no desktop known", "Type=Application\nOnlyShowIn=KDE;\n", "", false },
+        { "not on this desktop", "Type=Application\nNotShowIn=GNOME;\n", "ubuntu:GNOME", false },
+        { "not on another desktop", "Type=Application\nNotShowIn=KDE;\n", "GNOME", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto entry = DesktopEntries::fromBytes("[Desktop Entry]\nName=App\n" + c.extra, QStringLiteral("app"),
+                                                     {});
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(DesktopEntries::shownInMenus(*entry, QString::fromLatin1(c.desktop)), c.shown);
+    }
+}

@@ -250,6 +250,8 @@ std::optional<ParsedEntry> parseEntry(const QByteArray& bytes, const QString& id
     entry.type = DesktopEntries::unescape(values.value(QStringLiteral("Type")));
     entry.categories = DesktopEntries::listValue(values.value(QStringLiteral("Categories")));
     entry.mimeTypes = DesktopEntries::listValue(values.value(QStringLiteral("MimeType")));
+    entry.onlyShowIn = DesktopEntries::listValue(values.value(QStringLiteral("OnlyShowIn")));
+    entry.notShowIn = DesktopEntries::listValue(values.value(QStringLiteral("NotShowIn")));
     entry.noDisplay = booleanValue(values.value(QStringLiteral("NoDisplay")));
     entry.hidden = booleanValue(values.value(QStringLiteral("Hidden")));
     return ParsedEntry { std::move(entry), std::move(localizedNames) };
@@ -449,6 +451,23 @@ QList<DesktopEntry> DesktopEntries::all()
 {
     QMutexLocker lock(&cacheMutex);
     return allLocked();
+}
+
+bool DesktopEntries::shownInMenus(const DesktopEntry& entry, const QString& currentDesktop)
+{
+    if (!isApplication(entry) || entry.noDisplay)
+        return false;
+    // Desktop names compare case-insensitively: sessions spell "GNOME" and "gnome" alike.
+    const QStringList desktops = currentDesktop.toLower().split(u':', Qt::SkipEmptyParts);
+    const auto named = [&](const QStringList& list) {
+        for (const QString& name : list)
+            if (desktops.contains(name.toLower()))
+                return true;
+        return false;
+    };
+    if (!entry.onlyShowIn.isEmpty() && !named(entry.onlyShowIn))
+        return false;
+    return !named(entry.notShowIn);
 }
 
 } // namespace platform

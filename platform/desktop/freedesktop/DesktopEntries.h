@@ -29,6 +29,8 @@ struct DesktopEntry {
     QString type; // "Application", "Link", "Directory"; empty when the file has none
     QStringList categories;
     QStringList mimeTypes;
+    QStringList onlyShowIn; // the desktops (XDG_CURRENT_DESKTOP names) that alone show it
+    QStringList notShowIn;
     bool noDisplay { false };
     bool hidden { false }; // the user deleted the entry: it hides the ones of the same id
 
@@ -49,6 +51,10 @@ public:
     static std::optional<DesktopEntry> forWindow(const QString& wmClassInstance, const QString& wmClass);
     // Every entry that wins for its id, in folder order.
     static QList<DesktopEntry> all();
+    // Whether the desktop's menus list this entry: an application that is neither hidden nor
+    // kept out of menus, shown on this desktop (currentDesktop as XDG_CURRENT_DESKTOP gives it,
+    // a colon-separated list; an empty one is no desktop an OnlyShowIn names).
+    static bool shownInMenus(const DesktopEntry& entry, const QString& currentDesktop);
 
     // The applications folders in look-up order (only those given as absolute paths).
     static QStringList applicationFolders();
