@@ -188,7 +188,7 @@ QString entry(Random& r)
     return s;
 }
 
-constexpr qsizetype largest = 100'000;
+constexpr qsizetype largest = 300'000;
 
 // Built once for the largest size; smaller histories are its first entries.
 struct History {
@@ -313,7 +313,7 @@ void buildKeys(benchmark::State& state)
 
 void sizes(benchmark::internal::Benchmark* b)
 {
-    b->Arg(1'000)->Arg(10'000)->Arg(largest)->Unit(benchmark::kMillisecond);
+    b->Arg(1'000)->Arg(10'000)->Arg(100'000)->Arg(largest)->Unit(benchmark::kMillisecond);
 }
 
 const QString hangulQuery = u"보고서"_qs;

@@ -46,10 +46,14 @@ HistorySearchResult SearchIndex::search(const QString& query)
     Q_ASSERT(m_slots.size() == m_items.size());
     if (m_slots.size() != m_items.size())
         reset();
-    return searchHistoryWith(m_items.size(), query, [this](qsizetype i) -> const SearchKey& {
-        Slot& slot = m_slots[i];
+    // The pass may run on several threads, each building the keys of its own slots: the slots
+    // are reached through the array itself, never through the list's detaching accessors.
+    Slot* const keySlots = m_slots.data();
+    const ClipItem* const items = m_items.constData();
+    return searchHistoryWith(m_items.size(), query, [keySlots, items](qsizetype i) -> const SearchKey& {
+        Slot& slot = keySlots[i];
         if (!slot.built) [[unlikely]] {
-            slot.key = indexedKey(m_items.at(i));
+            slot.key = indexedKey(items[i]);
             slot.built = true;
         }
         return slot.key;

@@ -18,7 +18,8 @@ class QObject;
 // the store starts after launch (prepare()). Keys are kept compacted (SearchKey::compactInitials),
 // as there is one for every entry for the whole run.
 //
-// Thread safety: main thread only. The background pass builds keys on the global pool from a
+// Thread safety: main thread only; a search spreads its pass over the search threads and returns
+// when they are done. The background pass builds keys on the global pool from a
 // copy of the entries and hands them back to the main thread, where only the slots whose entry is
 // still there, with the same text, take them.
 class SearchIndex {

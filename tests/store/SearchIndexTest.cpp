@@ -111,6 +111,26 @@ TEST(SearchIndexTest, BackgroundKeysLandWhereTheirEntriesAreNow)
     expectInStep(index, items);
 }
 
+// A search of a large history whose keys are not built yet builds them on the search threads,
+// each into its own slot, and finds what a scan of fresh keys finds.
+TEST(SearchIndexTest, LargeSearchBuildsEveryKeyWhereItBelongs)
+{
+    QList<ClipItem> items;
+    for (int i = 0; i < 60'000; ++i)
+        items.append(makeItem(ClipItem::Kind::text, texts[i % texts.size()] + QString::number(i), 1e6 - i));
+    SearchIndex index(items);
+    QList<SearchKey> fresh;
+    for (const ClipItem& item : std::as_const(items))
+        fresh.append(freshKey(item));
+    for (const QString& query : { QStringLiteral("ghldml 7"), QStringLiteral("ㅈㄷ"), QStringLiteral("59999") }) {
+        const HistorySearchResult scanned = searchHistory(fresh.size(), query,
+                                                          [&](qsizetype i) -> const SearchKey& { return fresh.at(i); });
+        EXPECT_EQ(index.search(query), scanned) << query.toStdString();
+    }
+    EXPECT_EQ(index.builtCount(), items.size());
+    expectInStep(index, items);
+}
+
 // The owner goes before the keys come back: they are dropped, nothing touches the index.
 TEST(SearchIndexTest, KeysForAGoneOwnerAreDropped)
 {
