@@ -1,7 +1,6 @@
 #include "panel/PanelImageProviders.h"
 
 #include "panel/PanelSymbols.h"
-#include "store/ClipboardStore.h"
 #include "store/DataFiles.h"
 
 #include <QImageReader>
@@ -103,7 +102,7 @@ QImage ThumbnailImageProvider::requestImage(const QString& id, QSize* size, cons
     // The loader may hand the id back partly decoded; decoding twice is harmless for the plain
     // names the images folder holds, and anything that is not a plain name is refused.
     const QString name = QUrl::fromPercentEncoding(id.toUtf8());
-    if (!ClipboardStore::isPlainFileName(name))
+    if (!DataFiles::isPlainFileName(name))
         return {};
     const std::optional<QImage> image = m_cache.thumbnail(m_imagesDir + u'/' + name);
     if (!image)

@@ -8,7 +8,6 @@
 
 #include <QSet>
 
-#include <algorithm>
 #include <malloc.h>
 
 namespace {
@@ -23,20 +22,19 @@ ClipboardStore::ClipboardStore(platform::Platform& platform, std::chrono::millis
     , m_preferences(platform.defaults())
     , m_retention(m_preferences, platform.clock())
     , m_folder(platform.paths().applicationSupport() + QStringLiteral("/Tavrilo"), platform.log(), busyTimeout)
-    , m_keeper(m_folder, m_items, platform)
+    , m_keeper(m_folder, m_list.items(), platform)
     , m_recorder(platform, m_preferences, *this)
 {
     m_isPaused = RecordingRules::pausedUntil(platform).has_value();
-    m_items = m_keeper.open();
+    m_list.assign(m_keeper.open());
     LegacyImport import(baseDir(), m_preferences, platform.clock(), platform.log());
-    mergeImported(import.run(m_items, m_keeper.database()));
+    mergeImported(import.run(m_list.items(), m_keeper.database()));
     if (import.failed())
         m_keeper.tellHistoryNotKept(HistoryProblem::importFailed);
-    m_searchIndex.reset();
 
     // An image held in memory reached its folder: its text is read now that there is a file.
     connect(&m_keeper, &HistoryKeeper::imageWritten, this, [this](const QString& name) {
-        for (const ClipItem& item : std::as_const(m_items))
+        for (const ClipItem& item : m_list.items())
             if (item.imageFile == name) {
                 readText(item);
                 return;
@@ -48,12 +46,7 @@ void ClipboardStore::mergeImported(const QList<ClipItem>& imported)
 {
     if (imported.isEmpty())
         return;
-    for (const ClipItem& item : imported) {
-        m_items.append(item);
-        indexText(item);
-    }
-    // Stable: on equal dates an entry that was already there stays before an imported one.
-    std::stable_sort(m_items.begin(), m_items.end(), [](const ClipItem& a, const ClipItem& b) { return a.date > b.date; });
+    m_list.merge(imported);
     emit itemsChanged();
 }
 
@@ -98,17 +91,17 @@ std::optional<QUuid> ClipboardStore::takeImage(QSize size, const QByteArray& png
     // Entries recorded before images were known by their pixels hold the hash of their PNG file,
     // which this program's encoding still gives for the same pixels: such an entry is the same
     // picture, and takes the pixels' hash from now on.
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        ClipItem& existing = m_items[i];
+    for (qsizetype i = 0; i < m_list.size(); ++i) {
+        const ClipItem& existing = m_list.at(i);
         if (existing.kind != ClipItem::Kind::image || (existing.imageHash != hash && existing.imageHash != encodedHash))
             continue;
         if (existing.imageHash != hash) {
-            existing.imageHash = hash;
+            m_list.setImageHash(i, hash);
             const QUuid id = existing.id;
             save(QStringLiteral("image hash"), [&](HistoryDatabase& database) { database.setImageHash(hash, id); });
         }
         moveToTop(i, source);
-        return m_items.first().id;
+        return m_list.at(0).id;
     }
 
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
@@ -137,67 +130,26 @@ std::optional<QUuid> ClipboardStore::takeImage(QSize size, const QByteArray& png
 
 QUuid ClipboardStore::take(ClipItem item, const std::optional<QByteArray>& rtf)
 {
-    std::optional<qsizetype> match;
-    // A copied text can be megabytes: it is normalised once, for the index and the comparison.
-    std::optional<size_t> textKey;
-    switch (item.kind) {
-    case ClipItem::Kind::text: {
-        ensureTextIndex();
-        const QString normalized = item.text.normalized(QString::NormalizationForm_C);
-        textKey = qHash(normalized);
-        const QList<QUuid> candidates = m_textIndex.values(*textKey);
-        if (candidates.isEmpty())
-            break;
-        for (qsizetype i = 0; i < m_items.size() && !match; ++i) {
-            const ClipItem& existing = m_items[i];
-            if (existing.kind == ClipItem::Kind::text && candidates.contains(existing.id)
-                && (existing.text == item.text || existing.text.normalized(QString::NormalizationForm_C) == normalized))
-                match = i;
-        }
-        break;
-    }
-    case ClipItem::Kind::image:
-        for (qsizetype i = 0; i < m_items.size() && !match; ++i)
-            if (m_items[i].kind == ClipItem::Kind::image && m_items[i].imageHash && item.imageHash
-                && *m_items[i].imageHash == *item.imageHash)
-                match = i;
-        break;
-    case ClipItem::Kind::files:
-        for (qsizetype i = 0; i < m_items.size() && !match; ++i)
-            if (m_items[i].kind == ClipItem::Kind::files && ClipItem::sameFileList(m_items[i].filePaths, item.filePaths))
-                match = i;
-        break;
-    }
-
-    if (match) {
+    if (const std::optional<qsizetype> match = m_list.prependUnlessPresent(item)) {
         if (rtf) {
-            m_items[*match].hasRTF = true;
-            const QUuid id = m_items[*match].id;
+            m_list.setHasRTF(*match);
+            const QUuid id = m_list.at(*match).id;
             if (!save(QStringLiteral("formatting"), [&](HistoryDatabase& database) { database.setRTF(*rtf, id); }))
                 m_keeper.holdRTF(id, *rtf);
         }
         moveToTop(*match, item.sourceApp);
     } else {
-        m_items.prepend(item);
-        m_searchIndex.inserted(0);
-        if (textKey)
-            m_textIndex.insert(*textKey, item.id);
         emit itemsChanged();
         if (!save(QStringLiteral("item"), [&](HistoryDatabase& database) { database.insert(item, rtf); }) && rtf)
             m_keeper.holdRTF(item.id, *rtf);
     }
-    return m_items.first().id;
+    return m_list.at(0).id;
 }
 
 void ClipboardStore::moveToTop(qsizetype index, const std::optional<QString>& source)
 {
-    m_items.move(index, 0);
-    m_searchIndex.moved(index, 0);
-    ClipItem& moved = m_items.first();
-    moved.date = m_platform.clock().now();
-    if (source)
-        moved.sourceApp = source;
-    const ClipItem item = moved;
+    m_list.moveToTop(index, m_platform.clock().now(), source);
+    const ClipItem item = m_list.at(0);
     emit itemsChanged();
     save(QStringLiteral("date"), [&](HistoryDatabase& database) { database.update(item); });
 }
@@ -224,23 +176,15 @@ std::optional<QByteArray> ClipboardStore::png(const ClipItem& item) const
 
 void ClipboardStore::used(const QUuid& id)
 {
-    for (qsizetype i = 0; i < m_items.size(); ++i)
-        if (m_items[i].id == id) {
-            moveToTop(i, std::nullopt);
-            return;
-        }
-}
-
-bool ClipboardStore::isPlainFileName(const QString& name)
-{
-    return DataFiles::isPlainFileName(name);
+    if (const std::optional<qsizetype> index = m_list.indexOf(id))
+        moveToTop(*index, std::nullopt);
 }
 
 // MARK: retention
 
 QList<ClipItem> ClipboardStore::expired(Period text, Period image) const
 {
-    return m_retention.expired(m_items, text, image);
+    return m_retention.expired(m_list.items(), text, image);
 }
 
 void ClipboardStore::remove(const QList<ClipItem>& list)
@@ -258,7 +202,7 @@ void ClipboardStore::remove(const QList<ClipItem>& list)
     // Two entries can share one image file (the older history could hold such pairs): a file
     // goes only when no entry that stays still names it.
     QSet<QString> namesInUse;
-    for (const ClipItem& item : std::as_const(m_items))
+    for (const ClipItem& item : m_list.items())
         if (item.imageFile && !ids.contains(item.id))
             namesInUse.insert(*item.imageFile);
     std::optional<bool> deletable; // the folder is looked at once, and only when a file is due
@@ -275,15 +219,7 @@ void ClipboardStore::remove(const QList<ClipItem>& list)
             folder.remove(*item.imageFile);
     }
 
-    const qsizetype before = m_items.size();
-    m_searchIndex.removing(ids);
-    m_items.removeIf([&](const ClipItem& item) {
-        if (!ids.contains(item.id))
-            return false;
-        unindexText(item);
-        return true;
-    });
-    if (m_items.size() != before)
+    if (m_list.remove(ids))
         emit itemsChanged();
     save(QStringLiteral("deletion"), [&](HistoryDatabase& database) { database.deleteIds(order); });
 }
@@ -291,7 +227,7 @@ void ClipboardStore::remove(const QList<ClipItem>& list)
 void ClipboardStore::deleteItem(const QUuid& id)
 {
     QList<ClipItem> matching;
-    for (const ClipItem& item : std::as_const(m_items))
+    for (const ClipItem& item : m_list.items())
         if (item.id == id)
             matching.append(item);
     remove(matching);
@@ -304,7 +240,7 @@ void ClipboardStore::clearUnpinned()
     {
         // The list shares the entries' texts: they are freed only once it is gone.
         QList<ClipItem> unpinned;
-        for (const ClipItem& item : std::as_const(m_items))
+        for (const ClipItem& item : m_list.items())
             if (!item.pinned)
                 unpinned.append(item);
         removed = !unpinned.isEmpty();
@@ -317,15 +253,13 @@ void ClipboardStore::clearUnpinned()
 
 void ClipboardStore::togglePin(const QUuid& id)
 {
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
-        if (m_items[i].id != id)
-            continue;
-        m_items[i].pinned = !m_items[i].pinned;
-        emit itemsChanged();
-        const ClipItem item = m_items[i];
-        save(QStringLiteral("pin"), [&](HistoryDatabase& database) { database.update(item); });
+    const std::optional<qsizetype> index = m_list.indexOf(id);
+    if (!index)
         return;
-    }
+    m_list.setPinned(*index, !m_list.at(*index).pinned);
+    emit itemsChanged();
+    const ClipItem item = m_list.at(*index);
+    save(QStringLiteral("pin"), [&](HistoryDatabase& database) { database.update(item); });
 }
 
 void ClipboardStore::sweep()
@@ -333,7 +267,7 @@ void ClipboardStore::sweep()
     bool removed = false;
     {
         // The list shares the entries' texts: they are freed only once it is gone.
-        const QList<ClipItem> due = m_retention.due(m_items);
+        const QList<ClipItem> due = m_retention.due(m_list.items());
         removed = !due.isEmpty();
         remove(due);
     }
@@ -375,46 +309,7 @@ void ClipboardStore::setPaused(bool paused)
 
 void ClipboardStore::prepareSearch()
 {
-    m_searchIndex.prepare(this);
-}
-
-SearchKey ClipboardStore::searchKey(const ClipItem& item)
-{
-    for (qsizetype i = 0; i < m_items.size(); ++i)
-        if (m_items.at(i).id == item.id)
-            return m_searchIndex.key(i);
-    SearchKey key = item.searchKey();
-    key.compactInitials();
-    return key;
-}
-
-// MARK: duplicate index
-
-size_t ClipboardStore::textHash(const QString& text)
-{
-    return qHash(text.normalized(QString::NormalizationForm_C));
-}
-
-void ClipboardStore::ensureTextIndex()
-{
-    if (m_textIndexReady)
-        return;
-    m_textIndex.clear();
-    m_textIndexReady = true;
-    for (const ClipItem& item : std::as_const(m_items))
-        indexText(item);
-}
-
-void ClipboardStore::indexText(const ClipItem& item)
-{
-    if (item.kind == ClipItem::Kind::text && m_textIndexReady)
-        m_textIndex.insert(textHash(item.text), item.id);
-}
-
-void ClipboardStore::unindexText(const ClipItem& item)
-{
-    if (item.kind == ClipItem::Kind::text && m_textIndexReady)
-        m_textIndex.remove(textHash(item.text), item.id);
+    m_list.searchIndex().prepare(this);
 }
 
 // MARK: text in images
@@ -436,13 +331,11 @@ void ClipboardStore::readText(const ClipItem& item)
         if (!text)
             return;
         // The list may have changed while the image was read: find the entry again.
-        auto it = std::find_if(m_items.begin(), m_items.end(), [&](const ClipItem& entry) { return entry.id == id; });
-        if (it == m_items.end())
+        const std::optional<qsizetype> index = m_list.indexOf(id);
+        if (!index)
             return;
-        it->imageText = *text;
-        // The indexed key lacks the image's words; the next search builds it again with them.
-        m_searchIndex.changed(it - m_items.begin());
-        const ClipItem updated = *it;
+        m_list.setImageText(*index, *text);
+        const ClipItem updated = m_list.at(*index);
         emit itemsChanged();
         save(QStringLiteral("image text"), [&](HistoryDatabase& database) { database.update(updated); });
     });
@@ -451,7 +344,7 @@ void ClipboardStore::readText(const ClipItem& item)
 void ClipboardStore::readPendingImages()
 {
     QList<ClipItem> pending;
-    for (const ClipItem& item : std::as_const(m_items))
+    for (const ClipItem& item : m_list.items())
         if (item.kind == ClipItem::Kind::image && !item.imageText)
             pending.append(item);
     for (const ClipItem& item : std::as_const(pending))

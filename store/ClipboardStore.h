@@ -1,17 +1,16 @@
 #pragma once
 
 #include "platform/Timers.h"
-#include "search/SearchKey.h"
 #include "store/ClipItem.h"
 #include "store/HistoryDatabase.h"
 #include "store/HistoryFolder.h"
 #include "store/HistoryKeeper.h"
+#include "store/HistoryList.h"
 #include "store/Preferences.h"
 #include "store/Recorder.h"
 #include "store/Retention.h"
 #include "store/SearchIndex.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QUuid>
@@ -25,11 +24,10 @@ class Platform;
 
 // The single owner of the clipboard history: the in-memory list every view shows, and the
 // façade through which the rest of the program reaches it. The list and its changes are the
-// store's own (new entries, moves to the top, pins, removals, the duplicate look-up); the rest
-// it hands to one class per concept: the data folder (HistoryFolder), keeping the database
-// written (HistoryKeeper), the clipboard (Recorder), the retention periods (Retention), the
-// search keys (SearchIndex), the preferences (Preferences) and the one-time import of the older
-// history (LegacyImport).
+// store's own (new entries, moves to the top, pins, removals), made through the list and its
+// indexes (HistoryList); the rest it hands to one class per concept: the data folder (HistoryFolder), keeping the
+// database written (HistoryKeeper), the clipboard (Recorder), the retention periods (Retention), the search keys
+// (SearchIndex), the preferences (Preferences) and the one-time import of the older history (LegacyImport).
 //
 // Thread safety: everything here runs on the main thread. Text recognition and the first pass
 // of search-key building run elsewhere and hand their results back through queued calls.
@@ -48,7 +46,7 @@ public:
                             QObject* parent = nullptr);
     ~ClipboardStore() override;
 
-    const QList<ClipItem>& items() const { return m_items; }
+    const QList<ClipItem>& items() const { return m_list.items(); }
     bool isPaused() const { return m_isPaused; }
     QString baseDir() const { return m_folder.baseDir(); }
     QString imagesDir() const { return m_folder.imagesDir(); }
@@ -62,7 +60,6 @@ public:
     // no file or the stored name is not a plain file name (a separator, "." or ".."), so that a
     // name taken from the database can never reach outside the images folder.
     std::optional<QString> imagePath(const ClipItem& item) const { return m_folder.imagePath(item); }
-    static bool isPlainFileName(const QString& name);
 
     void start();
     // The end of the run: closes the database. Every change was written when it was made, so
@@ -83,11 +80,8 @@ public:
 
     // The search keys of items() in the same order, kept in step with every change of the list:
     // the one index the panel searches. prepareSearch() builds them in the background.
-    SearchIndex& searchIndex() { return m_searchIndex; }
+    SearchIndex& searchIndex() { return m_list.searchIndex(); }
     void prepareSearch();
-    // The key of one entry of the history (looked up by id, so not for use in a loop: the index
-    // gives keys by place), or the entry's own key when it is not in the history.
-    SearchKey searchKey(const ClipItem& item);
 
     // One pasteboard poll, as the 0.4 s timer runs it.
     void poll();
@@ -108,7 +102,7 @@ private:
     }
 
     // What the recorder hands over and asks for.
-    const QList<ClipItem>& entries() const override { return m_items; }
+    const QList<ClipItem>& entries() const override { return m_list.items(); }
     bool refreshPause() override;
     bool recordingPaused() const override { return m_isPaused; }
     QUuid take(ClipItem item, const std::optional<QByteArray>& rtf) override;
@@ -123,14 +117,6 @@ private:
     void releaseMemory();
     void setPaused(bool paused);
 
-    // Text entries by the hash of their NFC form, so that a capture finds a canonically equal
-    // entry without normalising the whole history. Built on first use; a hit is only a hint and
-    // is confirmed by comparing the texts.
-    static size_t textHash(const QString& text);
-    void ensureTextIndex();
-    void indexText(const ClipItem& item);
-    void unindexText(const ClipItem& item);
-
     // Takes in what the one-time import of the older history brought, in date order.
     void mergeImported(const QList<ClipItem>& imported);
     // Text recognition of image entries: readText() right after a new image entry was added,
@@ -141,14 +127,11 @@ private:
     platform::Platform& m_platform;
     Preferences m_preferences;
     Retention m_retention;
-    QList<ClipItem> m_items;
+    HistoryList m_list;
     bool m_isPaused { false };
     HistoryFolder m_folder;
     HistoryKeeper m_keeper;
-    SearchIndex m_searchIndex { m_items };
     std::unique_ptr<platform::Timer> m_sweepTimer;
 
-    QMultiHash<size_t, QUuid> m_textIndex;
-    bool m_textIndexReady { false };
     Recorder m_recorder;
 };

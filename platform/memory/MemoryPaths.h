@@ -18,7 +18,6 @@ public:
     QString config() const override { return m_root + "/config"; }
     QString home() const override { return m_root; }
 
-    void setRoot(const QString& root) { m_root = root; }
     // An empty string stands for a user without a Desktop folder.
     void setDesktop(const QString& path) { m_desktop = path; }
 

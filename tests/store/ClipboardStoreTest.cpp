@@ -342,7 +342,7 @@ TEST_F(ClipboardStoreTest, SearchKeyCache)
     copyText(QStringLiteral("새 항목"));
     const ClipItem fresh = store->items().first();
     EXPECT_FALSE(index.isBuilt(0));
-    EXPECT_EQ(store->searchKey(fresh), SearchKey(QStringLiteral("새 항목")));
+    EXPECT_EQ(index.key(0), SearchKey(QStringLiteral("새 항목")));
     EXPECT_TRUE(index.isBuilt(0));
     EXPECT_EQ(index.key(1), SearchKey(QStringLiteral("한국어")));
     store->deleteItem(fresh.id);

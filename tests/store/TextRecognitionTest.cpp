@@ -52,12 +52,12 @@ TEST_F(TextRecognitionTest, LinesBecomeTheSearchableImageText)
     platform.textRecognition().answer(QStringList { QStringLiteral("안녕하세요"), QStringLiteral("Invoice 2024") });
     started();
     const ClipItem image = copyImage(30);
-    const QByteArray before = store->searchKey(image).full().toByteArray();
+    const QByteArray before = store->searchIndex().key(0).full().toByteArray();
     ASSERT_TRUE(testsupport::waitFor([&] { return imageText(image.id).has_value(); }));
 
     EXPECT_EQ(imageText(image.id), QStringLiteral("안녕하세요\nInvoice 2024"));
     EXPECT_EQ(platform.textRecognition().sizes(), (QList<QSize> { QSize(30, 20) }));
-    const QByteArray after = store->searchKey(store->items().first()).full().toByteArray();
+    const QByteArray after = store->searchIndex().key(0).full().toByteArray();
     EXPECT_NE(after, before);
     EXPECT_TRUE(after.contains(SearchKey(QStringLiteral("invoice")).full()));
 
