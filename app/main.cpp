@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
@@ -25,6 +26,10 @@ int main(int argc, char** argv)
     // own, which keeps its free space and its top resident for the whole run; the threads here
     // (the clipboard reader, the key builders, Qt's own) allocate little after start-up.
     mallopt(M_ARENA_MAX, 1);
+    // Tesseract's OpenMP runtime, where Tesseract loads it itself, reads its thread limit from
+    // the environment: set here, before any thread starts, since setting the environment races
+    // with every thread that reads it. Each image piece is read on a thread of its own already.
+    setenv("OMP_THREAD_LIMIT", "1", 0);
 
     // --help, --version and mistakes are answered before the display or the history is touched.
     CommandLine line;
@@ -43,6 +48,11 @@ int main(int argc, char** argv)
     }
 
     QApplication application(argc, argv);
+    // Tesseract reads the numbers of its data files with the C library, in the C locale's
+    // notation. QApplication has just set every category from the environment (set before it,
+    // this would be undone); the program has started none of its threads yet, and setting the
+    // locale is not safe once they run.
+    std::setlocale(LC_NUMERIC, "C");
     platform::DesktopInterface::installQtTranslations(application);
     platform::DesktopInterface::installInterfaceLocale();
     platform::DesktopInterface::installInterfaceFont();

@@ -11,7 +11,7 @@
 
 #include "RecognitionCorpus.h"
 
-#include "platform/desktop/TesseractTextRecognition.h"
+#include "platform/desktop/tesseract/TesseractTextRecognition.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "store/ClipboardStore.h"
 #include "store/TextRecognizer.h"
@@ -63,37 +63,17 @@ private:
     platform::TesseractTextRecognition m_engine;
 };
 
-// The memory platform with the real recognition engine.
-class BenchPlatform final : public platform::Platform {
-public:
-    explicit BenchPlatform(const QString& root) : memory(root) { }
-    platform::Clock& clock() override { return memory.clock(); }
-    platform::Timers& timers() override { return memory.timers(); }
-    platform::Defaults& defaults() override { return memory.defaults(); }
-    platform::Log& log() override { return memory.log(); }
-    platform::Paths& paths() override { return memory.paths(); }
-    platform::Pasteboard& pasteboard() override { return memory.pasteboard(); }
-    platform::Workspace& workspace() override { return memory.workspace(); }
-    platform::Accessibility& accessibility() override { return memory.accessibility(); }
-    platform::KeyEvents& keyEvents() override { return memory.keyEvents(); }
-    platform::HotKeys& hotKeys() override { return memory.hotKeys(); }
-    platform::Notifications& notifications() override { return memory.notifications(); }
-    platform::LoginItem& loginItem() override { return memory.loginItem(); }
-    platform::Dialogs& dialogs() override { return memory.dialogs(); }
-    platform::FileManager& fileManager() override { return memory.fileManager(); }
-    platform::TextRecognitionEngine& textRecognition() override { return engine; }
-
-    platform::MemoryPlatform memory;
-    CountingTesseract engine;
-};
-
 struct Fixture {
-    Fixture() : platform(dir.path()), screenshot(dir.filePath(QStringLiteral("screenshot.png")))
+    Fixture()
+        : platform(dir.path(), engine)
+        , screenshot(dir.filePath(QStringLiteral("screenshot.png")))
     {
         corpus::screenshot().image.save(screenshot, "PNG");
     }
     QTemporaryDir dir;
-    BenchPlatform platform;
+    CountingTesseract engine;
+    // The memory platform with the real recognition engine.
+    platform::MemoryPlatform platform;
     QString screenshot;
 };
 
@@ -116,7 +96,7 @@ void BM_PollWhileRecognizing(benchmark::State& state)
     int submitted = 0;
     const auto keepBusy = [&] {
         // One image read, one waiting: the worker never runs dry and never builds a backlog.
-        while (reading && submitted - f.platform.engine.finished.load() < 2) {
+        while (reading && submitted - f.engine.finished.load() < 2) {
             TextRecognizer::read(f.platform, f.screenshot, &context, [](std::optional<QString>) { });
             ++submitted;
         }
@@ -124,7 +104,7 @@ void BM_PollWhileRecognizing(benchmark::State& state)
     if (!reading)
         TextRecognizer::waitForIdle(); // what an earlier run left queued
     keepBusy();
-    while (reading && !f.platform.engine.busy())
+    while (reading && !f.engine.busy())
         QThread::msleep(1);
 
     static qint64 copies = 0; // every copy is new text, in both variants
@@ -132,13 +112,13 @@ void BM_PollWhileRecognizing(benchmark::State& state)
     for (auto _ : state) {
         ++counter;
         if (copying)
-            f.platform.memory.pasteboard().copyText(QStringLiteral("복사한 글 %1").arg(++copies));
+            f.platform.pasteboard().copyText(QStringLiteral("복사한 글 %1").arg(++copies));
         QElapsedTimer timer;
         timer.start();
         store.poll();
         slowest = std::max(slowest, timer.nsecsElapsed());
         state.PauseTiming();
-        busySamples += f.platform.engine.busy() ? 1 : 0;
+        busySamples += f.engine.busy() ? 1 : 0;
         keepBusy();
         state.ResumeTiming();
     }
@@ -339,7 +319,6 @@ class DefaultTesseract {
 public:
     DefaultTesseract()
     {
-        std::setlocale(LC_NUMERIC, "C");
         m_api = TessBaseAPICreate();
         if (TessBaseAPIInit3(m_api, nullptr, "kor+eng") != 0)
             qFatal("Tesseract could not load kor+eng");
@@ -565,6 +544,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // As the program's main() does: Tesseract reads its data files in the C locale's numbers.
+    std::setlocale(LC_NUMERIC, "C");
     Options options;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {

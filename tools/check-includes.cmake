@@ -4,6 +4,9 @@
 #   app → settings → panel → system → store → search, and platform below all of them.
 # platform/desktop and platform/memory are the two implementations of platform: only app/ (the
 # composition root), the tests and the benchmarks include them, and neither includes the other.
+# recognition (finding text in images, keeping the better reading of a line) stands apart,
+# below platform/desktop, whose Tesseract binding is the only library that uses it; it uses
+# nothing of ours.
 #
 # Every quoted #include of a library's sources is resolved as the compiler resolves it (beside
 # the including file first, then from the top of the tree); headers that are not in the tree
@@ -24,15 +27,16 @@ function(library_of path out)
     set(library "")
     if(relative MATCHES "^platform/(desktop|memory)/")
         set(library "platform/${CMAKE_MATCH_1}")
-    elseif(relative MATCHES "^(platform|search|store|system|panel|settings|app)/")
+    elseif(relative MATCHES "^(recognition|platform|search|store|system|panel|settings|app)/")
         set(library "${CMAKE_MATCH_1}")
     endif()
     set(${out} "${library}" PARENT_SCOPE)
 endfunction()
 
 # What each library may include besides itself.
+set(allowed_recognition "")
 set(allowed_platform "")
-set(allowed_platform/desktop platform)
+set(allowed_platform/desktop platform recognition)
 set(allowed_platform/memory platform)
 set(allowed_search platform)
 set(allowed_store search platform)
@@ -41,7 +45,7 @@ set(allowed_panel system store search platform)
 set(allowed_settings panel system store search platform)
 set(allowed_app settings panel system store search platform platform/desktop platform/memory)
 
-set(libraries platform search store system panel settings app)
+set(libraries recognition platform search store system panel settings app)
 set(violations "")
 set(checked 0)
 foreach(top ${libraries})
@@ -77,7 +81,7 @@ endforeach()
 
 # The link lines say the same: no library but app/ links an implementation of the platform (a
 # library that did would pull X11 and D-Bus into every test of it).
-foreach(top search store system panel settings)
+foreach(top recognition search store system panel settings)
     if(EXISTS "${SOURCE_DIR}/${top}/CMakeLists.txt")
         file(READ "${SOURCE_DIR}/${top}/CMakeLists.txt" build)
         string(REGEX MATCHALL "sorvel_platform_(desktop|memory)" linked "${build}")

@@ -16,6 +16,13 @@ namespace platform {
 class MemoryPlatform final : public Platform {
 public:
     explicit MemoryPlatform(QString root = QDir::tempPath()) : m_paths(std::move(root)) { }
+    // Every service in memory but text recognition, which goes to the given engine (the real
+    // one, for its own tests and benchmark); the engine outlives the platform.
+    MemoryPlatform(QString root, TextRecognitionEngine& textRecognition)
+        : m_paths(std::move(root))
+        , m_givenTextRecognition(&textRecognition)
+    {
+    }
 
     MemoryClock& clock() override { return m_clock; }
     // The clock a test moves drives the timers.
@@ -32,7 +39,12 @@ public:
     MemoryLoginItem& loginItem() override { return m_loginItem; }
     MemoryDialogs& dialogs() override { return m_dialogs; }
     MemoryFileManager& fileManager() override { return m_fileManager; }
-    MemoryTextRecognition& textRecognition() override { return m_textRecognition; }
+    TextRecognitionEngine& textRecognition() override
+    {
+        return m_givenTextRecognition ? *m_givenTextRecognition : m_textRecognition;
+    }
+    // The engine in memory, which tests set up and inspect; not asked when another was given.
+    MemoryTextRecognition& memoryTextRecognition() { return m_textRecognition; }
     MemoryStatusArea& statusArea() override { return m_statusArea; }
     MemoryKeyTranslation& keyTranslation() override { return m_keyTranslation; }
     MemoryWindowHints& windowHints() override { return m_windowHints; }
@@ -52,6 +64,7 @@ private:
     MemoryDialogs m_dialogs;
     MemoryFileManager m_fileManager;
     MemoryTextRecognition m_textRecognition;
+    TextRecognitionEngine* m_givenTextRecognition { nullptr };
     MemoryStatusArea m_statusArea;
     MemoryKeyTranslation m_keyTranslation;
     MemoryWindowHints m_windowHints;

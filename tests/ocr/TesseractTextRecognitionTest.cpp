@@ -1,4 +1,4 @@
-#include "platform/desktop/TesseractTextRecognition.h"
+#include "platform/desktop/tesseract/TesseractTextRecognition.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "store/TextRecognizer.h"
 
@@ -154,35 +154,12 @@ TEST_F(TesseractTextRecognitionTest, TitleOverItsExplanationBesideAnIconIsTwoLin
     EXPECT_EQ(linesOf(engine.recognize(image)), "이미지 보관 기간 | 이미지 속 글자도 검색할 수 있습니다.");
 }
 
-// The memory platform with the real engine.
-class TesseractPlatform final : public platform::Platform {
-public:
-    explicit TesseractPlatform(const QString& root) : memory(root) { }
-    platform::Clock& clock() override { return memory.clock(); }
-    platform::Timers& timers() override { return memory.timers(); }
-    platform::Defaults& defaults() override { return memory.defaults(); }
-    platform::Log& log() override { return memory.log(); }
-    platform::Paths& paths() override { return memory.paths(); }
-    platform::Pasteboard& pasteboard() override { return memory.pasteboard(); }
-    platform::Workspace& workspace() override { return memory.workspace(); }
-    platform::Accessibility& accessibility() override { return memory.accessibility(); }
-    platform::KeyEvents& keyEvents() override { return memory.keyEvents(); }
-    platform::HotKeys& hotKeys() override { return memory.hotKeys(); }
-    platform::Notifications& notifications() override { return memory.notifications(); }
-    platform::LoginItem& loginItem() override { return memory.loginItem(); }
-    platform::Dialogs& dialogs() override { return memory.dialogs(); }
-    platform::FileManager& fileManager() override { return memory.fileManager(); }
-    platform::TextRecognitionEngine& textRecognition() override { return engine; }
-
-    platform::MemoryPlatform memory;
-    platform::TesseractTextRecognition engine;
-};
-
 // Noise and icons hold no text: the file counts as read, with the empty text (not as a failed
 // reading, which would be tried again at every start), and no line of noise reaches the entry.
 TEST_F(TesseractTextRecognitionTest, NoiseReadsAsEmptyText)
 {
-    TesseractPlatform platform(dir.filePath(QStringLiteral("platform")));
+    // The memory platform with the real engine.
+    platform::MemoryPlatform platform(dir.filePath(QStringLiteral("platform")), engine);
     QRandomGenerator random(19);
     QImage grain(480, 360, QImage::Format_RGB32);
     QImage specks(480, 120, QImage::Format_RGB32);

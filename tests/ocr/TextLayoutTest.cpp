@@ -1,8 +1,8 @@
 // Layouts whose lines sit close together, read end to end: every line must come back as a line
 // of its own, whatever its neighbours look like.
 
-#include "platform/desktop/TesseractTextRecognition.h"
-#include "platform/desktop/TextRegions.h"
+#include "platform/desktop/tesseract/TesseractTextRecognition.h"
+#include "recognition/TextRegions.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

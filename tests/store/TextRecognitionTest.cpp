@@ -49,14 +49,15 @@ protected:
 // entry's key was cached before the reading arrived, and the text survives a restart.
 TEST_F(TextRecognitionTest, LinesBecomeTheSearchableImageText)
 {
-    platform.textRecognition().answer(QStringList { QStringLiteral("안녕하세요"), QStringLiteral("Invoice 2024") });
+    platform.memoryTextRecognition().answer(
+        QStringList { QStringLiteral("안녕하세요"), QStringLiteral("Invoice 2024") });
     started();
     const ClipItem image = copyImage(30);
     const QByteArray before = store->searchIndex().key(0).full().toByteArray();
     ASSERT_TRUE(testsupport::waitFor([&] { return imageText(image.id).has_value(); }));
 
     EXPECT_EQ(imageText(image.id), QStringLiteral("안녕하세요\nInvoice 2024"));
-    EXPECT_EQ(platform.textRecognition().sizes(), (QList<QSize> { QSize(30, 20) }));
+    EXPECT_EQ(platform.memoryTextRecognition().sizes(), (QList<QSize> { QSize(30, 20) }));
     const QByteArray after = store->searchIndex().key(0).full().toByteArray();
     EXPECT_NE(after, before);
     EXPECT_TRUE(after.contains(SearchKey(QStringLiteral("invoice")).full()));
@@ -77,7 +78,7 @@ TEST_F(TextRecognitionTest, ImageWithoutTextIsNotReadAgain)
     started();
     settle();
     EXPECT_EQ(imageText(image.id), QString());
-    EXPECT_EQ(platform.textRecognition().calls(), 1);
+    EXPECT_EQ(platform.memoryTextRecognition().calls(), 1);
 }
 
 // A file that is gone or is no image counts as an image without text and never reaches the
@@ -97,20 +98,20 @@ TEST_F(TextRecognitionTest, MissingOrUndecodableFilesGiveTheEmptyString)
     EXPECT_EQ(store->items()[0].imageText, QString());
     EXPECT_EQ(store->items()[1].imageText, QString());
     EXPECT_EQ(store->items()[2].imageText, std::nullopt);
-    EXPECT_EQ(platform.textRecognition().calls(), 0);
+    EXPECT_EQ(platform.memoryTextRecognition().calls(), 0);
 }
 
 // An engine failure is logged and stores nothing, so the next start tries again.
 TEST_F(TextRecognitionTest, FailingEngineLeavesTheEntryPending)
 {
-    platform.textRecognition().answer(QStringLiteral("no languages"));
+    platform.memoryTextRecognition().answer(QStringLiteral("no languages"));
     started();
     const ClipItem image = copyImage(30);
     ASSERT_TRUE(testsupport::waitFor([&] { return platform.log().contains(QStringLiteral("could not read text in image: no languages")); }));
     settle();
     EXPECT_EQ(imageText(image.id), std::nullopt);
 
-    platform.textRecognition().answer(QStringList { QStringLiteral("다시") });
+    platform.memoryTextRecognition().answer(QStringList { QStringLiteral("다시") });
     started();
     ASSERT_TRUE(testsupport::waitFor([&] { return imageText(image.id).has_value(); }));
     EXPECT_EQ(imageText(image.id), QStringLiteral("다시"));
@@ -120,7 +121,7 @@ TEST_F(TextRecognitionTest, FailingEngineLeavesTheEntryPending)
 // whose store is gone is simply pending at the next start.
 TEST_F(TextRecognitionTest, ReadingOutlivingItsEntryOrStore)
 {
-    platform.textRecognition().answer(QStringList { QStringLiteral("글") });
+    platform.memoryTextRecognition().answer(QStringList { QStringLiteral("글") });
     started();
     const ClipItem deleted = copyImage(30);
     const ClipItem kept = copyImage(40);
@@ -129,8 +130,8 @@ TEST_F(TextRecognitionTest, ReadingOutlivingItsEntryOrStore)
     settle();
     // The deleted entry's image reaches the engine only when the worker opened it before its
     // file went; either way its reading changes nothing.
-    EXPECT_GE(platform.textRecognition().calls(), 1);
-    EXPECT_LE(platform.textRecognition().calls(), 2);
+    EXPECT_GE(platform.memoryTextRecognition().calls(), 1);
+    EXPECT_LE(platform.memoryTextRecognition().calls(), 2);
     EXPECT_EQ(changes.count(), 1); // only the kept entry's text
     EXPECT_EQ(store->items().size(), 1);
     EXPECT_EQ(imageText(kept.id), QStringLiteral("글"));
@@ -149,15 +150,15 @@ TEST_F(TextRecognitionTest, ReadingOutlivingItsEntryOrStore)
 // read at the next start.
 TEST_F(TextRecognitionTest, FinishDropsTheQueueAndWaitsForTheReading)
 {
-    platform.textRecognition().answer(QStringList { QStringLiteral("글") });
-    platform.textRecognition().hold();
+    platform.memoryTextRecognition().answer(QStringList { QStringLiteral("글") });
+    platform.memoryTextRecognition().hold();
     started();
     const QList<QUuid> ids { copyImage(31).id, copyImage(32).id, copyImage(33).id };
-    ASSERT_TRUE(testsupport::waitFor([&] { return platform.textRecognition().calls() == 1; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return platform.memoryTextRecognition().calls() == 1; }));
     EXPECT_FALSE(TextRecognizer::finish(std::chrono::milliseconds(0))); // the first is still being read
-    platform.textRecognition().release();
+    platform.memoryTextRecognition().release();
     EXPECT_TRUE(TextRecognizer::finish(std::chrono::seconds(20)));
-    EXPECT_EQ(platform.textRecognition().calls(), 1);
+    EXPECT_EQ(platform.memoryTextRecognition().calls(), 1);
     testsupport::spin(20); // the reading that finished comes back
     EXPECT_EQ(imageText(ids[0]), QStringLiteral("글"));
     EXPECT_EQ(imageText(ids[1]), std::nullopt);
@@ -167,7 +168,7 @@ TEST_F(TextRecognitionTest, FinishDropsTheQueueAndWaitsForTheReading)
     ASSERT_TRUE(testsupport::waitFor([&] {
         return std::all_of(ids.begin(), ids.end(), [&](const QUuid& id) { return imageText(id).has_value(); });
     }));
-    EXPECT_EQ(platform.textRecognition().calls(), 3);
+    EXPECT_EQ(platform.memoryTextRecognition().calls(), 3);
 }
 
 // One image at a time, and the results come back in the order the images were copied.
@@ -185,7 +186,7 @@ TEST_F(TextRecognitionTest, ResultsArriveInCaptureOrder)
     });
     settle();
     EXPECT_EQ(arrived, order);
-    EXPECT_EQ(platform.textRecognition().sizes(),
+    EXPECT_EQ(platform.memoryTextRecognition().sizes(),
               (QList<QSize> { QSize(31, 20), QSize(32, 20), QSize(33, 20), QSize(34, 20), QSize(35, 20) }));
 }
 

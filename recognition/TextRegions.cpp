@@ -58,7 +58,8 @@ std::vector<uchar> edgeMask(const QImage& grey)
     for (int y = 0; y < h; ++y) {
         if (y + 1 < h && y >= 1)
             extremes(y + 1);
-        const size_t up = size_t(std::max(0, y - 1) % 3) * w, here = size_t(y % 3) * w, down = size_t(std::min(h - 1, y + 1) % 3) * w;
+        const size_t up = size_t(std::max(0, y - 1) % 3) * w, here = size_t(y % 3) * w,
+                     down = size_t(std::min(h - 1, y + 1) % 3) * w;
         uchar* out = &mask[size_t(y) * w];
         for (int x = 0; x < w; ++x) {
             const int high = std::max({ rowMax[up + x], rowMax[here + x], rowMax[down + x] });
@@ -236,7 +237,8 @@ std::vector<Box> glyphs(std::vector<Box> boxes, const std::vector<uchar>& mask, 
             }
         }
         const int span = bottom - top + 1;
-        if ((inside >= 3 || (inside == 2 && span * 10 < outer.height() * 6) || (inside == 1 && span * 10 < outer.height() * 6))
+        if ((inside >= 3 || (inside == 2 && span * 10 < outer.height() * 6)
+             || (inside == 1 && span * 10 < outer.height() * 6))
             && isRectangular(outer, mask, w))
             frame[i] = true;
     }
@@ -597,7 +599,9 @@ std::vector<Region> found(const QImage& grey, Levelling levelling)
             const double angle = slopeOf(piece, Slope::best);
             if (std::abs(angle) >= 0.5) {
                 const int margin = glyphHeight;
-                const QRect box = QRect(b.left, b.top, b.width(), b.height()).adjusted(-margin, -margin, margin, margin).intersected(grey.rect());
+                const QRect box = QRect(b.left, b.top, b.width(), b.height())
+                                      .adjusted(-margin, -margin, margin, margin)
+                                      .intersected(grey.rect());
                 const QImage level = levelled(grey, box, angle, medianOfRing(grey, box));
                 if (!level.isNull()) {
                     for (Region region : found(level, Levelling::done)) {
@@ -622,8 +626,9 @@ std::vector<Region> found(const QImage& grey, Levelling levelling)
                     break;
                 rest.erase(rest.begin());
                 const std::vector<std::vector<Box>> lines = rowsOf(rest);
-                split = lines.size() > 1
-                    && std::all_of(lines.begin(), lines.end(), [](const std::vector<Box>& line) { return line.size() >= 3; });
+                split = lines.size() > 1 && std::all_of(lines.begin(), lines.end(), [](const std::vector<Box>& line) {
+                            return line.size() >= 3;
+                        });
             }
             if (split) {
                 std::vector<std::vector<Box>> parts;
@@ -647,6 +652,26 @@ std::vector<Region> found(const QImage& grey, Levelling levelling)
 }
 
 } // namespace
+
+QImage searched(const QImage& image)
+{
+    QImage grey(image.size(), QImage::Format_Grayscale8);
+    if (grey.isNull())
+        return grey;
+    const bool direct = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uchar* out = grey.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = direct ? in[x] : image.pixel(x, y);
+            const int alpha = qAlpha(pixel);
+            out[x] = uchar((qGray(pixel) * alpha + 255 * (255 - alpha) + 127) / 255);
+        }
+    }
+    if (qint64(grey.width()) * grey.height() > largestArea)
+        grey = scaled(grey, grey.width() / 2, grey.height() / 2);
+    return grey;
+}
 
 std::vector<Region> find(const QImage& grey)
 {
@@ -760,6 +785,19 @@ QImage prepared(const QImage& image, const Region& region, int targetLineHeight)
     for (int y = 0; y < crop.height(); ++y)
         std::copy_n(crop.constScanLine(y), crop.width(), page.scanLine(y + border) + border);
     return page;
+}
+
+QImage lineOfBlock(const QImage& block, const QRect& line)
+{
+    const QRect box = line.adjusted(-4, -4, 4, 4).intersected(block.rect());
+    if (box.height() < 8 || box.width() < 8)
+        return {};
+    const uchar paper = block.constScanLine(0)[0];
+    QImage piece(box.width() + 20, box.height() + 20, QImage::Format_Grayscale8);
+    piece.fill(paper);
+    for (int y = 0; y < box.height(); ++y)
+        std::copy_n(block.constScanLine(box.top() + y) + box.left(), box.width(), piece.scanLine(y + 10) + 10);
+    return piece;
 }
 
 } // namespace TextRegions

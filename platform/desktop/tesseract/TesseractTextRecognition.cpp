@@ -1,9 +1,9 @@
 #include "TesseractTextRecognition.h"
 
-#include "TextRegions.h"
+#include "recognition/LineText.h"
+#include "recognition/TextRegions.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <atomic>
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <numeric>
@@ -29,37 +28,26 @@ namespace platform {
 
 namespace {
 
-// A piece whose words average below this is noise: real lines of the benchmark's corpus scored
-// 50 and more, the garbage read into shapes, photos and ragged edges 6 to 30 (a floor of 50
-// read the corpus the same).
-constexpr float minimumLineConfidence = 30.0f;
-// Lines of one or two characters need more: shapes read as "fi", "z=" or a syllable scored 38
-// to 67, the shortest real labels 75 and more.
-constexpr float minimumShortLineConfidence = 70.0f;
-// The height of a text line, ascenders to descenders, that pieces are scaled to: of 24, 32, 40
-// and 48 pixels, 32 read the most words, with the least noise, and is quick.
-constexpr int targetLineHeight = 32;
-// Images of more pixels are halved before reading.
-constexpr qint64 largestArea = 16 * 1024 * 1024;
+using LineText::Word;
+
 // Threads that read the pieces of one image, and never more than half of the cores: on a loaded
 // 15-core machine six read a full-HD screenshot in about 0.6 s, four in 0.85 to 1.1 s. Each holds
 // its own models (about 45 MB) until it has been idle for half a minute.
 constexpr int mostReaders = 6;
-// A Korean reading whose every word has Hangul and at least this confidence is taken as it is,
-// without the English reading's words.
-constexpr float sureConfidence = 85.0f;
-// An English reading whose every word is plain Latin at this confidence is kept as it is.
-constexpr float sureLatinConfidence = 90.0f;
-// How much the Korean reading of a stretch of the line may trail the English one and still be
-// kept when it has Hangul in it.
-constexpr float hangulAdvantage = 10.0f;
-
-// Tesseract reads numbers in its data files with the C library's locale functions.
-void useCNumericLocale()
+// Tesseract reads numbers in its data files with the C library's locale functions, which want
+// the C locale's numbers. The locale is the whole process's and setting it is not safe while
+// other threads run, so main() sets it before the program starts its threads; this only says so
+// (once) where it was not done.
+void checkCNumericLocale()
 {
+    static std::once_flag warned;
     const char* current = std::setlocale(LC_NUMERIC, nullptr);
-    if (!current || std::strcmp(current, "C") != 0)
-        std::setlocale(LC_NUMERIC, "C");
+    if (current && std::strcmp(current, "C") == 0)
+        return;
+    std::call_once(warned, [current] {
+        qWarning("text recognition: LC_NUMERIC is %s, not C: Tesseract may misread the numbers of its data files",
+                 current ? current : "unknown");
+    });
 }
 
 // Qt's low thread priority changes nothing for an ordinary Linux thread, so the recognition
@@ -157,7 +145,8 @@ const Tesseract* tesseract(QString& error)
         && resolve(library, "TessPageIteratorDelete", f.deletePageIterator);
     if (!complete) {
         // Kept loaded: other threads may already hold functions of it.
-        error = QStringLiteral("Tesseract could not be loaded: %1 lacks a function").arg(QLatin1String(SORVEL_TESSERACT_LIBRARY));
+        error = QStringLiteral("Tesseract could not be loaded: %1 lacks a function")
+                    .arg(QLatin1String(SORVEL_TESSERACT_LIBRARY));
         return nullptr;
     }
     loaded = true;
@@ -212,7 +201,7 @@ Engine* threadEngine(QString& error)
     const Tesseract* library = tesseract(error);
     if (!library)
         return nullptr;
-    useCNumericLocale();
+    checkCNumericLocale();
     lowerWorkerPriority();
     singleThreadedOpenMP();
     TessBaseAPI* korean = loadedModel(*library, "kor");
@@ -227,42 +216,6 @@ Engine* threadEngine(QString& error)
     engine.korean = korean;
     engine.english = english;
     return &engine;
-}
-
-// Eight-bit grey on white: transparent parts of a screenshot become white, so dark text on a
-// transparent background stays readable. Colour gave Tesseract nothing more than grey.
-//
-// Converted here pixel by pixel rather than with QPainter or convertToFormat(): those hand large
-// images to Qt's shared image-conversion threads, which would then be started from this worker
-// and inherit its lowered priority for the whole program.
-QImage preparedImage(const QImage& image)
-{
-    QImage grey(image.size(), QImage::Format_Grayscale8);
-    if (grey.isNull())
-        return grey;
-    const bool direct = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        uchar* out = grey.scanLine(y);
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = direct ? in[x] : image.pixel(x, y);
-            const int alpha = qAlpha(pixel);
-            out[x] = uchar((qGray(pixel) * alpha + 255 * (255 - alpha) + 127) / 255);
-        }
-    }
-    return grey;
-}
-
-struct Word {
-    QString text;
-    float confidence;
-    int left, right;
-    bool spaceAfter;
-};
-
-bool hasHangul(const QString& text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
 }
 
 // The words of one piece, read by one model as one line; none when Tesseract failed.
@@ -307,79 +260,6 @@ std::optional<std::vector<Word>> readWords(const Tesseract& t, TessBaseAPI* api,
     return words;
 }
 
-float meanConfidence(const std::vector<Word>& words, size_t from, size_t to)
-{
-    float sum = 0;
-    for (size_t i = from; i < to; ++i)
-        sum += words[i].confidence;
-    return to > from ? sum / float(to - from) : 0.0f;
-}
-
-// Words of both readings that overlap form one stretch of the line; the stretch is taken from
-// the reading with the higher confidence, Hangul counting for a little more (the English model
-// reads Hangul as confident Latin letters less often than the other way round).
-std::vector<Word> merged(const std::vector<Word>& korean, const std::vector<Word>& english)
-{
-    std::vector<Word> line;
-    size_t k = 0, e = 0;
-    bool lastFromKorean = true;
-    while (k < korean.size() || e < english.size()) {
-        // One stretch: grow it while a word of either reading starts inside it.
-        const size_t k0 = k, e0 = e;
-        int right = -1;
-        if (k < korean.size() && (e >= english.size() || korean[k].left <= english[e].left))
-            right = korean[k++].right;
-        else
-            right = english[e++].right;
-        for (bool grown = true; grown;) {
-            grown = false;
-            if (k < korean.size() && korean[k].left <= right) {
-                right = std::max(right, korean[k++].right);
-                grown = true;
-            }
-            if (e < english.size() && english[e].left <= right) {
-                right = std::max(right, english[e++].right);
-                grown = true;
-            }
-        }
-        float koreanScore = k > k0 ? meanConfidence(korean, k0, k) : -1.0f;
-        const float englishScore = e > e0 ? meanConfidence(english, e0, e) : -1.0f;
-        bool hangul = false;
-        for (size_t i = k0; i < k; ++i)
-            hangul = hangul || hasHangul(korean[i].text);
-        if (hangul && koreanScore >= 0)
-            koreanScore += hangulAdvantage;
-        const bool fromKorean = koreanScore >= englishScore;
-        const std::vector<Word>& from = fromKorean ? korean : english;
-        const size_t first = fromKorean ? k0 : e0, last = fromKorean ? k : e;
-        if (first == last)
-            continue;
-        // Where the two readings meet, the words were apart in both.
-        if (!line.empty() && fromKorean != lastFromKorean)
-            line.back().spaceAfter = true;
-        line.insert(line.end(), from.begin() + qsizetype(first), from.begin() + qsizetype(last));
-        lastFromKorean = fromKorean;
-    }
-    return line;
-}
-
-// A word that is a lone mark: what Tesseract makes of separators, cursors, icon edges and
-// frames (| ㅣ ： “ …). Signs that mean something on their own stay.
-bool isSpeck(const QString& word)
-{
-    if (word.size() != 1)
-        return false;
-    const QChar c = word.front();
-    const bool jamo = c.unicode() >= 0x3131 && c.unicode() <= 0x318E;
-    return jamo || (!c.isLetterOrNumber() && !QStringLiteral("&+=%#@$€₩~*").contains(c));
-}
-
-bool isExtension(const QString& word)
-{
-    static const QRegularExpression extension(QStringLiteral("^\\.[A-Za-z][A-Za-z0-9]{0,4}$"));
-    return extension.match(word).hasMatch();
-}
-
 // The text of one prepared piece, or the empty string when it reads as noise; none when
 // Tesseract failed.
 std::optional<QString> readPiece(const Engine& engine, const QImage& piece)
@@ -391,44 +271,12 @@ std::optional<QString> readPiece(const Engine& engine, const QImage& piece)
     const std::optional<std::vector<Word>> english = readWords(t, engine.english, piece);
     if (!english)
         return std::nullopt;
-    std::vector<Word> words = *english;
-    const bool latin = !english->empty() && std::all_of(english->begin(), english->end(), [](const Word& w) {
-        return w.confidence >= sureLatinConfidence
-            && std::all_of(w.text.begin(), w.text.end(), [](QChar c) { return c.unicode() < 0x80; });
-    });
-    if (!latin) {
-        const std::optional<std::vector<Word>> korean = readWords(t, engine.korean, piece);
-        if (!korean)
-            return std::nullopt;
-        const bool sure = !korean->empty() && std::all_of(korean->begin(), korean->end(), [](const Word& w) {
-            return w.confidence >= sureConfidence && hasHangul(w.text);
-        });
-        words = sure ? *korean : merged(*korean, *english);
-    }
-    QString line;
-    float sum = 0;
-    int count = 0;
-    bool space = false;
-    for (const Word& word : words) {
-        if (isSpeck(word.text))
-            continue;
-        // A file's extension belongs to its name: monospaced Hangul leaves a gap before the dot
-        // that Tesseract takes for a space (보고서 .txt).
-        const bool afterHangul = !line.isEmpty() && line.back().unicode() >= 0xAC00 && line.back().unicode() <= 0xD7A3;
-        if (space && !line.isEmpty() && !(afterHangul && isExtension(word.text)))
-            line.append(QLatin1Char(' '));
-        line.append(word.text);
-        space = word.spaceAfter;
-        sum += word.confidence;
-        ++count;
-    }
-    // A line without a letter or digit is an icon or a rule read as signs (a circled plus as
-    // "@"); a line of one or two characters, a small shape, unless Tesseract is quite sure.
-    const bool hasWord = std::any_of(line.begin(), line.end(), [](QChar c) { return c.isLetterOrNumber(); });
-    const float confidence = count ? sum / float(count) : 0.0f;
-    if (!hasWord || confidence < minimumLineConfidence || (line.size() <= 2 && confidence < minimumShortLineConfidence))
-        return QString();
-    return line;
+    if (LineText::isSureLatin(*english))
+        return LineText::text(*english);
+    const std::optional<std::vector<Word>> korean = readWords(t, engine.korean, piece);
+    if (!korean)
+        return std::nullopt;
+    return LineText::text(LineText::chosen(*korean, *english));
 }
 
 // The lines of a block that could not be cut into lines before: Tesseract's layout analysis
@@ -450,15 +298,10 @@ std::optional<QString> readBlock(const Engine& engine, const QImage& block)
     }
     t.clear(engine.korean);
     QStringList read;
-    const uchar paper = block.constScanLine(0)[0];
     for (const QRect& line : lines) {
-        const QRect box = line.adjusted(-4, -4, 4, 4).intersected(block.rect());
-        if (box.height() < 8 || box.width() < 8)
+        const QImage piece = TextRegions::lineOfBlock(block, line);
+        if (piece.isNull())
             continue;
-        QImage piece(box.width() + 20, box.height() + 20, QImage::Format_Grayscale8);
-        piece.fill(paper);
-        for (int y = 0; y < box.height(); ++y)
-            std::copy_n(block.constScanLine(box.top() + y) + box.left(), box.width(), piece.scanLine(y + 10) + 10);
         const std::optional<QString> text = readPiece(engine, piece);
         if (!text)
             return std::nullopt;
@@ -493,14 +336,6 @@ QThreadPool& readingThreads()
 
 } // namespace
 
-TesseractTextRecognition::TesseractTextRecognition()
-{
-    // Set once on the main thread while nothing else runs; the worker only checks it.
-    useCNumericLocale();
-    // Where the OpenMP library is not loaded yet, Tesseract loads it and it reads this limit.
-    setenv("OMP_THREAD_LIMIT", "1", 0);
-}
-
 std::variant<QStringList, QString> TesseractTextRecognition::recognize(const QImage& image)
 {
     QString error;
@@ -509,13 +344,9 @@ std::variant<QStringList, QString> TesseractTextRecognition::recognize(const QIm
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return QStringList {};
 
-    QImage grey = preparedImage(image);
+    const QImage grey = TextRegions::searched(image);
     if (grey.isNull())
         return QStringLiteral("the image is too large to read");
-    // Larger than a 5K screen: a photograph, whose text is large; read at half the size, so that
-    // finding the text costs a fraction of the memory.
-    if (qint64(grey.width()) * grey.height() > largestArea)
-        grey = TextRegions::scaled(grey, grey.width() / 2, grey.height() / 2);
     const std::vector<TextRegions::Region> regions = TextRegions::find(grey);
     if (regions.empty())
         return QStringList {};
@@ -524,7 +355,8 @@ std::variant<QStringList, QString> TesseractTextRecognition::recognize(const QIm
     std::vector<size_t> order(regions.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return qint64(regions[a].box.width()) * regions[a].box.height() > qint64(regions[b].box.width()) * regions[b].box.height();
+        return qint64(regions[a].box.width()) * regions[a].box.height()
+            > qint64(regions[b].box.width()) * regions[b].box.height();
     });
     std::vector<std::optional<QString>> results(regions.size());
     std::atomic<size_t> next { 0 };
@@ -540,7 +372,7 @@ std::variant<QStringList, QString> TesseractTextRecognition::recognize(const QIm
                 ++engines;
                 for (size_t i; (i = next.fetch_add(1)) < order.size();) {
                     const TextRegions::Region& region = regions[order[i]];
-                    const QImage piece = TextRegions::prepared(grey, region, targetLineHeight);
+                    const QImage piece = TextRegions::prepared(grey, region, TextRegions::readLineHeight);
                     results[order[i]] = region.block ? readBlock(*engine, piece) : readPiece(*engine, piece);
                 }
             } else {
