@@ -209,9 +209,8 @@ protected:
     }
 
     // Waits until the file manager reports a text field focused, as a user waits to see the
-    // field. The GTK file managers always tell it on the accessibility bus. The Qt ones tell it
-    // too, but on a loaded machine their tree sometimes comes later than the key: then the text
-    // on the clipboard keeps the key for them, which the tests cover as well.
+    // field. Every file manager tells it on the accessibility bus, the Qt ones sometimes only
+    // after a while on a loaded machine.
     bool waitForTextField()
     {
         const bool told = testsupport::waitFor(
@@ -224,11 +223,11 @@ protected:
         testsupport::spin(300);
         return told;
     }
-    // Whether the Ctrl+V may go now: a field is reported, or the file manager is one whose tree
-    // may come late. A GTK file manager that reports no field has not opened it yet (a busy one
-    // takes its time over F2 or Ctrl+L): the key would go to the file view and rightly paste the
-    // image there, so the steps are tried again instead.
-    bool mayPaste(bool told) const { return told || GetParam().qt; }
+    // Whether the Ctrl+V may go now: only once a field is reported. A file manager that reports
+    // none has not opened it yet, or (a Qt one on a loaded machine) still reports the file view
+    // it had before: the key would go to the file view as far as anyone can tell and rightly
+    // paste the image there, so the steps are tried again instead.
+    static bool mayPaste(bool told) { return told; }
 
     bool key(const char* keys) { return e2e::xdotool({ QStringLiteral("key"), QLatin1String(keys) }); }
     bool key(const QString& keys) { return e2e::xdotool({ QStringLiteral("key"), keys }); }
