@@ -35,7 +35,7 @@ target_include_directories(sorvel_e2e_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(sorvel_e2e_support PUBLIC sorvel_test_support Qt6::Core PRIVATE PkgConfig::XCB)
 
 function(sorvel_add_e2e_test name)
-    cmake_parse_arguments(T "" "TIMEOUT;PREFIX;SCRIPT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(T "SERIAL" "TIMEOUT;PREFIX;SCRIPT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     if(NOT T_SCRIPT)
         set(T_SCRIPT ${SORVEL_E2E_SCRIPT})
     endif()
@@ -51,10 +51,16 @@ function(sorvel_add_e2e_test name)
     # its first variable would arrive. Listing the cases runs through the script as well.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
         "env;LANG=ko_KR.UTF-8;SORVEL_E2E_TIMEOUT=${script_timeout};SORVEL_TESTWINDOW=$<TARGET_FILE:sorvel-testwindow>;${T_ENVIRONMENT};${T_SCRIPT}")
+    # SERIAL: the test runs alone, for programs that are slow to answer on a loaded machine in
+    # ways the test cannot wait out (a file manager's accessibility tree lags behind its keys).
+    set(serial)
+    if(T_SERIAL)
+        set(serial RUN_SERIAL TRUE)
+    endif()
     gtest_discover_tests(${name}
         TEST_PREFIX "${T_PREFIX}"
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS e2e TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE 77
+        PROPERTIES LABELS e2e TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE 77 ${serial}
     )
 endfunction()
