@@ -424,8 +424,17 @@ TEST_P(FileManagerPasteE2ETest, SameNamedFoldersGoToTheFrontWindowsOne)
 
     expectSavedInto(outside, GetParam().tellsEveryFolder);
     ASSERT_TRUE(activate(first));
-    expectSavedInto(inHome, true);
-    EXPECT_EQ(pngsIn(inHome).size(), 1);
+    // A file manager that tells its folder only by a title both windows share may not be sure
+    // which one is in front yet: the Desktop, with the user told, is right then too; the other
+    // window's folder never is.
+    const qsizetype before = saved.size();
+    ASSERT_EQ(paste(), std::optional<bool>(true)) << "the paste was not taken";
+    ASSERT_TRUE(testsupport::waitFor([&] { return saved.size() > before; }, answerMs)) << "nothing written";
+    const auto [path, fallback] = saved.last();
+    const bool intoShown = !fallback && QFileInfo(path).absolutePath() == QDir(inHome).absolutePath();
+    const bool toDesktop = fallback && QFileInfo(path).absolutePath() == folder("Desktop");
+    EXPECT_TRUE(intoShown || (!GetParam().tellsEveryFolder && toDesktop)) << path.toStdString();
+    EXPECT_EQ(pngsIn(inHome).size(), intoShown ? 1 : 0);
     EXPECT_EQ(pngsIn(outside).size(), GetParam().tellsEveryFolder ? 1 : 0);
 }
 
