@@ -2,6 +2,7 @@
 // application that copied, but only with what the user copied last and the history kept.
 #include "RecorderTest.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 
@@ -64,7 +65,8 @@ TEST_P(CaptureE2ETest, CopyOutlivesItsOwner)
     auto keeper = copyText(later);
     ASSERT_TRUE(waitFor([&] { return history().contains(later); }, 10000));
     const std::optional<double> copied = History::date(recorder->databasePath(), later);
-    spin(1200); // the clock moves on: a use of the entry now would give it a later date
+    // Until the clock has moved on, a use of the entry now could not be told from its copy.
+    ASSERT_TRUE(waitFor([&] { return copied && QDateTime::currentMSecsSinceEpoch() / 1000.0 > *copied + 1; }, 10000));
     keeper.reset();
     EXPECT_TRUE(waitFor([&] { return clipboardText() == later.toUtf8(); }, 10000)) << "the clipboard died with its owner";
     settle();

@@ -90,8 +90,10 @@ if [ "$(id -u)" -eq 0 ]; then
 else
     as_sway=()
 fi
-# Once XWayland answers, root may use it and the script learns its display.
-announce="until xhost +si:localuser:root >$compositor/xhost.log 2>&1; do sleep 0.05; done; echo \"\$DISPLAY\" > $compositor/display"
+# Once XWayland answers, root may use it and the script learns its display. phoc runs this
+# before its XWayland takes connections: xhost is asked again until it answers (the first
+# answer ends the wait), for as long as the script waits for the display below.
+announce="for _ in \$(seq 200); do xhost +si:localuser:root >$compositor/xhost.log 2>&1 && break; sleep 0.05; done; echo \"\$DISPLAY\" > $compositor/display"
 if [ "$compositor_name" = sway ]; then
     cat >"$compositor/config" <<EOF
 output HEADLESS-1 resolution 1280x800

@@ -280,7 +280,7 @@ TEST_F(CaptureTest, FailedImageWriteKeepsTheImageInMemory)
     EXPECT_EQ(QDir(dataDir()).entryList(QDir::Files | QDir::NoDotAndDotDot).filter(".png").size(), 0);
     ASSERT_TRUE(store->copyToPasteboard(store->items().first(), PasteForm::asCopied));
     EXPECT_EQ(QImage::fromData(platform.pasteboard().data(Type::png).value_or(QByteArray())).size(), QSize(5, 5));
-    testsupport::spin(50);
+    ASSERT_TRUE(testsupport::waitForQueuedWork());
     ASSERT_EQ(platform.notifications().delivered.size(), 1);
     EXPECT_EQ(platform.notifications().delivered.first().title, QStringLiteral("복사한 이미지를 저장할 수 없습니다"));
 }

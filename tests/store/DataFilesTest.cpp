@@ -132,7 +132,7 @@ TEST_F(DataFolderTest, ImagesFolderThatIsALinkIsRefused)
         return out;
     };
     EXPECT_EQ(storedTexts(), QStringList { QStringLiteral("meanwhile") });
-    testsupport::spin(50);
+    ASSERT_TRUE(testsupport::waitForQueuedWork());
     ASSERT_EQ(platform.notifications().delivered.size(), 1);
     EXPECT_EQ(platform.notifications().delivered.first().title, QStringLiteral("복사한 이미지를 저장할 수 없습니다"));
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-using testsupport::spin;
-
 QStringList storedTexts(const QString& path)
 {
     QStringList texts;
@@ -57,7 +55,7 @@ protected:
 
     QList<platform::Notification> notices()
     {
-        spin(50);
+        EXPECT_TRUE(testsupport::waitForQueuedWork());
         return platform.notifications().delivered;
     }
     int noticesNamed(const QString& identifier)
@@ -232,7 +230,7 @@ TEST_F(HistoryKeepingTest, SomethingElseInTheDatabasesPlace)
         copyText(QStringLiteral("second"));
         EXPECT_EQ(texts(), (QStringList { "second", "first" }));
         EXPECT_EQ(contents(databasePath()), before);
-        spin(50);
+        ASSERT_TRUE(testsupport::waitForQueuedWork());
         ASSERT_EQ(platform.dialogs().alerts.size(), 1);
         EXPECT_EQ(platform.dialogs().alerts.first().message, QStringLiteral("클립보드 기록 파일을 쓸 수 없습니다"));
 
@@ -272,7 +270,7 @@ TEST_F(HistoryKeepingTest, OwnHistoryAtEitherVersionIsOpened)
         EXPECT_EQ(texts(), QStringList { "kept" });
         copyText(QStringLiteral("new"));
         EXPECT_EQ(storedTexts(databasePath()), (QStringList { "new", "kept" }));
-        spin(50);
+        ASSERT_TRUE(testsupport::waitForQueuedWork());
         EXPECT_TRUE(platform.dialogs().alerts.isEmpty());
     }
 }

@@ -81,7 +81,7 @@ protected:
     // One notification that the older history did not come in, since `before` were posted.
     void expectToldOnce(int before)
     {
-        testsupport::spin(50);
+        ASSERT_TRUE(testsupport::waitForQueuedWork());
         EXPECT_EQ(platform.notifications().posts, before + 1);
         ASSERT_FALSE(platform.notifications().delivered.isEmpty());
         EXPECT_EQ(platform.notifications().delivered.last().title, QStringLiteral("이전 기록을 가져오지 못했습니다"));

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -26,6 +27,18 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+bool waitForQueuedWork(int timeoutMs)
+{
+    // Zero-delay timers fire, and queued calls arrive, in the order they were made: a marker
+    // made last, timer then queued call, comes through after everything made before it.
+    bool done = false;
+    QTimer::singleShot(0, qApp, [&done] {
+        QMetaObject::invokeMethod(
+            qApp, [&done] { done = true; }, Qt::QueuedConnection);
+    });
+    return waitFor([&done] { return done; }, timeoutMs);
 }
 
 void spin(int ms)

@@ -16,6 +16,11 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
 // Runs the event loop for a while, so queued calls and zero-delay timers have run.
 void spin(int ms = 0);
 
+// Runs the event loop until the zero-delay timers and queued calls posted before this call have
+// run, and what they posted in turn (a timer that queues a call): the sign that the code under
+// test has handled what it handed to the event loop, also when it then did nothing.
+bool waitForQueuedWork(int timeoutMs = 20000);
+
 // Writes bytes to a file, creating its folder; false on failure.
 bool writeFile(const QString& path, const QByteArray& bytes);
 
