@@ -2,6 +2,7 @@
 
 #include "brand/AppInfo.h"
 #include "platform/Platform.h"
+#include "platform/SafeFiles.h"
 #include "store/ClipboardStore.h"
 #include "store/DataFiles.h"
 #include "store/RecordingRules.h"
@@ -89,7 +90,7 @@ QPixmap thumbnail(const ClipboardStore& store, const ClipItem& item)
     const std::optional<QString> path = store.imagePath(item);
     if (!path)
         return {};
-    const std::unique_ptr<QFile> file = DataFiles::openRegularFile(*path, DataFiles::maximumImageBytes);
+    const std::unique_ptr<QFile> file = platform::openRegularFile(*path, DataFiles::maximumImageBytes);
     if (!file)
         return {};
     QImageReader reader(file.get());

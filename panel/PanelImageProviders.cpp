@@ -1,6 +1,7 @@
 #include "panel/PanelImageProviders.h"
 
 #include "panel/PanelSymbols.h"
+#include "platform/SafeFiles.h"
 #include "store/DataFiles.h"
 
 #include <QImageReader>
@@ -65,7 +66,7 @@ std::optional<QImage> ThumbnailCache::thumbnail(const QString& path)
     // Qt's allocation limit stays in force: a file that claims a huge size fails to decode
     // instead of taking the memory.
     // A FIFO or a device in the images folder would stall the loader thread or fill the memory.
-    const std::unique_ptr<QFile> file = DataFiles::openRegularFile(path, DataFiles::maximumImageBytes);
+    const std::unique_ptr<QFile> file = platform::openRegularFile(path, DataFiles::maximumImageBytes);
     if (!file)
         return std::nullopt;
     QImageReader reader(file.get());

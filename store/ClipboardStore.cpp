@@ -1,6 +1,7 @@
 #include "store/ClipboardStore.h"
 
 #include "platform/Platform.h"
+#include "platform/SafeFiles.h"
 #include "store/DataFiles.h"
 #include "store/LegacyImport.h"
 #include "store/RecordingRules.h"
@@ -171,7 +172,7 @@ std::optional<QByteArray> ClipboardStore::png(const ClipItem& item) const
         return std::nullopt;
     if (std::optional<QByteArray> held = m_keeper.heldImage(*item.imageFile))
         return held;
-    return DataFiles::readRegularFile(*path, DataFiles::maximumImageBytes);
+    return platform::readRegularFile(*path, DataFiles::maximumImageBytes);
 }
 
 void ClipboardStore::used(const QUuid& id)

@@ -43,16 +43,6 @@ struct Descriptor {
 
 } // namespace
 
-std::unique_ptr<QFile> openRegularFile(const QString& path, qint64 maxBytes, int* error)
-{
-    return platform::openRegularFile(path, maxBytes, error);
-}
-
-std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, int* error)
-{
-    return platform::readRegularFile(path, maxBytes, error);
-}
-
 int ImageFolder::open() const
 {
     return ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -9,8 +9,9 @@
 #include <optional>
 
 // The files of the data folder are read only when they are what they should be: regular files
-// of a size that fits their purpose. A FIFO in their place would block the reader forever, a
-// device such as /dev/zero would feed it without end.
+// of a size that fits their purpose (read through platform/SafeFiles.h with the sizes below).
+// A FIFO in their place would block the reader forever, a device such as /dev/zero would feed it
+// without end.
 namespace DataFiles {
 
 // A PNG of the images folder: Qt decodes at most 256 MB of pixels, and a PNG is never much
@@ -22,13 +23,6 @@ inline constexpr qint64 maximumLegacyHistoryBytes = 512LL * 1024 * 1024;
 // Whether a name taken from the database or the older history may be joined to the images
 // folder: not empty, no separator, not "." or "..", no NUL. Anything else could reach outside it.
 bool isPlainFileName(const QString& name);
-
-// The file opened for reading when it is a regular file of at most maxBytes, else none, with
-// the reason in *error when asked (an errno value: ENOENT for a missing file, EINVAL for
-// anything that is not a regular file, EFBIG for a larger one). Never blocks on opening.
-std::unique_ptr<QFile> openRegularFile(const QString& path, qint64 maxBytes, int* error = nullptr);
-// The whole file under the same conditions; none also when reading fails.
-std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxBytes, int* error = nullptr);
 
 // The images folder, reached only as a real folder of the data folder: every operation opens it
 // without following a link, so a folder replaced by a symbolic link makes it refuse, instead of

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/SafeFiles.h"
 #include "store/DataFiles.h"
 #include "store/HistoryDatabase.h"
 #include "store/LegacyHistory.h"
@@ -122,8 +123,8 @@ QList<ClipItem> LegacyImport::run(const QList<ClipItem>& existing, HistoryDataba
     // Only a regular file of a size such a history can have: a FIFO in its place would hold the
     // start up for good, a device would fill the memory. A missing file is the usual case.
     int readError = 0;
-    std::unique_ptr<QFile> file = DataFiles::openRegularFile(legacyPath, DataFiles::maximumLegacyHistoryBytes,
-                                                             &readError);
+    std::unique_ptr<QFile> file = platform::openRegularFile(legacyPath, DataFiles::maximumLegacyHistoryBytes,
+                                                            &readError);
     if (!file) {
         if (readError != ENOENT)
             couldNotRead();

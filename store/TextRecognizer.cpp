@@ -1,6 +1,7 @@
 #include "store/TextRecognizer.h"
 
 #include "platform/Platform.h"
+#include "platform/SafeFiles.h"
 #include "store/DataFiles.h"
 
 #include <QCoreApplication>
@@ -45,7 +46,7 @@ Reading recognize(platform::Platform& platform, const QString& imagePath)
     // Qt's default allocation limit stays in force, so a decompression bomb fails to decode and
     // counts like any other undecodable file.
     // Only a regular file of a size an image can have: a FIFO would stall the worker for good.
-    const std::unique_ptr<QFile> file = DataFiles::openRegularFile(imagePath, DataFiles::maximumImageBytes);
+    const std::unique_ptr<QFile> file = platform::openRegularFile(imagePath, DataFiles::maximumImageBytes);
     if (!file)
         return { QString(), {} };
     QImageReader reader(file.get());

@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 
+#include "platform/SafeFiles.h"
 #include "store/DataFiles.h"
 
 #include <QDir>
@@ -39,14 +40,14 @@ TEST(DataFilesTest, OnlyRegularFilesWithinTheCapAreRead)
         QElapsedTimer clock;
         clock.start();
         int error = 0;
-        EXPECT_EQ(DataFiles::readRegularFile(path, 100, &error), std::nullopt);
+        EXPECT_EQ(platform::readRegularFile(path, 100, &error), std::nullopt);
         EXPECT_EQ(error, c.error);
-        EXPECT_EQ(DataFiles::openRegularFile(path, 100), nullptr);
+        EXPECT_EQ(platform::openRegularFile(path, 100), nullptr);
         EXPECT_LT(clock.elapsed(), 2000);
     }
     const QString plain = dir.filePath(QStringLiteral("plain"));
     ASSERT_TRUE(testsupport::writeFile(plain, QByteArray(100, 'x')));
-    EXPECT_EQ(DataFiles::readRegularFile(plain, 100), QByteArray(100, 'x'));
+    EXPECT_EQ(platform::readRegularFile(plain, 100), QByteArray(100, 'x'));
 }
 
 // A file appears under its name only whole and private; a name that exists is never replaced;
@@ -61,7 +62,7 @@ TEST(DataFilesTest, ImageFolderWritesWholeFilesAndRefusesALink)
     ASSERT_TRUE(folder.write(QStringLiteral("A.png"), "first"));
     EXPECT_FALSE(folder.write(QStringLiteral("A.png"), "second"));
     EXPECT_EQ(QDir(images).entryList(QDir::Files), QStringList { "A.png" });
-    EXPECT_EQ(DataFiles::readRegularFile(images + "/A.png", 100), QByteArray("first"));
+    EXPECT_EQ(platform::readRegularFile(images + "/A.png", 100), QByteArray("first"));
     EXPECT_EQ(testsupport::fileMode(images + "/A.png"), 0600u);
 
     const QString outside = dir.filePath(QStringLiteral("outside"));
