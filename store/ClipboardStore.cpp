@@ -92,16 +92,14 @@ std::optional<QUuid> ClipboardStore::takeImage(QSize size, const QByteArray& png
     // Entries recorded before images were known by their pixels hold the hash of their PNG file,
     // which this program's encoding still gives for the same pixels: such an entry is the same
     // picture, and takes the pixels' hash from now on.
-    for (qsizetype i = 0; i < m_list.size(); ++i) {
-        const ClipItem& existing = m_list.at(i);
-        if (existing.kind != ClipItem::Kind::image || (existing.imageHash != hash && existing.imageHash != encodedHash))
-            continue;
+    if (const std::optional<qsizetype> i = m_list.findImage(hash, encodedHash)) {
+        const ClipItem& existing = m_list.at(*i);
         if (existing.imageHash != hash) {
-            m_list.setImageHash(i, hash);
+            m_list.setImageHash(*i, hash);
             const QUuid id = existing.id;
             save(QStringLiteral("image hash"), [&](HistoryDatabase& database) { database.setImageHash(hash, id); });
         }
-        moveToTop(i, source);
+        moveToTop(*i, source);
         return m_list.at(0).id;
     }
 

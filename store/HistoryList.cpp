@@ -41,17 +41,24 @@ std::optional<qsizetype> HistoryList::findCopy(const ClipItem& item)
         return findText(item.text, normalized, qHash(normalized));
     }
     case ClipItem::Kind::image:
-        for (qsizetype i = 0; i < m_items.size(); ++i)
-            if (m_items[i].kind == ClipItem::Kind::image && m_items[i].imageHash && item.imageHash
-                && *m_items[i].imageHash == *item.imageHash)
-                return i;
-        return std::nullopt;
+        return item.imageHash ? findImage(*item.imageHash) : std::nullopt;
     case ClipItem::Kind::files:
         for (qsizetype i = 0; i < m_items.size(); ++i)
             if (m_items[i].kind == ClipItem::Kind::files
                 && ClipItem::sameFileList(m_items[i].filePaths, item.filePaths))
                 return i;
         return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<qsizetype> HistoryList::findImage(const QString& hash, const QString& orHash) const
+{
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const ClipItem& existing = m_items[i];
+        if (existing.kind == ClipItem::Kind::image && existing.imageHash
+            && (*existing.imageHash == hash || (!orHash.isEmpty() && *existing.imageHash == orHash)))
+            return i;
     }
     return std::nullopt;
 }

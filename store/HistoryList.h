@@ -38,6 +38,9 @@ public:
     // Where an entry that is the same copy as `item` stands: canonically equal text, the same
     // image hash, the same file list.
     std::optional<qsizetype> findCopy(const ClipItem& item);
+    // Where the image entry with this hash stands, or with orHash where one is given (the hash an
+    // entry recorded under another way of hashing still holds).
+    std::optional<qsizetype> findImage(const QString& hash, const QString& orHash = {}) const;
     // Puts `item` at the top unless the same copy is there already; returns where that copy
     // stands, or none when `item` was added.
     std::optional<qsizetype> prependUnlessPresent(const ClipItem& item);
