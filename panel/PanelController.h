@@ -55,7 +55,6 @@ public:
     Q_ENUM(Column)
 
     static constexpr int rowLimitStep = 200;
-    static constexpr int pageStep = PanelKeys::pageStep;
     // How long the pointer rests on a row before the row's tool tip comes.
     static constexpr std::chrono::milliseconds toolTipDelay { 700 };
 
